@@ -1,0 +1,23 @@
+# Build options shared by every target of the project.
+option(KORVELD_BUILD_TESTS "Build the test programs" ON)
+option(KORVELD_BUILD_BENCH "Build the benchmarks" ON)
+option(KORVELD_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(KORVELD_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+
+# Every target of ours compiles clean with these on.
+add_library(korveld_warnings INTERFACE)
+target_compile_options(korveld_warnings INTERFACE -Wall -Wextra)
+
+if(KORVELD_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# A library of the project: sources listed by the caller, the project root on
+# the include path so that headers are included as "layer/name.h".
+function(korveld_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE korveld_warnings)
+endfunction()

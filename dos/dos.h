@@ -1,0 +1,81 @@
+#pragma once
+// The DOS services that both programs are written against, over the host.
+//
+// Every path given here is a DOS path text: `\` and `/` both separate
+// components, an `X:` prefix names a drive that the drive map
+// (`KORVELD_DRIVES`, see path.h) places somewhere on the host, and existing
+// components are found without regard to ASCII case. Files are always binary.
+//
+// Results follow the DOS convention: 0 (or a count, or a handle) on success,
+// -1 on failure. Host errors that DOS raised as critical errors (write-protect,
+// read or write fault, drive not ready) pass through the installed
+// critical-error handler first (critical.h); ordinary failures are plain -1.
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace dos {
+
+using Handle = int;  // a host file descriptor; -1 for none
+inline constexpr Handle kNoHandle = -1;
+
+enum class Access { Read, Write, ReadWrite };
+enum class Seek { Set, Current, End };
+
+// Opens an existing file. -1 when it is not there or cannot be opened.
+Handle open(const char* path, Access access);
+// Creates a file for reading and writing, or cuts an existing one to nothing
+// (the same file: its name and links are kept).
+Handle create(const char* path);
+// Creates a file for reading and writing that must not exist yet: an existing
+// file of that name (in any letter case) is never touched, the call fails.
+Handle createNew(const char* path);
+
+// Reads up to `count` bytes: the number read, 0 at the end, -1 on error.
+long read(Handle handle, void* buffer, std::size_t count);
+// Writes `count` bytes: the number written (short when the disk is full),
+// -1 on error.
+long write(Handle handle, const void* buffer, std::size_t count);
+// Moves the file position: the new position, or -1.
+long long seek(Handle handle, long long offset, Seek from);
+// The file's length in bytes, or -1.
+long long length(Handle handle);
+// Puts what was written to the file on stable storage (DOS's commit file).
+int commit(Handle handle);
+int close(Handle handle);
+
+// The modification time of an open file, to the host's precision.
+int getFileTime(Handle handle, timespec& when);
+int setFileTime(Handle handle, const timespec& when);
+
+// Deletes a file (never a directory).
+int remove(const char* path);
+// Renames a file. Never replaces: when the new name exists, both files stay as
+// they were and the call fails, as on DOS.
+int rename(const char* from, const char* to);
+// True when a file or directory of that name exists.
+bool exists(const char* path);
+// True when the name is a directory.
+bool isDirectory(const char* path);
+// True when both paths name one file (same device and inode).
+bool sameFile(const char* first, const char* second);
+// Creates one directory (its parent must exist).
+int makeDirectory(const char* path);
+// Puts the directory entries of a directory on stable storage.
+int commitDirectory(const char* path);
+
+// The environment, as DOS programs see it: nullptr when not set.
+const char* getEnvironment(const char* name);
+
+struct Date {
+    int year;       // four digits
+    int month;      // 1..12
+    int day;        // 1..31
+    int dayOfWeek;  // 0 Sunday .. 6 Saturday
+};
+// Today's date from the system clock, local time.
+Date today();
+
+}  // namespace dos
