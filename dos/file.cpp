@@ -1,0 +1,263 @@
+// Files in binary mode over host descriptors.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "dos/critical.h"
+#include "dos/dos.h"
+#include "dos/internal/dir_cache.h"
+#include "dos/internal/host_path.h"
+
+namespace dos {
+namespace {
+
+// The drive of each open handle, for the critical-error box.
+std::vector<char>& handleDrives() {
+    static std::vector<char> drives;
+    return drives;
+}
+
+void rememberDrive(Handle handle, char drive) {
+    if (handle < 0) return;
+    auto& drives = handleDrives();
+    if (static_cast<std::size_t>(handle) >= drives.size()) drives.resize(static_cast<std::size_t>(handle) + 1, 0);
+    drives[static_cast<std::size_t>(handle)] = drive;
+}
+
+char driveOfHandle(Handle handle) {
+    const auto& drives = handleDrives();
+    if (handle >= 0 && static_cast<std::size_t>(handle) < drives.size() && drives[static_cast<std::size_t>(handle)])
+        return drives[static_cast<std::size_t>(handle)];
+    return 'C';
+}
+
+char currentDrive(char drive) { return drive ? drive : 'C'; }
+
+// The host errors that DOS raised as critical errors; false for ordinary ones.
+bool criticalCodeFor(int error, bool writing, CriticalCode& code) {
+    switch (error) {
+        case EROFS: code = CriticalCode::WriteProtected; return true;
+        case EIO: code = writing ? CriticalCode::WriteFault : CriticalCode::ReadFault; return true;
+#ifdef ENOMEDIUM
+        case ENOMEDIUM:
+#endif
+        case ENXIO: code = CriticalCode::NotReady; return true;
+        default: return false;
+    }
+}
+
+enum class Outcome { Retry, Ignore, Fail };
+
+// Hands a failed call to the critical-error handler when DOS would have.
+Outcome afterFailure(char drive, bool writing, DiskArea area) {
+    const int error = errno;
+    CriticalError info;
+    if (!criticalCodeFor(error, writing, info.code)) return Outcome::Fail;
+    info.drive = currentDrive(drive);
+    info.writing = writing;
+    info.area = area;
+    const CriticalAction action = raiseCriticalError(info);
+    errno = error;
+    switch (action) {
+        case CriticalAction::Retry: return Outcome::Retry;
+        case CriticalAction::Ignore: return Outcome::Ignore;
+        default: return Outcome::Fail;
+    }
+}
+
+Handle openHost(const internal::Resolved& where, int flags, bool writing) {
+    for (;;) {
+        const int fd = ::open(where.path.c_str(), flags | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+                ::close(fd);
+                errno = EISDIR;
+                return kNoHandle;
+            }
+            rememberDrive(fd, where.drive);
+            return fd;
+        }
+        if (errno == EINTR) continue;
+        if (afterFailure(where.drive, writing, DiskArea::Directory) != Outcome::Retry) return kNoHandle;
+    }
+}
+
+Handle createHost(const char* path, int extra) {
+    const auto where = internal::resolve(path);
+    internal::DirectoryChange change(where.directory);
+    const bool existed = (extra & O_EXCL) == 0 && exists(path);
+    const Handle fd = openHost(where, O_RDWR | O_CREAT | extra, true);
+    if (fd >= 0 && !existed) change.succeeded(where.name, true);
+    return fd;
+}
+
+}  // namespace
+
+Handle open(const char* path, Access access) {
+    const int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
+    return openHost(internal::resolve(path), flags, access != Access::Read);
+}
+
+Handle create(const char* path) { return createHost(path, O_TRUNC); }
+
+Handle createNew(const char* path) { return createHost(path, O_EXCL); }
+
+long read(Handle handle, void* buffer, std::size_t count) {
+    if (handle < 0) return -1;
+    for (;;) {
+        const ssize_t got = ::read(handle, buffer, count);
+        if (got >= 0) return static_cast<long>(got);
+        if (errno == EINTR) continue;
+        switch (afterFailure(driveOfHandle(handle), false, DiskArea::Data)) {
+            case Outcome::Retry: continue;
+            case Outcome::Ignore: return 0;
+            case Outcome::Fail: return -1;
+        }
+    }
+}
+
+long write(Handle handle, const void* buffer, std::size_t count) {
+    if (handle < 0) return -1;
+    const auto* bytes = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(handle, bytes + done, count - done);
+        if (put > 0) {
+            done += static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) continue;
+        // A full disk (or a file size limit) is a short write, as on DOS.
+        if (put == 0 || errno == ENOSPC || errno == EFBIG || errno == EDQUOT) break;
+        switch (afterFailure(driveOfHandle(handle), true, DiskArea::Data)) {
+            case Outcome::Retry: continue;
+            case Outcome::Ignore: return static_cast<long>(count);
+            case Outcome::Fail: return done > 0 ? static_cast<long>(done) : -1;
+        }
+    }
+    return static_cast<long>(done);
+}
+
+long long seek(Handle handle, long long offset, Seek from) {
+    if (handle < 0) return -1;
+    const int whence = from == Seek::Set ? SEEK_SET : from == Seek::Current ? SEEK_CUR : SEEK_END;
+    const off_t at = ::lseek(handle, static_cast<off_t>(offset), whence);
+    return at < 0 ? -1 : static_cast<long long>(at);
+}
+
+long long length(Handle handle) {
+    struct stat st {};
+    if (handle < 0 || ::fstat(handle, &st) != 0) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+int commit(Handle handle) {
+    if (handle < 0) return -1;
+    for (;;) {
+        if (::fsync(handle) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno == EINVAL || errno == EROFS) return 0;  // nothing to commit on this kind of file
+        if (afterFailure(driveOfHandle(handle), true, DiskArea::Data) != Outcome::Retry) return -1;
+    }
+}
+
+int close(Handle handle) {
+    if (handle < 0) return -1;
+    return ::close(handle) == 0 ? 0 : -1;
+}
+
+int getFileTime(Handle handle, timespec& when) {
+    struct stat st {};
+    if (handle < 0 || ::fstat(handle, &st) != 0) return -1;
+    when = st.st_mtim;
+    return 0;
+}
+
+int setFileTime(Handle handle, const timespec& when) {
+    if (handle < 0) return -1;
+    const timespec times[2] = {{0, UTIME_OMIT}, when};
+    return ::futimens(handle, times) == 0 ? 0 : -1;
+}
+
+int remove(const char* path) {
+    const auto where = internal::resolve(path);
+    internal::DirectoryChange change(where.directory);
+    for (;;) {
+        if (::unlink(where.path.c_str()) == 0) {
+            change.succeeded(where.name, false);
+            return 0;
+        }
+        if (afterFailure(where.drive, true, DiskArea::Directory) != Outcome::Retry) return -1;
+    }
+}
+
+int rename(const char* from, const char* to) {
+    const auto source = internal::resolve(from);
+    const auto target = internal::resolve(to);
+    struct stat st {};
+    if (::lstat(source.path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    internal::DirectoryChange leaving(source.directory);
+    internal::DirectoryChange arriving(target.directory);
+    for (;;) {
+        int result = ::renameat2(AT_FDCWD, source.path.c_str(), AT_FDCWD, target.path.c_str(), RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without no-replace renames: a hard link cannot
+            // replace either, and the old name goes only once the new one is
+            // in place.
+            result = ::link(source.path.c_str(), target.path.c_str());
+            if (result == 0) ::unlink(source.path.c_str());
+        }
+        if (result == 0) {
+            leaving.succeeded(source.name, false);
+            arriving.succeeded(target.name, true);
+            return 0;
+        }
+        if (errno == EEXIST) return -1;
+        if (afterFailure(source.drive, true, DiskArea::Directory) != Outcome::Retry) return -1;
+    }
+}
+
+bool exists(const char* path) {
+    struct stat st {};
+    return ::stat(internal::resolve(path).path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const char* path) {
+    struct stat st {};
+    return ::stat(internal::resolve(path).path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool sameFile(const char* first, const char* second) {
+    struct stat a {}, b {};
+    return ::stat(internal::resolve(first).path.c_str(), &a) == 0 &&
+           ::stat(internal::resolve(second).path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int makeDirectory(const char* path) {
+    const auto where = internal::resolve(path);
+    internal::DirectoryChange change(where.directory);
+    for (;;) {
+        if (::mkdir(where.path.c_str(), 0777) == 0) {
+            change.succeeded(where.name, true);
+            return 0;
+        }
+        if (errno == EEXIST || errno == ENOENT || errno == ENOTDIR) return -1;
+        if (afterFailure(where.drive, true, DiskArea::Directory) != Outcome::Retry) return -1;
+    }
+}
+
+int commitDirectory(const char* path) {
+    const int fd = ::open(internal::resolve(path).path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int result = ::fsync(fd);
+    ::close(fd);
+    return result == 0 || errno == EINVAL ? 0 : -1;
+}
+
+}  // namespace dos

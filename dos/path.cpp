@@ -1,0 +1,136 @@
+#include "dos/path.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdlib>
+#include <vector>
+
+#include "dos/internal/dir_cache.h"
+#include "dos/internal/host_path.h"
+
+namespace dos {
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool hasDrive(std::string_view path) {
+    return path.size() >= 2 && path[1] == ':' && upper(path[0]) >= 'A' && upper(path[0]) <= 'Z';
+}
+
+// Drive letter -> host directory, from KORVELD_DRIVES ("C=/srv/bbs/c;D=/mnt").
+struct DriveMap {
+    std::array<std::string, 26> roots;
+    bool loaded = false;
+
+    void load() {
+        for (auto& root : roots) root.clear();
+        loaded = true;
+        const char* map = std::getenv("KORVELD_DRIVES");
+        if (map == nullptr) return;
+        std::string_view rest = map;
+        while (!rest.empty()) {
+            const auto end = rest.find(';');
+            std::string_view entry = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+            if (entry.size() < 3 || entry[1] != '=') continue;
+            const char letter = upper(entry[0]);
+            if (letter < 'A' || letter > 'Z') continue;
+            std::string root(entry.substr(2));
+            while (root.size() > 1 && root.back() == '/') root.pop_back();
+            roots[letter - 'A'] = root;
+        }
+    }
+};
+
+DriveMap& driveMap() {
+    static DriveMap map;
+    if (!map.loaded) map.load();
+    return map;
+}
+
+bool entryExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.empty() ? "." : path.c_str(), &st) == 0;
+}
+
+std::string join(const std::string& directory, std::string_view name) {
+    if (directory.empty()) return std::string(name);
+    if (directory.back() == '/') return directory + std::string(name);
+    return directory + "/" + std::string(name);
+}
+
+}  // namespace
+
+std::string driveRoot(char drive) {
+    const char letter = upper(drive);
+    if (letter < 'A' || letter > 'Z') return "/";
+    const std::string& root = driveMap().roots[letter - 'A'];
+    return root.empty() ? "/" : root;
+}
+
+char driveOf(std::string_view dosPath) { return hasDrive(dosPath) ? upper(dosPath[0]) : 0; }
+
+void reloadDriveMap() {
+    driveMap().load();
+    internal::forgetAll();
+}
+
+void forgetDirectoryCache() { internal::forgetAll(); }
+
+namespace internal {
+
+Resolved resolve(std::string_view dosPath) {
+    Resolved out;
+    std::string_view rest = dosPath;
+    std::string base;  // "" is the current directory
+    if (hasDrive(rest)) {
+        out.drive = upper(rest[0]);
+        base = driveRoot(out.drive);
+        rest.remove_prefix(2);
+    } else if (!rest.empty() && isSeparator(rest.front())) {
+        base = "/";
+    }
+
+    std::vector<std::string_view> components;
+    while (!rest.empty()) {
+        std::size_t end = 0;
+        while (end < rest.size() && !isSeparator(rest[end])) ++end;
+        const std::string_view part = rest.substr(0, end);
+        if (!part.empty() && part != ".") components.push_back(part);
+        rest.remove_prefix(end < rest.size() ? end + 1 : end);
+    }
+
+    // Each component is looked up in the directory found so far: its exact
+    // spelling, else a case-insensitive match. Once one is missing, nothing
+    // below it can exist, and the rest keep their spelling.
+    std::string current = base;
+    bool existing = true;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const std::string_view part = components[i];
+        std::string name(part);
+        if (existing && part != "..") {
+            if (!entryExists(join(current, part))) {
+                std::string folded = findFolded(current, part);
+                if (folded.empty()) existing = false;
+                else name = std::move(folded);
+            }
+        }
+        if (i + 1 == components.size()) {
+            out.directory = current;
+            out.name = name;
+        }
+        current = join(current, name);
+    }
+    if (components.empty()) out.directory = current;
+    out.path = current.empty() ? "." : current;
+    return out;
+}
+
+}  // namespace internal
+
+std::string hostPath(std::string_view dosPath) { return internal::resolve(dosPath).path; }
+
+}  // namespace dos
