@@ -1,0 +1,124 @@
+// Binary files, deletion, renaming that never replaces, directories.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "dos/dos.h"
+#include "support/scratch_dir.h"
+
+using korveld::test::CurrentDir;
+using korveld::test::ScratchDir;
+
+namespace {
+
+class FileTest : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    CurrentDir here{dir.path()};
+};
+
+TEST_F(FileTest, WriteSeekReadLengthInBinary) {
+    const dos::Handle h = dos::create("DATA.BIN");
+    ASSERT_NE(h, dos::kNoHandle);
+    const std::string bytes("a\r\nb\0c\x1a", 7);
+    EXPECT_EQ(dos::write(h, bytes.data(), bytes.size()), 7);
+    EXPECT_EQ(dos::length(h), 7);
+    EXPECT_EQ(dos::seek(h, 2, dos::Seek::Set), 2);
+    char got[8] = {};
+    EXPECT_EQ(dos::read(h, got, sizeof got), 5);
+    EXPECT_EQ(std::string(got, 5), bytes.substr(2));
+    EXPECT_EQ(dos::read(h, got, sizeof got), 0);
+    EXPECT_EQ(dos::seek(h, 0, dos::Seek::End), 7);
+    EXPECT_EQ(dos::commit(h), 0);
+    EXPECT_EQ(dos::close(h), 0);
+    EXPECT_EQ(dir.read("DATA.BIN"), bytes);
+}
+
+TEST_F(FileTest, CreateCutsAnExistingFileAndCreateNewNeverTouchesOne) {
+    dir.write("list.txt", "old contents");
+    const dos::Handle cut = dos::create("LIST.TXT");
+    ASSERT_NE(cut, dos::kNoHandle);
+    dos::close(cut);
+    EXPECT_EQ(dir.read("list.txt"), "");
+    EXPECT_FALSE(dir.exists("LIST.TXT"));  // the same file, not a second one
+
+    dir.write("keep.zip", "precious");
+    EXPECT_EQ(dos::createNew("KEEP.ZIP"), dos::kNoHandle);
+    EXPECT_EQ(dir.read("keep.zip"), "precious");
+}
+
+TEST_F(FileTest, OpenFailsOnMissingFilesAndDirectories) {
+    std::filesystem::create_directory(dir / "sub");
+    EXPECT_EQ(dos::open("MISSING", dos::Access::Read), dos::kNoHandle);
+    EXPECT_EQ(dos::open("SUB", dos::Access::Read), dos::kNoHandle);
+    EXPECT_FALSE(dos::exists("MISSING"));
+    EXPECT_TRUE(dos::exists("SUB"));
+    EXPECT_TRUE(dos::isDirectory("sub"));
+    EXPECT_EQ(dos::remove("SUB"), -1);
+    EXPECT_EQ(dos::remove("MISSING"), -1);
+}
+
+TEST_F(FileTest, RenameNeverReplacesAFile) {
+    dir.write("test0001.tic", "tic");
+    dir.write("TEST0001.FIL", "older");
+    EXPECT_EQ(dos::rename("TEST0001.TIC", "TEST0001.FIL"), -1);
+    EXPECT_EQ(dir.read("test0001.tic"), "tic");
+    EXPECT_EQ(dir.read("TEST0001.FIL"), "older");
+    // A case variant of an existing name is that name.
+    EXPECT_EQ(dos::rename("TEST0001.TIC", "test0001.fil"), -1);
+    EXPECT_EQ(dos::rename("TEST0001.TIC", "TEST0001.EXT"), 0);
+    EXPECT_EQ(dir.read("TEST0001.EXT"), "tic");
+    EXPECT_FALSE(dir.exists("test0001.tic"));
+}
+
+TEST_F(FileTest, SameFileThroughTwoSpellings) {
+    dir.write("in/a.zip", "x");
+    std::filesystem::create_symlink(dir / "in", dir / "alias");
+    EXPECT_TRUE(dos::sameFile("IN\\A.ZIP", "alias\\a.zip"));
+    dir.write("in/b.zip", "x");
+    EXPECT_FALSE(dos::sameFile("IN\\A.ZIP", "IN\\B.ZIP"));
+    EXPECT_FALSE(dos::sameFile("IN\\A.ZIP", "IN\\NONE.ZIP"));
+}
+
+TEST_F(FileTest, FileTimesCarryOver) {
+    dir.write("a", "x");
+    dir.write("b", "y");
+    const dos::Handle a = dos::open("A", dos::Access::Read);
+    const dos::Handle b = dos::open("B", dos::Access::ReadWrite);
+    timespec when{};
+    ASSERT_EQ(dos::getFileTime(a, when), 0);
+    when.tv_sec -= 86400;
+    ASSERT_EQ(dos::setFileTime(b, when), 0);
+    timespec back{};
+    dos::getFileTime(b, back);
+    EXPECT_EQ(back.tv_sec, when.tv_sec);
+    EXPECT_EQ(back.tv_nsec, when.tv_nsec);
+    dos::close(a);
+    dos::close(b);
+}
+
+TEST_F(FileTest, MakeDirectoryNeedsItsParent) {
+    EXPECT_EQ(dos::makeDirectory("BBS"), 0);
+    EXPECT_EQ(dos::makeDirectory("BBS\\TIC"), 0);
+    EXPECT_EQ(dos::makeDirectory("bbs"), -1);  // there already
+    EXPECT_EQ(dos::makeDirectory("NONE\\TIC"), -1);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "BBS/TIC"));
+    EXPECT_EQ(dos::commitDirectory("BBS"), 0);
+}
+
+TEST_F(FileTest, EnvironmentAndDate) {
+    setenv("KORVELD_TEST_VAR", "value", 1);
+    EXPECT_STREQ(dos::getEnvironment("KORVELD_TEST_VAR"), "value");
+    EXPECT_EQ(dos::getEnvironment("KORVELD_TEST_UNSET"), nullptr);
+    const dos::Date d = dos::today();
+    EXPECT_GE(d.year, 2000);
+    EXPECT_GE(d.month, 1);
+    EXPECT_LE(d.month, 12);
+    EXPECT_GE(d.day, 1);
+    EXPECT_LE(d.day, 31);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// Wildcard search: DOS matching without regard to case, regular files only
+// for attribute 0x20, a snapshot in byte order.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/find.h"
+#include "support/scratch_dir.h"
+
+using korveld::test::CurrentDir;
+using korveld::test::ScratchDir;
+
+namespace {
+
+struct MatchCase {
+    const char* pattern;
+    const char* name;
+    bool matches;
+};
+
+TEST(Wildcard, MatchesAsDosDoes) {
+    const MatchCase cases[] = {
+        {"*.TIC", "test0001.tic", true},
+        {"*.TIC", "TEST0001.TIC", true},
+        {"*.TIC", "test0001.tix", false},
+        {"*.TIC", "test0001.ticx", false},
+        {"*.TIC", "tic", false},
+        {"*.TIC", "a.b.tic", true},              // a long name: the last dot splits
+        {"*.TIC", "verylongname12345.tic", true},
+        {"TEST????.TIC", "test0001.tic", true},
+        {"TEST????.TIC", "test1.tic", true},     // ? matches nothing at the end
+        {"TEST????.TIC", "test00001.tic", false},
+        {"T?ST.*", "TEST.ZIP", true},
+        {"T?ST.*", "TST.ZIP", false},
+        {"*.*", "README", true},
+        {"*", "a.b", true},
+        {"README", "readme", true},
+        {"README", "readme.txt", false},
+        {"READ*", "readme.txt", true},
+        {"*.", "README", true},
+        {"*.", "readme.txt", false},
+        {"?.ZIP", "a.zip", true},
+        {"?.ZIP", "ab.zip", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dos::wildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
+}
+
+std::vector<std::string> findAll(const char* pattern, unsigned attributes) {
+    std::vector<std::string> names;
+    dos::FindData data;
+    for (int r = dos::findFirst(pattern, attributes, data); r == 0; r = dos::findNext(data))
+        names.push_back(data.name);
+    return names;
+}
+
+TEST(Find, OrdinaryFilesOnlyInByteOrder) {
+    ScratchDir dir;
+    dir.write("tic/b.tic", "1");
+    dir.write("tic/A.TIC", "22");
+    dir.write("tic/c.txt", "");
+    dir.write("tic/.hidden.tic", "");
+    std::filesystem::create_directory(dir / "tic/dir.tic");
+    std::filesystem::create_symlink(dir / "tic/dir.tic", dir / "tic/link.tic");
+    std::filesystem::create_symlink(dir / "tic/b.tic", dir / "tic/filelink.tic");
+    CurrentDir here(dir.path());
+    EXPECT_EQ(findAll("TIC\\*.TIC", dos::kAttrArchive), (std::vector<std::string>{"A.TIC", "b.tic", "filelink.tic"}));
+    EXPECT_EQ(findAll("tic/*.tic", dos::kAttrArchive | dos::kAttrDirectory),
+              (std::vector<std::string>{"A.TIC", "b.tic", "dir.tic", "filelink.tic", "link.tic"}));
+    EXPECT_TRUE(findAll("TIC\\*.ARJ", dos::kAttrArchive).empty());
+    EXPECT_TRUE(findAll("NONE\\*.TIC", dos::kAttrArchive).empty());
+
+    dos::FindData data;
+    ASSERT_EQ(dos::findFirst("TIC\\A.TIC", dos::kAttrArchive, data), 0);
+    EXPECT_EQ(data.size, 2);
+}
+
+TEST(Find, TheSnapshotOutlivesChangesDuringTheSearch) {
+    ScratchDir dir;
+    for (const char* name : {"1.tic", "2.tic", "3.tic"}) dir.write(name, "x");
+    CurrentDir here(dir.path());
+    dos::FindData data;
+    ASSERT_EQ(dos::findFirst("*.TIC", dos::kAttrArchive, data), 0);
+    EXPECT_EQ(data.name, "1.tic");
+    // Processing renames the current one and removes a later one; a new one
+    // arrives. The search goes on over what it saw at its start.
+    ASSERT_EQ(dos::rename("1.TIC", "1.FIL"), 0);
+    ASSERT_EQ(dos::remove("3.TIC"), 0);
+    dir.write("0.tic", "x");
+    ASSERT_EQ(dos::findNext(data), 0);
+    EXPECT_EQ(data.name, "2.tic");
+    ASSERT_EQ(dos::findNext(data), 0);
+    EXPECT_EQ(data.name, "3.tic");
+    EXPECT_EQ(dos::open("3.TIC", dos::Access::Read), dos::kNoHandle);
+    EXPECT_EQ(dos::findNext(data), -1);
+    EXPECT_EQ(findAll("*.TIC", dos::kAttrArchive), (std::vector<std::string>{"0.tic", "2.tic"}));
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// DOS paths on a real scratch directory: separators, the drive map, and
+// names found without regard to case.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "dos/dos.h"
+#include "dos/path.h"
+#include "support/scratch_dir.h"
+
+using korveld::test::CurrentDir;
+using korveld::test::ScratchDir;
+
+namespace {
+
+class DrivesTest : public ::testing::Test {
+protected:
+    void mapDrives(const std::string& map) {
+        setenv("KORVELD_DRIVES", map.c_str(), 1);
+        dos::reloadDriveMap();
+    }
+    void TearDown() override {
+        unsetenv("KORVELD_DRIVES");
+        dos::reloadDriveMap();
+    }
+    ScratchDir dir;
+};
+
+TEST_F(DrivesTest, DriveMapPlacesDrivesOnTheHost) {
+    mapDrives("C=" + dir.path().string() + "/c/;d=" + dir.path().string() + "/cdrom");
+    dir.write("c/BBS/TIC/a.tic", "x");
+    EXPECT_EQ(dos::driveRoot('C'), (dir / "c").string());
+    EXPECT_EQ(dos::driveRoot('d'), (dir / "cdrom").string());
+    EXPECT_EQ(dos::driveRoot('E'), "/");
+    EXPECT_EQ(dos::hostPath("C:\\BBS\\TIC\\a.tic"), (dir / "c/BBS/TIC/a.tic").string());
+    EXPECT_EQ(dos::hostPath("c:/BBS/TIC/a.tic"), (dir / "c/BBS/TIC/a.tic").string());
+    EXPECT_EQ(dos::hostPath("C:BBS"), (dir / "c/BBS").string());
+    EXPECT_EQ(dos::driveOf("c:\\x"), 'C');
+    EXPECT_EQ(dos::driveOf("\\x"), 0);
+}
+
+TEST_F(DrivesTest, UnmappedDriveAndRootedPathsStartAtTheHostRoot) {
+    mapDrives("");
+    EXPECT_EQ(dos::hostPath("Q:\\tmp"), "/tmp");
+    EXPECT_EQ(dos::hostPath("\\tmp\\"), "/tmp");
+    EXPECT_EQ(dos::hostPath("/tmp"), "/tmp");
+}
+
+TEST_F(DrivesTest, MixedCaseNamesAreFoundAndNewNamesKeepTheirSpelling) {
+    mapDrives("C=" + dir.path().string());
+    dir.write("Inbound/fsxinfo.zip", "PK");
+    dir.write("Inbound/README", "r");
+    EXPECT_EQ(dos::hostPath("C:\\INBOUND\\FSXINFO.ZIP"), (dir / "Inbound/fsxinfo.zip").string());
+    EXPECT_TRUE(dos::exists("C:\\inbound\\readme"));
+    // Missing components keep their spelling, and nothing below them is
+    // looked up.
+    EXPECT_EQ(dos::hostPath("C:\\INBOUND\\NEW.ZIP"), (dir / "Inbound/NEW.ZIP").string());
+    EXPECT_EQ(dos::hostPath("C:\\NOWHERE\\fsxinfo.zip"), (dir / "NOWHERE/fsxinfo.zip").string());
+}
+
+TEST_F(DrivesTest, SeveralSpellingsPickTheFirstInByteOrder) {
+    dir.write("Tic", "1");
+    dir.write("tIC", "2");
+    CurrentDir here(dir.path());
+    EXPECT_EQ(dos::hostPath("TIC"), "Tic");
+    EXPECT_EQ(dos::hostPath("tIC"), "tIC");  // the exact spelling first
+}
+
+TEST_F(DrivesTest, RelativePathsStayRelative) {
+    dir.write("sub/Name.Txt", "x");
+    CurrentDir here(dir.path());
+    EXPECT_EQ(dos::hostPath("SUB\\NAME.TXT"), "sub/Name.Txt");
+    EXPECT_EQ(dos::hostPath(".\\sub\\..\\SUB"), "sub/../sub");
+    EXPECT_EQ(dos::hostPath(""), ".");
+}
+
+TEST_F(DrivesTest, LookupsFollowChangesMadeByOthersAndByUs) {
+    mapDrives("C=" + dir.path().string());
+    dir.write("dest/keep", "");
+    EXPECT_FALSE(dos::exists("C:\\DEST\\LATE.ZIP"));
+    // Another program adds a file: the directory's stamp changes.
+    dir.write("dest/late.zip", "x");
+    EXPECT_TRUE(dos::exists("C:\\DEST\\LATE.ZIP"));
+    // We add and remove through the DOS layer: the cache follows.
+    const dos::Handle h = dos::createNew("C:\\DEST\\Ours.Zip");
+    ASSERT_NE(h, dos::kNoHandle);
+    dos::close(h);
+    EXPECT_TRUE(dos::exists("C:\\DEST\\OURS.ZIP"));
+    EXPECT_EQ(dos::remove("C:\\DEST\\ours.zip"), 0);
+    EXPECT_FALSE(dos::exists("C:\\DEST\\OURS.ZIP"));
+    EXPECT_FALSE(dir.exists("dest/Ours.Zip"));
+}
+
+TEST_F(DrivesTest, LongHostNamesAreHandledInFull) {
+    const std::string longName(200, 'n');
+    dir.write(longName + ".tic", "x");
+    CurrentDir here(dir.path());
+    std::string upper(200, 'N');
+    EXPECT_EQ(dos::hostPath(upper + ".TIC"), longName + ".tic");
+}
+
+}  // namespace
