@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds Korveld and runs the processor on a built-in demo area: sample TIC
+# files and received files laid out afresh in a scratch folder, processed by
+# ticproc in this terminal; then shows the new-files list it wrote.
+# Installs the Debian packages it needs when run as root.
+set -euo pipefail
+source "$(dirname "$0")/scripts/deps.sh"
+cd "$korveld_root"
+korveld_install_packages
+mkdir -p build
+korveld_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELD_BUILD_TESTS=OFF -DKORVELD_BUILD_BENCH=OFF
+if [ -x demo/run-demo.sh ] && [ -x build/release/processor/ticproc ]; then
+  exec demo/run-demo.sh build/release
+fi
+echo "Built. The processor (ticproc) and its demo area are not there yet."

@@ -1,0 +1,45 @@
+# Sourced by demo.sh and test.sh: makes sure the Debian packages that the
+# build, the tests and the archivers need are installed. As root it installs
+# what is missing; otherwise it prints the exact line to run and stops.
+
+korveld_packages=(
+  build-essential cmake ninja-build pkg-config
+  libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  tmux zip unzip arj lhasa jlha-utils arc
+)
+
+korveld_missing_packages() {
+  local p
+  for p in "${korveld_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+  done
+}
+
+korveld_install_packages() {
+  local missing
+  missing=$(korveld_missing_packages | tr '\n' ' ')
+  [ -z "${missing// /}" ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: $missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    # shellcheck disable=SC2086
+    apt-get install -y --no-install-recommends $missing
+  else
+    echo "These Debian packages are missing. Install them with:" >&2
+    echo "  sudo apt-get install -y $missing" >&2
+    exit 2
+  fi
+}
+
+# Configures and builds one build tree: korveld_build DIR [cmake options...]
+korveld_build() {
+  local dir=$1
+  shift
+  cmake -S "$korveld_root" -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 ||
+    { cat "$dir.configure.log"; return 1; }
+  cmake --build "$dir" -j "$(nproc)"
+}
+
+korveld_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
