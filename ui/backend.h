@@ -52,8 +52,9 @@ public:
     virtual void flush() = 0;
 
     // One key or mouse event: returns the code, or key::kNone when none came
-    // within `timeoutMs` (-1 waits without limit). A backend that can never
-    // deliver keys returns key::kEsc so that no caller waits for ever.
+    // within `timeoutMs` (-1 waits without limit; 0 only looks). A backend
+    // that can never deliver keys answers a wait without limit with
+    // key::kEsc, so that no caller waits for ever.
     virtual KeyCode readKey(int timeoutMs) = 0;
     // Where the last mouse event happened, in screen positions.
     virtual void mousePosition(int& row, int& column) const { row = column = 0; }

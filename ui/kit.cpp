@@ -1,81 +1,494 @@
-// Placeholder bodies while the kit is being written; replaced by the real
-// window stack.
+// The kit's operations: short forwards to the window stack, plus starting,
+// ending, refreshing, keys and the effects.
 #include "ui/kit.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "ui/internal/kit_state.h"
+
 namespace ui {
+using internal::kit;
+
+namespace internal {
+
+KitState& kit() {
+    static KitState state;
+    return state;
+}
+
+void present(bool force) {
+    KitState& k = kit();
+    if (!k.started || k.suspended || !k.backend) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - k.lastFlush < kRefreshInterval) return;
+    if (k.backend->resized()) k.stack.markAll();
+    const Screen& screen = k.stack.composed();
+    auto& dirty = k.stack.dirtyRows();
+    for (int r = 0; r < screen.rows(); ++r) {
+        if (!dirty[static_cast<std::size_t>(r)]) continue;
+        k.backend->writeCells(r, 0, screen.row(r), screen.columns());
+        dirty[static_cast<std::size_t>(r)] = false;
+    }
+    const Window* w = k.stack.active();
+    if (w != nullptr) {
+        const Rect inner = w->inner();
+        k.backend->setCaret(inner.top + w->cursorRow, inner.left + w->cursorColumn, k.caretShown);
+    } else {
+        k.backend->setCaret(0, 0, k.caretShown);
+    }
+    k.backend->flush();
+    k.lastFlush = now;
+}
+
+void showFrame(const Screen& frame) {
+    KitState& k = kit();
+    if (!k.started || k.suspended || !k.backend) return;
+    for (int r = 0; r < frame.rows(); ++r) k.backend->writeCells(r, 0, frame.row(r), frame.columns());
+    k.backend->flush();
+    k.stack.markAll();
+}
+
+KeyCode readRawKey() {
+    KitState& k = kit();
+    if (!k.pushed.empty()) {
+        const KeyCode code = k.pushed.back();
+        k.pushed.pop_back();
+        return code;
+    }
+    if (!k.started || !k.backend) return key::kEsc;
+    for (;;) {
+        present(true);
+        const KeyCode code = k.backend->readKey(-1);
+        if (code == key::kNone) continue;  // a resize: drawn again above
+        if (isMouseEvent(code)) k.backend->mousePosition(k.mouseRow, k.mouseColumn);
+        return code;
+    }
+}
+
+}  // namespace internal
+
 namespace {
-Screen placeholder(25, 80);
-std::string baseName;
+
+Screen blankScreen(int rows, int columns) { return Screen(rows, columns, Cell{' ', 0x07}); }
+
+const Screen& emptyScreen() {
+    static const Screen screen = blankScreen(25, 80);
+    return screen;
+}
+
+// The growing effect: boxes from the middle out to the window's size (or
+// back in), drawn over what the screen shows without the window.
+void growEffect(const Rect& rect, Border border, Attribute borderAttr, Attribute textAttr,
+                bool shrinking) {
+    internal::KitState& k = kit();
+    if (!k.backend || !k.backend->effects()) return;
+    constexpr int kSteps = 6;
+    for (int i = 1; i < kSteps; ++i) {
+        const int step = shrinking ? kSteps - i : i;
+        const int halfRows = rect.rows() * step / (2 * kSteps);
+        const int halfColumns = rect.columns() * step / (2 * kSteps);
+        const int midRow = (rect.top + rect.bottom) / 2, midColumn = (rect.left + rect.right) / 2;
+        Rect box{midRow - halfRows, midColumn - halfColumns, midRow + halfRows, midColumn + halfColumns};
+        box.top = std::max(box.top, rect.top);
+        box.bottom = std::min(box.bottom, rect.bottom);
+        box.left = std::max(box.left, rect.left);
+        box.right = std::min(box.right, rect.right);
+        Screen frame = k.stack.composed();
+        internal::drawBox(frame, box, border, borderAttr, textAttr);
+        internal::showFrame(frame);
+        k.backend->pause(12);
+    }
+}
+
+void afterChange() { internal::present(false); }
+
 }  // namespace
 
-int kitStart(const char* messageBase, std::unique_ptr<Backend>, std::string*) noexcept {
-    baseName = messageBase ? messageBase : "";
+int kitStart(const char* messageBase, std::unique_ptr<Backend> backend, std::string* error) noexcept {
+    internal::KitState& k = kit();
+    if (k.started) return 0;
+    try {
+        if (!backend) backend = makeDefaultBackend();
+        std::string why;
+        if (backend->start(why) != 0) {
+            if (error != nullptr) *error = why.empty() ? "the display cannot be used" : why;
+            return -1;
+        }
+        const ScreenSize size = backend->size();
+        const int rows = std::max(size.rows, 25), columns = std::max(size.columns, 80);
+        Screen start = blankScreen(rows, columns);
+        Screen given;
+        if (backend->startScreen(given)) {
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < columns; ++c)
+                    if (given.inside(r, c)) start.set(r, c, given.at(r, c));
+        }
+        k.backend = std::move(backend);
+        k.stack.reset(start);
+        k.pushed.clear();
+        k.caretShown = false;
+        k.savedCaret = false;
+        k.suspended = false;
+        k.baseName = messageBase != nullptr ? messageBase : "";
+        k.started = true;
+        internal::present(true);
+        return 0;
+    } catch (...) {
+        if (error != nullptr) *error = "out of memory";
+        return -1;
+    }
+}
+
+void kitEnd() noexcept {
+    internal::KitState& k = kit();
+    if (!k.started) return;
+    internal::dropCriticalHandlers();
+    closeAllWindows();
+    if (k.suspended) k.backend->resume();
+    k.suspended = false;
+    k.caretShown = true;
+    internal::present(true);
+    k.backend->end();
+    k.backend.reset();
+    k.started = false;
+    k.pushed.clear();
+    k.helpKey = key::kNone;
+    k.onHelp = nullptr;
+}
+
+bool kitStarted() noexcept { return kit().started; }
+bool kitInteractive() noexcept { return kit().started && kit().backend->interactive(); }
+int screenRows() noexcept { return kit().started ? kit().stack.rows() : 25; }
+int screenColumns() noexcept { return kit().started ? kit().stack.columns() : 80; }
+const Screen& kitScreen() noexcept { return kit().started ? kit().stack.composed() : emptyScreen(); }
+void refreshScreen() noexcept { internal::present(true); }
+const std::string& messageBaseName() noexcept { return kit().baseName; }
+
+// ---- Windows ---------------------------------------------------------------
+
+WindowHandle openWindow(int top, int left, int bottom, int right, Border border, Attribute borderAttr,
+                        Attribute textAttr, bool grow) noexcept {
+    internal::KitState& k = kit();
+    if (!k.started) return kNoWindow;
+    const Rect rect{top, left, bottom, right};
+    const bool fits = top >= 0 && left >= 0 && bottom < k.stack.rows() && right < k.stack.columns() &&
+                      !rect.empty();
+    if (grow && fits) growEffect(rect, border, borderAttr, textAttr, false);
+    WindowHandle handle = kNoWindow;
+    try {
+        handle = k.stack.open(rect, border, borderAttr, textAttr, false);
+    } catch (...) {
+        return kNoWindow;
+    }
+    if (handle != kNoWindow && grow) k.stack.find(handle)->grown = true;
+    afterChange();
+    return handle;
+}
+
+WindowHandle openWindowCopy(int top, int left, int bottom, int right, Border border, Attribute borderAttr,
+                            Attribute textAttr, int /*bufferRows*/, int /*bufferColumns*/) noexcept {
+    internal::KitState& k = kit();
+    if (!k.started) return kNoWindow;
+    try {
+        const WindowHandle handle = k.stack.open(Rect{top, left, bottom, right}, border, borderAttr, textAttr, true);
+        afterChange();
+        return handle;
+    } catch (...) {
+        return kNoWindow;
+    }
+}
+
+int activateWindow(WindowHandle window) noexcept {
+    const int result = kit().stack.activate(window);
+    afterChange();
+    return result;
+}
+
+int closeWindow(WindowHandle window) noexcept {
+    internal::KitState& k = kit();
+    const internal::Window* w = k.stack.find(window);
+    if (w == nullptr) return -1;
+    const bool shrink = w->grown && k.backend->effects();
+    const Rect rect = w->rect;
+    const Border border = w->border;
+    const Attribute borderAttr = w->borderAttr, textAttr = w->textAttr;
+    k.stack.close(window);
+    if (shrink) growEffect(rect, border, borderAttr, textAttr, true);
+    afterChange();
     return 0;
 }
-void kitEnd() noexcept {}
-bool kitStarted() noexcept { return false; }
-bool kitInteractive() noexcept { return false; }
-int screenRows() noexcept { return 25; }
-int screenColumns() noexcept { return 80; }
-const Screen& kitScreen() noexcept { return placeholder; }
-void refreshScreen() noexcept {}
-void setMessageSource(MessageSource) {}
-const std::string& messageBaseName() noexcept { return baseName; }
-const char* messageText(std::uint16_t) { return "Error: No Default Message File Found"; }
-std::string wholeMessage(std::uint16_t) { return "Error: No Default Message File Found"; }
-WindowHandle openWindow(int, int, int, int, Border, Attribute, Attribute, bool) noexcept { return kNoWindow; }
-WindowHandle openWindowCopy(int, int, int, int, Border, Attribute, Attribute, int, int) noexcept { return kNoWindow; }
-int activateWindow(WindowHandle) noexcept { return -1; }
-int closeWindow(WindowHandle) noexcept { return -1; }
-int closeWindow() noexcept { return -1; }
-void closeAllWindows() noexcept {}
-int clearWindow() noexcept { return -1; }
-int clearWindow(WindowHandle) noexcept { return -1; }
-WindowHandle activeWindow() noexcept { return kNoWindow; }
-bool windowOpen(WindowHandle) noexcept { return false; }
-Rect windowRect(WindowHandle) noexcept { return {}; }
-int windowRows(WindowHandle) noexcept { return 0; }
-int windowColumns(WindowHandle) noexcept { return 0; }
-Attribute textAttribute() noexcept { return 0x07; }
-int setTextAttribute(Attribute) noexcept { return -1; }
-int setShadow(Attribute) noexcept { return -1; }
-int shadowOff() noexcept { return -1; }
-int setShadow(WindowHandle, Attribute) noexcept { return -1; }
-int shadowOff(WindowHandle) noexcept { return -1; }
-int slideWindow(int, int) noexcept { return -1; }
-int printAt(int, int, Attribute, std::string_view) noexcept { return -1; }
-int printAt(WindowHandle, int, int, Attribute, std::string_view) noexcept { return -1; }
-int printCentered(int, Attribute, std::string_view) noexcept { return -1; }
-int printCentered(WindowHandle, int, Attribute, std::string_view) noexcept { return -1; }
-int writeText(std::string_view) noexcept { return -1; }
-int printFormatted(const char*, ...) noexcept { return -1; }
-int setCursor(int, int) noexcept { return -1; }
-int cursorRow() noexcept { return 0; }
-int cursorColumn() noexcept { return 0; }
-int borderText(BorderSide, int, Attribute, std::string_view) noexcept { return -1; }
-int borderText(WindowHandle, BorderSide, int, Attribute, std::string_view) noexcept { return -1; }
-int horizontalLine(int, int, int, LineType, Attribute) noexcept { return -1; }
-int fillBox(int, int, int, int, std::uint8_t, Attribute) noexcept { return -1; }
-void saveCursor() noexcept {}
-void restoreCursor() noexcept {}
-void hideCursor() noexcept {}
-void showCursor() noexcept {}
-KeyCode readKey() noexcept { return key::kEsc; }
-KeyCode pollKey() noexcept { return key::kNone; }
-void pushKey(KeyCode) noexcept {}
-void flushKeys() noexcept {}
-int mouseRow() noexcept { return 0; }
-int mouseColumn() noexcept { return 0; }
-void setHelpKey(KeyCode, std::function<void()>) {}
-void bell() noexcept {}
-void effectPause(int) noexcept {}
-void errorBox(std::string_view) noexcept {}
-dos::CriticalAction criticalErrorBox(const dos::CriticalError&) noexcept { return dos::CriticalAction::Fail; }
-void pushCriticalHandler(dos::CriticalHandler) noexcept {}
-void popCriticalHandler() noexcept {}
-void suspendKit() noexcept {}
-void resumeKit() noexcept {}
-bool kitSuspended() noexcept { return false; }
-std::string dateText(DateStyle, char) { return {}; }
-std::string dateText(const dos::Date&, DateStyle, char) { return {}; }
+
+int closeWindow() noexcept { return closeWindow(kit().stack.activeHandle()); }
+
+void closeAllWindows() noexcept {
+    internal::KitState& k = kit();
+    while (!k.stack.windows().empty()) closeWindow(k.stack.windows().back().handle);
+    internal::present(true);
+}
+
+int clearWindow() noexcept { return clearWindow(kit().stack.activeHandle()); }
+int clearWindow(WindowHandle window) noexcept {
+    const int result = kit().stack.clear(window);
+    afterChange();
+    return result;
+}
+
+WindowHandle activeWindow() noexcept { return kit().stack.activeHandle(); }
+bool windowOpen(WindowHandle window) noexcept { return kit().stack.find(window) != nullptr; }
+
+Rect windowRect(WindowHandle window) noexcept {
+    const internal::Window* w = kit().stack.find(window);
+    return w != nullptr ? w->rect : Rect{};
+}
+int windowRows(WindowHandle window) noexcept {
+    const internal::Window* w = kit().stack.find(window);
+    return w != nullptr ? w->innerRows() : 0;
+}
+int windowColumns(WindowHandle window) noexcept {
+    const internal::Window* w = kit().stack.find(window);
+    return w != nullptr ? w->innerColumns() : 0;
+}
+
+Attribute textAttribute() noexcept {
+    const internal::Window* w = kit().stack.active();
+    return w != nullptr ? w->textAttr : Attribute{0x07};
+}
+int setTextAttribute(Attribute attr) noexcept {
+    internal::Window* w = kit().stack.active();
+    if (w == nullptr) return -1;
+    w->textAttr = attr;
+    return 0;
+}
+
+int setShadow(Attribute attr) noexcept { return setShadow(kit().stack.activeHandle(), attr); }
+int shadowOff() noexcept { return shadowOff(kit().stack.activeHandle()); }
+int setShadow(WindowHandle window, Attribute attr) noexcept {
+    const int result = kit().stack.setShadow(window, true, attr);
+    afterChange();
+    return result;
+}
+int shadowOff(WindowHandle window) noexcept {
+    const int result = kit().stack.setShadow(window, false, 0);
+    afterChange();
+    return result;
+}
+
+int slideWindow(int top, int left) noexcept {
+    internal::KitState& k = kit();
+    internal::Window* w = k.stack.active();
+    if (w == nullptr) return -1;
+    const WindowHandle handle = w->handle;
+    if (top < 0 || left < 0 || top + w->rect.rows() > k.stack.rows() ||
+        left + w->rect.columns() > k.stack.columns())
+        return -1;
+    if (!k.backend->effects()) {
+        const int result = k.stack.move(handle, top, left);
+        afterChange();
+        return result;
+    }
+    internal::present(true);
+    for (;;) {
+        const Rect now = k.stack.find(handle)->rect;
+        if (now.top == top && now.left == left) break;
+        const int row = now.top + (top > now.top) - (top < now.top);
+        const int column = now.left + (left > now.left) - (left < now.left);
+        k.stack.move(handle, row, column);
+        internal::present(true);
+        k.backend->pause(15);
+    }
+    return 0;
+}
+
+// ---- Output ----------------------------------------------------------------
+
+int printAt(int row, int column, Attribute attr, std::string_view text) noexcept {
+    return printAt(kit().stack.activeHandle(), row, column, attr, text);
+}
+int printAt(WindowHandle window, int row, int column, Attribute attr, std::string_view text) noexcept {
+    const int result = kit().stack.print(window, row, column, attr, text);
+    afterChange();
+    return result;
+}
+int printCentered(int row, Attribute attr, std::string_view text) noexcept {
+    return printCentered(kit().stack.activeHandle(), row, attr, text);
+}
+int printCentered(WindowHandle window, int row, Attribute attr, std::string_view text) noexcept {
+    const int result = kit().stack.printCentered(window, row, attr, text);
+    afterChange();
+    return result;
+}
+int writeText(std::string_view text) noexcept {
+    const int result = kit().stack.write(kit().stack.activeHandle(), text);
+    afterChange();
+    return result;
+}
+
+int printFormatted(const char* format, ...) noexcept {
+    if (format == nullptr || kit().stack.active() == nullptr) return -1;
+    char small[512];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    int result = -1;
+    if (length >= 0 && static_cast<std::size_t>(length) < sizeof small) {
+        result = writeText(std::string_view(small, static_cast<std::size_t>(length)));
+    } else if (length >= 0) {
+        try {
+            std::string big(static_cast<std::size_t>(length) + 1, '\0');
+            std::vsnprintf(big.data(), big.size(), format, again);
+            big.resize(static_cast<std::size_t>(length));
+            result = writeText(big);
+        } catch (...) {
+            result = -1;
+        }
+    }
+    va_end(again);
+    return result;
+}
+
+int setCursor(int row, int column) noexcept {
+    internal::Window* w = kit().stack.active();
+    if (w == nullptr) return -1;
+    w->cursorRow = std::clamp(row, 0, w->innerRows() - 1);
+    w->cursorColumn = std::clamp(column, 0, w->innerColumns() - 1);
+    afterChange();
+    return 0;
+}
+int cursorRow() noexcept {
+    const internal::Window* w = kit().stack.active();
+    return w != nullptr ? w->cursorRow : 0;
+}
+int cursorColumn() noexcept {
+    const internal::Window* w = kit().stack.active();
+    return w != nullptr ? w->cursorColumn : 0;
+}
+
+int borderText(BorderSide side, int offset, Attribute attr, std::string_view text) noexcept {
+    return borderText(kit().stack.activeHandle(), side, offset, attr, text);
+}
+int borderText(WindowHandle window, BorderSide side, int offset, Attribute attr, std::string_view text) noexcept {
+    const int result = kit().stack.borderText(window, side, offset, attr, text);
+    afterChange();
+    return result;
+}
+int horizontalLine(int row, int column, int length, LineType type, Attribute attr) noexcept {
+    const int result = kit().stack.horizontalLine(kit().stack.activeHandle(), row, column, length, type, attr);
+    afterChange();
+    return result;
+}
+int fillBox(int top, int left, int bottom, int right, std::uint8_t ch, Attribute attr) noexcept {
+    const int result = kit().stack.fill(kit().stack.activeHandle(), top, left, bottom, right, ch, attr);
+    afterChange();
+    return result;
+}
+
+// ---- Cursor, keys, effects ------------------------------------------------
+
+void saveCursor() noexcept { kit().savedCaret = kit().caretShown; }
+void restoreCursor() noexcept {
+    kit().caretShown = kit().savedCaret;
+    afterChange();
+}
+void hideCursor() noexcept {
+    kit().caretShown = false;
+    afterChange();
+}
+void showCursor() noexcept {
+    kit().caretShown = true;
+    afterChange();
+}
+
+KeyCode readKey() noexcept {
+    internal::KitState& k = kit();
+    for (;;) {
+        const KeyCode code = internal::readRawKey();
+        if (code != key::kNone && code == k.helpKey && k.onHelp && !k.inHelp) {
+            k.inHelp = true;
+            try {
+                k.onHelp();
+            } catch (...) {
+            }
+            k.inHelp = false;
+            continue;
+        }
+        return code;
+    }
+}
+
+KeyCode pollKey() noexcept {
+    internal::KitState& k = kit();
+    if (!k.pushed.empty()) {
+        const KeyCode code = k.pushed.back();
+        k.pushed.pop_back();
+        return code;
+    }
+    if (!k.started || k.suspended || !k.backend->interactive()) return key::kNone;
+    internal::present(true);
+    const KeyCode code = k.backend->readKey(0);
+    if (isMouseEvent(code)) k.backend->mousePosition(k.mouseRow, k.mouseColumn);
+    return code;
+}
+
+void pushKey(KeyCode code) noexcept {
+    try {
+        kit().pushed.push_back(code);
+    } catch (...) {
+    }
+}
+
+void flushKeys() noexcept {
+    internal::KitState& k = kit();
+    k.pushed.clear();
+    if (!k.started || k.suspended || !k.backend->interactive()) return;
+    while (k.backend->readKey(0) != key::kNone) {
+    }
+}
+
+int mouseRow() noexcept { return kit().mouseRow; }
+int mouseColumn() noexcept { return kit().mouseColumn; }
+
+void setHelpKey(KeyCode code, std::function<void()> onHelp) {
+    kit().helpKey = onHelp ? code : key::kNone;
+    kit().onHelp = std::move(onHelp);
+}
+
+void bell() noexcept {
+    if (kit().started && !kit().suspended) kit().backend->bell();
+}
+
+void effectPause(int milliseconds) noexcept {
+    internal::KitState& k = kit();
+    if (!k.started || k.suspended || !k.backend->effects()) return;
+    internal::present(true);
+    k.backend->pause(milliseconds);
+}
+
+// ---- Child programs --------------------------------------------------------
+
+void suspendKit() noexcept {
+    internal::KitState& k = kit();
+    if (!k.started || k.suspended) return;
+    internal::present(true);
+    internal::suspendCriticalHandlers();
+    k.backend->suspend();
+    k.suspended = true;
+}
+
+void resumeKit() noexcept {
+    internal::KitState& k = kit();
+    if (!k.started || !k.suspended) return;
+    k.backend->resume();
+    k.suspended = false;
+    internal::resumeCriticalHandlers();
+    k.stack.markAll();
+    internal::present(true);
+}
+
+bool kitSuspended() noexcept { return kit().suspended; }
+
 }  // namespace ui

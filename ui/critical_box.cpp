@@ -1,0 +1,220 @@
+// The detailed critical-error box and the stack of critical-error handlers.
+#include <array>
+#include <vector>
+
+#include "ui/internal/kit_state.h"
+#include "ui/kit.h"
+
+namespace ui {
+namespace {
+
+using dos::CriticalAction;
+using dos::CriticalError;
+
+// DOS's texts for its critical-error codes 0 to 12, shown as they stand.
+constexpr std::array<const char*, 13> kErrorTexts = {
+    "Write-protected disk",
+    "Unknown Unit: invalid drive number",
+    "Device not ready",
+    "Unknown command request",
+    "CRC error",
+    "Bad request structure length",
+    "Seek error: move to requested track failed",
+    "Unknown media: disk format not recognized",
+    "Sector not found",
+    "Printer out of paper",
+    "Write error",
+    "Read error",
+    "General error",
+};
+
+// The disk areas, by dos::DiskArea.
+constexpr std::array<const char*, 4> kAreaTexts = {
+    "Error involved: DOS system files",
+    "Error involved: FAT",
+    "Error involved: directory",
+    "Error involved: data area of disk",
+};
+
+constexpr const char* kExplanations[] = {
+    "[Abort] the program",
+    "[Retry] the operation",
+    "[Ignore] the error; use with caution!",
+    "[Cancel] the operation",
+};
+
+// The box: 50 x 17, centred, all in bright white on red; offered choices
+// show their bracket and first letter in red on light grey.
+constexpr int kBoxColumns = 50;
+constexpr int kBoxRows = 17;
+constexpr Attribute kBoxAttr = 0x4F;
+constexpr Attribute kChoiceAttr = 0x74;
+
+// Window-relative rows of the lines, and the layout of the choice row.
+constexpr int kKindRow = 1;
+constexpr int kOperationRow = 3;
+constexpr int kAreaRow = 4;
+constexpr int kCodeRow = 6;
+constexpr int kFirstExplanationRow = 8;
+constexpr int kChoiceRow = 13;
+constexpr int kTextColumn = 2;
+constexpr int kDriveColumn = 20;
+
+struct Choice {
+    const char* label;
+    CriticalAction action;
+    unsigned allowFlag;  // 0: always offered
+    int column;          // window-relative start of the label
+};
+constexpr Choice kChoices[] = {
+    {"[Abort]", CriticalAction::Abort, 0, 7},
+    {"[Retry]", CriticalAction::Retry, dos::kAllowRetry, 16},
+    {"[Ignore]", CriticalAction::Ignore, dos::kAllowIgnore, 25},
+    {"[Fail]", CriticalAction::Fail, dos::kAllowFail, 35},
+};
+
+bool offered(const Choice& choice, unsigned allowed) {
+    return choice.allowFlag == 0 || (allowed & choice.allowFlag) != 0;
+}
+
+std::string deviceName(const CriticalError& error) {
+    std::string name;
+    for (const char c : error.device) {
+        if (c == '\0' || c == ' ' || name.size() == 8) break;
+        name.push_back(c);
+    }
+    return name;
+}
+
+void drawLines(const CriticalError& error) {
+    if (!error.diskError) {
+        printAt(kKindRow, kTextColumn, kBoxAttr, "Non-Disk Error");
+        printAt(kKindRow, kDriveColumn, kBoxAttr, "Device " + deviceName(error));
+    } else {
+        printAt(kKindRow, kTextColumn, kBoxAttr, error.fatError ? "FAT Error:" : "Disk Error:");
+        printAt(kKindRow, kDriveColumn, kBoxAttr, std::string("Drive ") + error.drive);
+        printAt(kOperationRow, kTextColumn, kBoxAttr, error.writing ? "Write error" : "Read error");
+        const auto area = static_cast<std::size_t>(error.area);
+        if (area < kAreaTexts.size()) printAt(kAreaRow, kTextColumn, kBoxAttr, kAreaTexts[area]);
+    }
+    const auto code = static_cast<std::size_t>(error.code);
+    printAt(kCodeRow, kTextColumn, kBoxAttr, code < kErrorTexts.size() ? kErrorTexts[code] : "Unknown error code");
+    for (int i = 0; i < 4; ++i) printAt(kFirstExplanationRow + i, kTextColumn, kBoxAttr, kExplanations[i]);
+    for (const Choice& choice : kChoices) {
+        printAt(kChoiceRow, choice.column, kBoxAttr, choice.label);
+        if (offered(choice, error.allowed)) printAt(kChoiceRow, choice.column, kChoiceAttr, std::string(choice.label, 2));
+    }
+}
+
+// The choice a key (or a click on the choice row) picks; nullptr for none.
+const Choice* choiceFor(KeyCode code, const Rect& inner) {
+    if (code == key::kMouseLeftDown) {
+        if (mouseRow() != inner.top + kChoiceRow) return nullptr;
+        for (const Choice& choice : kChoices) {
+            const int first = inner.left + choice.column;
+            const int last = first + static_cast<int>(std::string_view(choice.label).size()) - 1;
+            if (mouseColumn() >= first && mouseColumn() <= last) return &choice;
+        }
+        return nullptr;
+    }
+    if (isMouseEvent(code)) return nullptr;
+    std::uint8_t ch = keyChar(code);
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<std::uint8_t>(ch - 'a' + 'A');
+    for (const Choice& choice : kChoices)
+        if (ch == static_cast<std::uint8_t>(choice.label[1])) return &choice;
+    return nullptr;
+}
+
+bool boxShowing = false;
+
+CriticalAction boxHandler(const CriticalError& error) {
+    const CriticalAction action = criticalErrorBox(error);
+    // The DOS layer ends the program on Abort; the kit gives the terminal
+    // back first.
+    if (action == CriticalAction::Abort) kitEnd();
+    return action;
+}
+
+std::vector<dos::CriticalHandler>& handlers() {
+    static std::vector<dos::CriticalHandler> stack;
+    return stack;
+}
+dos::CriticalHandler beforeKit = nullptr;
+
+}  // namespace
+
+CriticalAction criticalErrorBox(const CriticalError& error) noexcept {
+    internal::KitState& k = internal::kit();
+    if (!k.started || k.suspended || !k.backend->interactive() || boxShowing) return CriticalAction::Fail;
+    boxShowing = true;
+    const WindowHandle previous = activeWindow();
+    const bool caret = k.caretShown;
+    const int left = (screenColumns() - kBoxColumns) / 2;
+    const int top = (screenRows() - kBoxRows) / 2;
+    const WindowHandle box = openWindow(top, left, top + kBoxRows - 1, left + kBoxColumns - 1, Border::Double,
+                                        kBoxAttr, kBoxAttr);
+    if (box == kNoWindow) {
+        boxShowing = false;
+        return CriticalAction::Fail;
+    }
+    borderText(BorderSide::Top, 2, kBoxAttr, "[Critical Error Information]");
+    drawLines(error);
+    k.caretShown = false;
+    bell();
+    const Rect inner{top + 1, left + 1, top + kBoxRows - 2, left + kBoxColumns - 2};
+    CriticalAction action = CriticalAction::Fail;
+    for (;;) {
+        const KeyCode code = internal::readRawKey();
+        if (!k.started) break;  // the backend went away
+        const Choice* choice = choiceFor(code, inner);
+        if (choice != nullptr && offered(*choice, error.allowed)) {
+            action = choice->action;
+            break;
+        }
+        if (code != key::kMouseMoved && code != key::kMouseLeftUp) bell();
+    }
+    closeWindow(box);
+    if (windowOpen(previous)) activateWindow(previous);
+    k.caretShown = caret;
+    internal::present(true);
+    boxShowing = false;
+    return action;
+}
+
+void pushCriticalHandler(dos::CriticalHandler handler) noexcept {
+    auto& stack = handlers();
+    if (stack.empty()) beforeKit = dos::criticalErrorHandler();
+    try {
+        stack.push_back(handler != nullptr ? handler : boxHandler);
+    } catch (...) {
+        return;
+    }
+    if (!internal::kit().suspended) dos::setCriticalErrorHandler(stack.back());
+}
+
+void popCriticalHandler() noexcept {
+    auto& stack = handlers();
+    if (stack.empty()) return;
+    stack.pop_back();
+    if (internal::kit().suspended) return;
+    dos::setCriticalErrorHandler(stack.empty() ? beforeKit : stack.back());
+}
+
+namespace internal {
+
+void suspendCriticalHandlers() {
+    if (!handlers().empty()) dos::setCriticalErrorHandler(beforeKit);
+}
+
+void resumeCriticalHandlers() {
+    if (!handlers().empty()) dos::setCriticalErrorHandler(handlers().back());
+}
+
+void dropCriticalHandlers() {
+    if (handlers().empty()) return;
+    handlers().clear();
+    dos::setCriticalErrorHandler(beforeKit);
+}
+
+}  // namespace internal
+}  // namespace ui

@@ -1,0 +1,22 @@
+#include <cstdio>
+
+#include "ui/kit.h"
+
+namespace ui {
+
+std::string dateText(DateStyle style, char separator) { return dateText(dos::today(), style, separator); }
+
+std::string dateText(const dos::Date& date, DateStyle style, char separator) {
+    char text[64];
+    if (style == DateStyle::Long) {
+        const int month = date.month >= 1 && date.month <= 12 ? date.month : 1;
+        const std::string name = wholeMessage(static_cast<std::uint16_t>(kMsgFirstMonth + month - 1));
+        std::snprintf(text, sizeof text, "%.40s %d, %d", name.c_str(), date.day, date.year);
+    } else {
+        std::snprintf(text, sizeof text, "%02d%c%02d%c%02d", date.month % 100, separator, date.day % 100,
+                      separator, ((date.year % 100) + 100) % 100);
+    }
+    return text;
+}
+
+}  // namespace ui

@@ -1,0 +1,81 @@
+// The error box: one text until a key; on standard error when nobody can
+// see the screen.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "ui/cp437.h"
+#include "ui/internal/kit_state.h"
+#include "ui/kit.h"
+
+namespace ui {
+namespace {
+
+constexpr Attribute kErrorAttr = 0x4F;  // bright white on red
+constexpr int kWidestText = 70;
+
+// The text cut into lines at LF and at the widest a line may be.
+std::vector<std::string_view> boxLines(std::string_view text, int width) {
+    std::vector<std::string_view> lines;
+    while (!text.empty() || lines.empty()) {
+        std::size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, std::min<std::size_t>(end, static_cast<std::size_t>(width)));
+        lines.push_back(line);
+        const std::size_t used = line.size() < end ? line.size() : std::min(end + 1, text.size());
+        text.remove_prefix(used);
+        if (lines.size() >= 15) break;
+    }
+    return lines;
+}
+
+}  // namespace
+
+void errorBox(std::string_view text) noexcept {
+    internal::KitState& k = internal::kit();
+    try {
+        if (!k.started || k.suspended || !k.backend->interactive()) {
+            // Shown as glyphs, so a control byte in a file name stays harmless.
+            std::string out;
+            for (const char c : text) {
+                if (c == '\n')
+                    out.push_back('\n');
+                else
+                    appendUtf8(out, static_cast<std::uint8_t>(c));
+            }
+            std::fprintf(stderr, "%s\n", out.c_str());
+            return;
+        }
+        const std::string title = std::string(" ") + messageText(kMsgErrorTitle) + " ";
+        const std::string hint = std::string(" ") + messageText(kMsgPressAnyKey) + " ";
+        const int widest = std::min(kWidestText, screenColumns() - 6);
+        const auto lines = boxLines(text, widest);
+        int width = static_cast<int>(hint.size()) + 4;
+        for (const auto& line : lines) width = std::max(width, static_cast<int>(line.size()) + 4);
+        width = std::min(width, screenColumns());
+        const int height = static_cast<int>(lines.size()) + 4;
+        const int left = (screenColumns() - width) / 2, top = (screenRows() - height) / 2;
+        const WindowHandle previous = activeWindow();
+        const bool caret = k.caretShown;
+        const WindowHandle box =
+            openWindow(top, left, top + height - 1, left + width - 1, Border::Single, kErrorAttr, kErrorAttr);
+        if (box == kNoWindow) return;
+        setShadow(0x08);
+        borderText(BorderSide::Top, 2, kErrorAttr, title);
+        borderText(BorderSide::Bottom, width - 2 - static_cast<int>(hint.size()), kErrorAttr, hint);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            printCentered(static_cast<int>(i) + 1, kErrorAttr, lines[i]);
+        k.caretShown = false;
+        KeyCode code;
+        do {
+            code = internal::readRawKey();
+        } while (code == key::kMouseMoved || code == key::kMouseLeftUp || code == key::kMouseRightUp ||
+                 code == key::kMouseMiddleUp);
+        closeWindow(box);
+        if (windowOpen(previous)) activateWindow(previous);
+        k.caretShown = caret;
+        internal::present(true);
+    } catch (...) {
+    }
+}
+
+}  // namespace ui

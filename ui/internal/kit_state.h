@@ -1,0 +1,53 @@
+#pragma once
+// The kit's one state record and the helpers its files share. Only ui/
+// includes this.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/backend.h"
+#include "ui/internal/window_stack.h"
+
+namespace ui::internal {
+
+struct KitState {
+    bool started = false;
+    bool suspended = false;
+    std::unique_ptr<Backend> backend;
+    WindowStack stack;
+    std::vector<KeyCode> pushed;  // the last pushed is read first
+    bool caretShown = false;
+    bool savedCaret = false;
+    std::chrono::steady_clock::time_point lastFlush{};
+    std::string baseName;
+    KeyCode helpKey = key::kNone;
+    std::function<void()> onHelp;
+    bool inHelp = false;
+    int mouseRow = 0;
+    int mouseColumn = 0;
+};
+
+KitState& kit();
+
+// Hands the changed rows and the caret to the backend: always when `force`,
+// else only when the last refresh is some milliseconds old.
+void present(bool force);
+// Shows a whole screen that is not the model (an effect's frame), then
+// marks the model for a full redraw.
+void showFrame(const Screen& frame);
+// The next key, pushed keys first, without the help key's handling: for the
+// kit's own boxes.
+KeyCode readRawKey();
+
+// The critical-error handler stack, kept by critical_box.cpp.
+void suspendCriticalHandlers();
+void resumeCriticalHandlers();
+void dropCriticalHandlers();
+
+// The longest a drawing change waits before it reaches the backend.
+inline constexpr std::chrono::milliseconds kRefreshInterval{30};
+
+}  // namespace ui::internal
