@@ -1,0 +1,390 @@
+// The form engine: fields edited in the active window, stored on acceptance.
+#include "ui/form.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "ui/help.h"
+
+namespace ui {
+
+namespace {
+
+struct Field {
+    FormField def;
+    std::string positions;  // one picture letter per position
+    int length = 0;
+    int screenWidth = 0;
+    std::string text;
+    bool changed = false;
+    int scroll = 0;
+
+    bool editable() const { return !def.protectedField && length > 0; }
+};
+
+bool isBlankByte(char c) {
+    const auto b = static_cast<std::uint8_t>(c);
+    return b >= 1 && b <= 32;
+}
+
+std::string withoutTrailingBlanks(std::string text) {
+    while (!text.empty() && isBlankByte(text.back())) text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+struct Form::State {
+    std::vector<Field> fields;
+    FormAttributes attributes;
+    KeyRoutine keyRoutine;
+    WindowHandle window = kNoWindow;
+    int current = -1;
+    int cursor = 0;
+    bool insert = false;
+    bool running = false;
+
+    int find(std::uint16_t tag) const {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].def.tag == tag) return static_cast<int>(i);
+        return -1;
+    }
+
+    // Keeps the cursor within the text and in view.
+    void place() {
+        if (current < 0) return;
+        Field& f = fields[current];
+        cursor = std::clamp(cursor, 0, static_cast<int>(f.text.size()));
+        const int shown = std::min(cursor, f.length - 1);
+        if (shown < f.scroll) f.scroll = shown;
+        if (shown >= f.scroll + f.screenWidth) f.scroll = shown - f.screenWidth + 1;
+        f.scroll = std::max(0, f.scroll);
+    }
+
+    void draw(int index) const {
+        const Field& f = fields[index];
+        const bool editing = running && index == current;
+        const Attribute attr = f.def.protectedField ? attributes.protectedField
+                               : editing            ? attributes.editing
+                                                    : attributes.field;
+        std::string shown(static_cast<std::size_t>(std::max(0, f.screenWidth)), ' ');
+        for (int i = 0; i < f.screenWidth && f.scroll + i < static_cast<int>(f.text.size()); ++i)
+            shown[i] = f.text[f.scroll + i];
+        printAt(window, f.def.row, f.def.fieldColumn, attr, shown);
+        if (editing && activeWindow() == window)
+            setCursor(f.def.row, f.def.fieldColumn + std::min(cursor, f.length - 1) - f.scroll);
+    }
+
+    void leave(Form& form) {
+        if (current < 0) return;
+        const Field& f = fields[current];
+        if (f.def.leave) f.def.leave(form, f.def.tag);
+    }
+
+    void moveTo(int index) {
+        const int old = current;
+        current = index;
+        cursor = 0;
+        fields[index].scroll = 0;
+        if (old >= 0 && old != index) draw(old);
+        setHelpContext(fields[index].def.helpPage);
+    }
+
+    int step(int from, int direction) const {
+        const int count = static_cast<int>(fields.size());
+        for (int n = 1; n <= count; ++n) {
+            const int i = ((from + direction * n) % count + count) % count;
+            if (fields[i].editable()) return i;
+        }
+        return from;
+    }
+
+    // The nearest field on the nearest row above (direction -1) or below
+    // (+1); past the top or the bottom the search goes on from the other
+    // end.
+    int vertical(int direction) const {
+        const Field& here = fields[current];
+        int best = -1;
+        const auto better = [&](int i) {
+            const Field& f = fields[i];
+            if (!f.editable()) return false;
+            if (direction < 0 ? f.def.row >= here.def.row : f.def.row <= here.def.row) return false;
+            if (best < 0) return true;
+            const Field& b = fields[best];
+            if (f.def.row != b.def.row) return direction < 0 ? f.def.row > b.def.row : f.def.row < b.def.row;
+            const int df = std::abs(f.def.fieldColumn - here.def.fieldColumn);
+            const int db = std::abs(b.def.fieldColumn - here.def.fieldColumn);
+            return df < db || (df == db && f.def.fieldColumn < b.def.fieldColumn);
+        };
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (better(static_cast<int>(i))) best = static_cast<int>(i);
+        if (best >= 0) return best;
+        // Wrapping: the farthest row the other way, that is the bottom row
+        // when going up and the top row when going down.
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const Field& f = fields[i];
+            if (!f.editable()) continue;
+            if (best < 0) {
+                best = static_cast<int>(i);
+                continue;
+            }
+            const Field& b = fields[best];
+            const bool farther = direction < 0 ? f.def.row > b.def.row : f.def.row < b.def.row;
+            const int df = std::abs(f.def.fieldColumn - here.def.fieldColumn);
+            const int db = std::abs(b.def.fieldColumn - here.def.fieldColumn);
+            if (farther || (f.def.row == b.def.row &&
+                            (df < db || (df == db && f.def.fieldColumn < b.def.fieldColumn))))
+                best = static_cast<int>(i);
+        }
+        return best;
+    }
+
+    void type(std::uint8_t ch) {
+        Field& f = fields[current];
+        if (cursor >= f.length) {
+            bell();
+            return;
+        }
+        const char position = f.positions[cursor];
+        if ((f.def.upperCase || position == '!') && ch >= 'a' && ch <= 'z') ch -= 32;
+        if (!pictureAccepts(position, ch)) {
+            bell();
+            return;
+        }
+        if (insert && cursor < static_cast<int>(f.text.size())) {
+            if (static_cast<int>(f.text.size()) >= f.length) {
+                bell();
+                return;
+            }
+            f.text.insert(f.text.begin() + cursor, static_cast<char>(ch));
+        } else if (cursor < static_cast<int>(f.text.size())) {
+            f.text[cursor] = static_cast<char>(ch);
+        } else {
+            f.text.push_back(static_cast<char>(ch));
+        }
+        f.changed = true;
+        ++cursor;
+    }
+
+    // The first changed field whose text its picture refuses, with the
+    // position of the first refused character; -1 when all are good.
+    int refusedField(int& position) const {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const Field& f = fields[i];
+            if (!f.changed || !f.editable()) continue;
+            const std::string text = withoutTrailingBlanks(f.text);
+            for (std::size_t p = 0; p < text.size(); ++p) {
+                if (!pictureAccepts(f.positions[p], static_cast<std::uint8_t>(text[p]))) {
+                    position = static_cast<int>(p);
+                    return static_cast<int>(i);
+                }
+            }
+        }
+        return -1;
+    }
+
+    void store() {
+        for (Field& f : fields) {
+            if (!f.changed) continue;
+            const std::string text = withoutTrailingBlanks(f.text);
+            const std::size_t n = std::min(text.size(), f.def.bufferSize - 1);
+            std::memcpy(f.def.buffer, text.data(), n);
+            f.def.buffer[n] = '\0';
+            f.text = text.substr(0, n);
+            f.changed = false;
+        }
+    }
+};
+
+Form::Form() : state_(std::make_unique<State>()) {}
+Form::~Form() = default;
+
+int Form::build(std::vector<FormField> fields, const FormAttributes& attributes, KeyRoutine keyRoutine) {
+    if (state_->running) return -1;
+    const WindowHandle window = activeWindow();
+    if (window == kNoWindow || fields.empty()) return -1;
+    std::set<std::uint16_t> tags;
+    for (const FormField& f : fields)
+        if (f.tag == 0 || f.buffer == nullptr || f.bufferSize == 0 || !tags.insert(f.tag).second) return -1;
+
+    auto state = std::make_unique<State>();
+    state->attributes = attributes;
+    state->keyRoutine = std::move(keyRoutine);
+    state->window = window;
+    const int columns = windowColumns(window);
+    for (FormField& def : fields) {
+        Field f;
+        const std::size_t room = def.bufferSize - 1;
+        if (!parsePicture(def.picture, f.positions, room)) f.positions.assign(room, 'X');
+        f.length = static_cast<int>(f.positions.size());
+        f.screenWidth = def.width > 0 ? std::min(def.width, std::max(f.length, 1))
+                                      : std::min(f.length, columns - def.fieldColumn);
+        f.screenWidth = std::max(f.screenWidth, 1);
+        const char* end = static_cast<const char*>(std::memchr(def.buffer, '\0', def.bufferSize));
+        const std::size_t present = end ? static_cast<std::size_t>(end - def.buffer) : def.bufferSize;
+        f.text.assign(def.buffer, std::min(present, static_cast<std::size_t>(f.length)));
+        f.def = std::move(def);
+        state->fields.push_back(std::move(f));
+    }
+    state_ = std::move(state);
+    for (std::size_t i = 0; i < state_->fields.size(); ++i) {
+        const Field& f = state_->fields[i];
+        printAt(window, f.def.row, f.def.promptColumn, attributes.prompt, f.def.prompt);
+        state_->draw(static_cast<int>(i));
+    }
+    return 0;
+}
+
+int Form::run(std::uint16_t startTag) noexcept {
+    State& s = *state_;
+    if (s.running || s.fields.empty() || !windowOpen(s.window)) return -1;
+    int start = s.find(startTag);
+    if (start < 0 || !s.fields[start].editable()) start = s.step(-1 + static_cast<int>(s.fields.size()), 1);
+    if (!s.fields[start].editable()) return -1;
+
+    HelpContextScope context(s.fields[start].def.helpPage);
+    saveCursor();
+    showCursor();
+    s.running = true;
+    s.current = -1;
+    s.moveTo(start);
+    int result = -1;
+    try {
+        for (;;) {
+            if (!windowOpen(s.window)) break;
+            s.place();
+            s.draw(s.current);
+            const KeyCode key = s.keyRoutine ? s.keyRoutine(*this) : readKey();
+            if (!windowOpen(s.window)) break;
+            if (key == key::kNone) continue;
+            Field& f = s.fields[s.current];
+            const int size = static_cast<int>(f.text.size());
+            bool done = false;
+            int target = -1;
+            switch (key) {
+            case key::kCtrlEnter: {
+                s.leave(*this);
+                int position = 0;
+                const int refused = s.refusedField(position);
+                if (refused >= 0) {
+                    bell();
+                    s.moveTo(refused);
+                    s.cursor = position;
+                    break;
+                }
+                s.store();
+                result = 0;
+                done = true;
+                break;
+            }
+            case key::kEsc: result = 1; done = true; break;
+            case key::kEnter:
+            case key::kTab: target = s.step(s.current, 1); break;
+            case key::kShiftTab: target = s.step(s.current, -1); break;
+            case key::kUp: target = s.vertical(-1); break;
+            case key::kDown: target = s.vertical(1); break;
+            case key::kPgUp: target = s.step(-1 + static_cast<int>(s.fields.size()), 1); break;
+            case key::kPgDn: target = s.step(0, -1); break;
+            case key::kLeft: s.cursor = std::max(0, s.cursor - 1); break;
+            case key::kRight: s.cursor = std::min(size, s.cursor + 1); break;
+            case key::kHome: s.cursor = 0; break;
+            case key::kEnd: s.cursor = size; break;
+            case key::kIns: s.insert = !s.insert; break;
+            case key::kBackspace:
+                if (s.cursor > 0) {
+                    --s.cursor;
+                    if (s.cursor < size) f.text.erase(f.text.begin() + s.cursor);
+                    f.changed = true;
+                }
+                break;
+            case key::kDel:
+                if (s.cursor < size) {
+                    f.text.erase(f.text.begin() + s.cursor);
+                    f.changed = true;
+                }
+                break;
+            case key::kCtrlEnd:
+                if (s.cursor < size) {
+                    f.text.erase(s.cursor);
+                    f.changed = true;
+                }
+                break;
+            case key::kF1: showHelp(f.def.helpPage); break;
+            case key::kMouseLeftDown:
+            case key::kMouseLeftDouble: {
+                const Rect rect = windowRect(s.window);
+                const int inset = (rect.rows() - windowRows(s.window)) / 2;
+                const int row = mouseRow() - rect.top - inset;
+                const int column = mouseColumn() - rect.left - inset;
+                for (std::size_t i = 0; i < s.fields.size(); ++i) {
+                    const Field& g = s.fields[i];
+                    if (!g.editable() || g.def.row != row || column < g.def.fieldColumn ||
+                        column >= g.def.fieldColumn + g.screenWidth)
+                        continue;
+                    const int offset = column - g.def.fieldColumn;
+                    if (static_cast<int>(i) != s.current) {
+                        s.leave(*this);
+                        s.moveTo(static_cast<int>(i));
+                    }
+                    s.cursor = s.fields[i].scroll + offset;
+                    break;
+                }
+                break;
+            }
+            default:
+                if (!isMouseEvent(key) && keyChar(key) >= 32 && keyChar(key) != 127) s.type(keyChar(key));
+                break;
+            }
+            if (target >= 0) {
+                s.leave(*this);
+                s.moveTo(target);
+            }
+            if (done) break;
+        }
+    } catch (...) {
+        result = -1;
+    }
+    s.running = false;
+    if (s.current >= 0 && windowOpen(s.window)) s.draw(s.current);
+    restoreCursor();
+    return result;
+}
+
+int Form::setFieldText(std::uint16_t tag, std::string_view text) noexcept {
+    State& s = *state_;
+    const int index = s.find(tag);
+    if (index < 0) return -1;
+    Field& f = s.fields[index];
+    f.text.assign(text.substr(0, static_cast<std::size_t>(f.length)));
+    f.changed = true;
+    if (index == s.current) s.place();
+    if (windowOpen(s.window)) s.draw(index);
+    return 0;
+}
+
+std::string Form::fieldText(std::uint16_t tag) const {
+    const int index = state_->find(tag);
+    return index < 0 ? std::string() : state_->fields[index].text;
+}
+
+std::uint16_t Form::currentTag() const noexcept {
+    return state_->current < 0 ? 0 : state_->fields[state_->current].def.tag;
+}
+
+bool Form::fieldChanged(std::uint16_t tag) const noexcept {
+    const int index = state_->find(tag);
+    return index >= 0 && state_->fields[index].changed;
+}
+
+int Form::fieldLength(std::uint16_t tag) const noexcept {
+    const int index = state_->find(tag);
+    return index < 0 ? -1 : state_->fields[index].length;
+}
+
+int Form::cursorPosition() const noexcept { return state_->cursor; }
+bool Form::insertMode() const noexcept { return state_->insert; }
+bool Form::running() const noexcept { return state_->running; }
+
+}  // namespace ui

@@ -1,0 +1,343 @@
+// Help windows: one page at a time in a window of its own, with a history of
+// the pages followed so that Backspace can retrace them.
+#include "ui/help.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace ui {
+namespace {
+
+struct HelpDefinition {
+    bool defined = false;
+    HelpSettings settings;
+    HelpSource source;
+    std::uint16_t context = 0;
+    bool running = false;
+};
+
+HelpDefinition& definition() {
+    static HelpDefinition instance;
+    return instance;
+}
+
+// One stretch of a cross-reference on one body line.
+struct Span {
+    int line;
+    int column;
+    int length;
+    int reference;
+};
+
+// A page laid out for the window: its lines and where its references stand.
+struct Layout {
+    HelpText page;
+    std::vector<std::string> lines;
+    std::vector<Span> spans;
+    int references = 0;
+};
+
+Layout layOut(HelpText page) {
+    Layout layout;
+    // References that reach past the body, or are empty, cannot be shown.
+    std::erase_if(page.references, [&](const HelpReference& r) {
+        return r.length == 0 ||
+               static_cast<std::size_t>(r.position) + r.length > page.body.size();
+    });
+    std::vector<std::size_t> starts;
+    std::size_t start = 0;
+    const std::string& body = page.body;
+    while (start <= body.size()) {
+        std::size_t end = body.find('\n', start);
+        if (end == std::string::npos) end = body.size();
+        std::string line = body.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        starts.push_back(start);
+        layout.lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    // A body that ends in LF has no last empty line to show.
+    if (layout.lines.size() > 1 && layout.lines.back().empty()) {
+        layout.lines.pop_back();
+        starts.pop_back();
+    }
+    for (std::size_t r = 0; r < page.references.size(); ++r) {
+        const std::size_t first = page.references[r].position;
+        const std::size_t last = first + page.references[r].length;
+        for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+            const std::size_t lineStart = starts[i];
+            const std::size_t lineEnd = lineStart + layout.lines[i].size();
+            const std::size_t from = std::max(first, lineStart);
+            const std::size_t to = std::min(last, lineEnd);
+            if (from < to)
+                layout.spans.push_back({static_cast<int>(i), static_cast<int>(from - lineStart),
+                                        static_cast<int>(to - from), static_cast<int>(r)});
+        }
+    }
+    layout.references = static_cast<int>(page.references.size());
+    layout.page = std::move(page);
+    return layout;
+}
+
+class HelpWindow {
+public:
+    HelpWindow(const HelpSettings& settings, WindowHandle window)
+        : s_(settings), window_(window) {
+        const int inner = windowRows(window_);
+        bodyTop_ = s_.border == Border::None ? 1 : 0;
+        bodyRows_ = std::max(1, inner - bodyTop_ - 2);
+        buttonRow_ = inner - 1;
+        const int closeLength = static_cast<int>(s_.closeWord.size()) + 2;
+        const int backLength = static_cast<int>(s_.backWord.size()) + 2;
+        closeColumn_ = std::max(0, (windowColumns(window_) - closeLength - 2 - backLength) / 2);
+        backColumn_ = closeColumn_ + closeLength + 2;
+    }
+
+    void show(Layout layout) {
+        layout_ = std::move(layout);
+        scroll_ = 0;
+        selected_ = layout_.references > 0 ? 0 : -1;
+    }
+
+    void draw() const {
+        clearWindow(window_);
+        const Rect rect = windowRect(window_);
+        const int borderColumns = rect.columns() - 2;
+        if (s_.border != Border::None && borderColumns > 0) {
+            const std::uint8_t line = s_.border == Border::Double ? 0xCD : 0xC4;
+            borderText(window_, BorderSide::Top, 1, s_.frame, std::string(borderColumns, line));
+        }
+        std::string title = layout_.page.title.empty() ? s_.missingTitle : layout_.page.title;
+        title = " " + title + " ";
+        const int offset = std::max(1, (rect.columns() - static_cast<int>(title.size())) / 2);
+        borderText(window_, BorderSide::Top, offset, s_.frame, title);
+
+        for (int r = 0; r < bodyRows_; ++r) {
+            const int line = scroll_ + r;
+            if (line >= static_cast<int>(layout_.lines.size())) break;
+            printAt(window_, bodyTop_ + r, 1, s_.text, layout_.lines[line]);
+        }
+        for (const Span& span : layout_.spans) {
+            if (span.line < scroll_ || span.line >= scroll_ + bodyRows_) continue;
+            const Attribute attr = span.reference == selected_ ? s_.select : s_.reference;
+            const std::string& line = layout_.lines[span.line];
+            printAt(window_, bodyTop_ + span.line - scroll_, 1 + span.column, attr,
+                    std::string_view(line).substr(span.column, span.length));
+        }
+        printAt(window_, buttonRow_, closeColumn_, s_.select, " " + s_.closeWord + " ");
+        printAt(window_, buttonRow_, backColumn_, s_.select, " " + s_.backWord + " ");
+    }
+
+    int lineCount() const { return static_cast<int>(layout_.lines.size()); }
+    int maxScroll() const { return std::max(0, lineCount() - bodyRows_); }
+    bool scrollable() const { return lineCount() > bodyRows_; }
+    void scrollTo(int line) { scroll_ = std::clamp(line, 0, maxScroll()); }
+    int scroll() const { return scroll_; }
+    int bodyRows() const { return bodyRows_; }
+
+    // Moves the selection by one reference, wrapping, and scrolls it into view.
+    void select(int step) {
+        if (layout_.references == 0) return;
+        selected_ = (std::max(selected_, 0) + step + layout_.references) % layout_.references;
+        for (const Span& span : layout_.spans) {
+            if (span.reference != selected_) continue;
+            if (span.line < scroll_) scrollTo(span.line);
+            else if (span.line >= scroll_ + bodyRows_) scrollTo(span.line - bodyRows_ + 1);
+            break;
+        }
+    }
+    int selected() const { return selected_; }
+    std::uint16_t referencePage(int reference) const {
+        return layout_.page.references[reference].page;
+    }
+
+    // What a mouse click at a window-relative position hits.
+    enum class Hit { Nothing, Reference, Close, Back };
+    Hit hit(int row, int column, int& reference) const {
+        if (row == buttonRow_) {
+            if (column >= closeColumn_ && column < closeColumn_ + static_cast<int>(s_.closeWord.size()) + 2)
+                return Hit::Close;
+            if (column >= backColumn_ && column < backColumn_ + static_cast<int>(s_.backWord.size()) + 2)
+                return Hit::Back;
+            return Hit::Nothing;
+        }
+        const int line = row - bodyTop_ + scroll_;
+        if (row < bodyTop_ || row >= bodyTop_ + bodyRows_) return Hit::Nothing;
+        for (const Span& span : layout_.spans) {
+            if (span.line == line && column >= 1 + span.column &&
+                column < 1 + span.column + span.length) {
+                reference = span.reference;
+                return Hit::Reference;
+            }
+        }
+        return Hit::Nothing;
+    }
+
+private:
+    const HelpSettings& s_;
+    WindowHandle window_;
+    Layout layout_;
+    int bodyTop_ = 0;
+    int bodyRows_ = 1;
+    int buttonRow_ = 0;
+    int closeColumn_ = 0;
+    int backColumn_ = 0;
+    int scroll_ = 0;
+    int selected_ = -1;
+};
+
+bool loadPage(const HelpDefinition& d, std::uint16_t number, HelpText& page) {
+    page = HelpText{};
+    try {
+        return d.source(number, page);
+    } catch (...) {
+        return false;
+    }
+}
+
+int runHelp(HelpDefinition& d, std::uint16_t page) {
+    const HelpSettings& s = d.settings;
+    HelpText first;
+    if (!loadPage(d, page, first)) {
+        first = HelpText{};
+        first.title = s.missingTitle;
+        first.body = s.missingText;
+    }
+    const WindowHandle window = openWindow(s.top, s.left, s.bottom, s.right, s.border, s.frame, s.frame);
+    if (window == kNoWindow) return -1;
+    if (s.onOpen) s.onOpen();
+
+    HelpWindow help(s, window);
+    std::vector<std::uint16_t> history;
+    std::uint16_t current = page;
+    help.show(layOut(std::move(first)));
+
+    const auto follow = [&](int reference) {
+        const std::uint16_t target = help.referencePage(reference);
+        HelpText next;
+        if (!loadPage(d, target, next)) {
+            bell();
+            return;
+        }
+        history.push_back(current);
+        current = target;
+        help.show(layOut(std::move(next)));
+    };
+    const auto back = [&] {
+        HelpText previous;
+        while (!history.empty()) {
+            const std::uint16_t number = history.back();
+            history.pop_back();
+            if (loadPage(d, number, previous)) {
+                current = number;
+                help.show(layOut(std::move(previous)));
+                return;
+            }
+        }
+        bell();
+    };
+
+    bool open = true;
+    while (open && windowOpen(window)) {
+        help.draw();
+        const KeyCode key = readKey();
+        switch (key) {
+        case key::kEsc: open = false; break;
+        case key::kTab:
+        case key::kRight: help.select(1); break;
+        case key::kShiftTab:
+        case key::kLeft: help.select(-1); break;
+        case key::kUp:
+            if (help.scrollable()) help.scrollTo(help.scroll() - 1);
+            else help.select(-1);
+            break;
+        case key::kDown:
+            if (help.scrollable()) help.scrollTo(help.scroll() + 1);
+            else help.select(1);
+            break;
+        case key::kPgUp: help.scrollTo(help.scroll() - help.bodyRows()); break;
+        case key::kPgDn: help.scrollTo(help.scroll() + help.bodyRows()); break;
+        case key::kHome: help.scrollTo(0); break;
+        case key::kEnd: help.scrollTo(help.maxScroll()); break;
+        case key::kEnter:
+            if (help.selected() >= 0) follow(help.selected());
+            else open = false;
+            break;
+        case key::kBackspace: back(); break;
+        case key::kMouseWheelUp: help.scrollTo(help.scroll() - 1); break;
+        case key::kMouseWheelDown: help.scrollTo(help.scroll() + 1); break;
+        case key::kMouseLeftDown:
+        case key::kMouseLeftDouble: {
+            const Rect rect = windowRect(window);
+            const int inset = (rect.rows() - windowRows(window)) / 2;
+            int reference = -1;
+            switch (help.hit(mouseRow() - rect.top - inset, mouseColumn() - rect.left - inset,
+                             reference)) {
+            case HelpWindow::Hit::Close: open = false; break;
+            case HelpWindow::Hit::Back: back(); break;
+            case HelpWindow::Hit::Reference: follow(reference); break;
+            case HelpWindow::Hit::Nothing: break;
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    closeWindow(window);
+    return 0;
+}
+
+}  // namespace
+
+int defineHelp(const HelpSettings& settings, HelpSource source) {
+    if (!source) return -1;
+    const int rows = settings.bottom - settings.top + 1;
+    const int columns = settings.right - settings.left + 1;
+    if (rows < 3 || columns < 20) return -1;
+    HelpDefinition& d = definition();
+    if (d.defined && d.settings.key != key::kNone && d.settings.key != settings.key)
+        setHelpKey(key::kNone, nullptr);
+    d.settings = settings;
+    d.source = std::move(source);
+    d.defined = true;
+    if (settings.key != key::kNone)
+        setHelpKey(settings.key, [] { showHelp(helpContext()); });
+    return 0;
+}
+
+void endHelp() {
+    HelpDefinition& d = definition();
+    if (d.defined && d.settings.key != key::kNone) setHelpKey(key::kNone, nullptr);
+    d.defined = false;
+    d.source = nullptr;
+    d.settings = HelpSettings{};
+}
+
+bool helpDefined() noexcept { return definition().defined; }
+const HelpSettings& helpSettings() noexcept { return definition().settings; }
+
+void setHelpContext(std::uint16_t page) noexcept { definition().context = page; }
+std::uint16_t helpContext() noexcept { return definition().context; }
+
+int showHelp(std::uint16_t page) noexcept {
+    HelpDefinition& d = definition();
+    if (!d.defined || d.running || !kitStarted()) return -1;
+    if (page == 0) {
+        bell();
+        return -1;
+    }
+    d.running = true;
+    saveCursor();
+    hideCursor();
+    int result = -1;
+    try {
+        result = runHelp(d, page);
+    } catch (...) {
+        result = -1;
+    }
+    restoreCursor();
+    d.running = false;
+    return result;
+}
+
+}  // namespace ui
