@@ -1,0 +1,27 @@
+#include "processor/file_name.h"
+
+#include "processor/run_state.h"
+
+namespace processor {
+namespace {
+
+// Characters a file name never holds here: the path separators and the drive
+// colon (they would leave the directory), the redirection and pipe of
+// COMMAND.COM, its variable mark and escape, the argument separators DOS
+// treats like blanks, the wildcards, and the quote.
+constexpr std::string_view kRefused = "\\/:<>|\"%&^;,=*?";
+
+}  // namespace
+
+bool isPlainFileName(std::string_view name) noexcept {
+    if (name.empty() || name.size() > kFileNameMax) return false;
+    if (name == "." || name == "..") return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 33 || byte == 0x7F) return false;
+        if (kRefused.find(c) != std::string_view::npos) return false;
+    }
+    return true;
+}
+
+}  // namespace processor

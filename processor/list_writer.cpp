@@ -1,0 +1,116 @@
+#include "processor/list_writer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "config/config.h"
+#include "processor/run_state.h"
+
+namespace processor {
+namespace {
+
+constexpr std::string_view kContinuationPrefix = "                               | ";  // 31 blanks
+constexpr std::string_view kLineEnd = "\r\n";
+
+static_assert(kContinuationPrefix.size() == kEntryHeaderWidth);
+
+}  // namespace
+
+std::string listDate(const dos::Date& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d", date.month % 100, date.day % 100, date.year % 100);
+    return text;
+}
+
+std::string entryHeader(const char* fileName, long long size, const dos::Date& date) {
+    std::string dated = listDate(date);
+    dated[2] = '-';
+    dated[5] = '-';
+    const std::size_t nameLength = std::strlen(fileName);
+    std::string header(fileName, nameLength);
+    if (nameLength < 13) header.append(13 - nameLength, ' ');
+    char number[16];
+    std::snprintf(number, sizeof number, "%8lld", size);
+    header += number;
+    header += "  ";
+    header += dated;
+    // Two blanks lead to the description in column 33; when wide fields
+    // pushed the date right, one blank.
+    header += header.size() + 2 <= kEntryHeaderWidth ? "  " : " ";
+    if (header.size() < kEntryHeaderWidth) header.append(kEntryHeaderWidth - header.size(), ' ');
+    return header;
+}
+
+std::string buildListEntry(long long size) {
+    RunState& state = runState();
+    std::string entry = entryHeader(state.fileName, size, state.today());
+
+    // The description's lines are its CR LF-terminated pieces up to the
+    // buffer's first zero byte.
+    const char* text = state.description;
+    const std::size_t length = strnlen(text, sizeof state.description);
+    bool first = true;
+    for (std::size_t at = 0; at < length;) {
+        const char* end = static_cast<const char*>(std::memchr(text + at, '\n', length - at));
+        std::size_t lineEnd = end ? static_cast<std::size_t>(end - text) + 1 : length;
+        std::string_view line(text + at, lineEnd - at);
+        if (line.ends_with(kLineEnd)) line.remove_suffix(2);
+        if (!first) entry += kContinuationPrefix;
+        entry += line;
+        entry += kLineEnd;
+        first = false;
+        at = lineEnd;
+    }
+    if (first) entry += kLineEnd;  // no description: the header alone
+
+    if (!state.tic.areaSeen) return entry;
+    state.tic.areaSeen = false;
+    if (!state.closingLineEnabled) return entry;
+    std::string closing = state.uploadedByWording ? "Uploaded by:" : "Received by:";
+    closing += " Korveld ";
+    closing += listDate(state.today());
+    closing += " Area: ";
+    closing += state.areaName;
+    if (closing.size() > kClosingTextMax) closing.resize(kClosingTextMax);
+    entry += kContinuationPrefix;
+    entry += closing;
+    entry += kLineEnd;
+    return entry;
+}
+
+int writeListEntry(long long size) noexcept {
+    RunState& state = runState();
+    std::string entry;
+    try {
+        entry = buildListEntry(size);
+    } catch (...) {
+        return -1;
+    }
+    const dos::Handle list = state.newFilesList;
+    if (list == dos::kNoHandle) return -1;
+    // Another program may have appended since: write at the end as it is now.
+    if (dos::seek(list, 0, dos::Seek::End) < 0) return -1;
+    const long written = dos::write(list, entry.data(), entry.size());
+    if (written != static_cast<long>(entry.size())) return -1;
+    return dos::commit(list) == 0 ? 0 : -1;
+}
+
+dos::Handle openNewFilesList() noexcept {
+    const std::string path(config::fieldText(config::record().newFilesList));
+    if (path.empty()) return dos::kNoHandle;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (dos::exists(path.c_str())) {
+            const dos::Handle list = dos::open(path.c_str(), dos::Access::ReadWrite);
+            if (list == dos::kNoHandle) return dos::kNoHandle;
+            dos::seek(list, 0, dos::Seek::End);
+            return list;
+        }
+        // Never cut a list that appeared meanwhile: create only a new file,
+        // and when one came into being since the test, open that one.
+        const dos::Handle list = dos::createNew(path.c_str());
+        if (list != dos::kNoHandle) return list;
+    }
+    return dos::kNoHandle;
+}
+
+}  // namespace processor

@@ -1,0 +1,9 @@
+#pragma once
+// Plugs the program's message base into the kit: the base bound to the
+// program file first, else the named base file.
+
+namespace processor {
+
+void connectMessageBase(const char* name) noexcept;
+
+}  // namespace processor

@@ -1,0 +1,146 @@
+#include "processor/run.h"
+
+#include <cstdio>
+#include <string>
+
+#include "config/config.h"
+#include "dos/dos.h"
+#include "dos/find.h"
+#include "processor/list_writer.h"
+#include "processor/options.h"
+#include "processor/placement.h"
+#include "processor/run_state.h"
+#include "processor/screen.h"
+#include "processor/tic_reader.h"
+
+namespace processor {
+namespace {
+
+constexpr unsigned kTicSearchAttributes = dos::kAttrArchive;  // ordinary files only
+
+// Trims the four archiver commands in place and notes the kinds that have one.
+void prepareArchiverCommands(RunState& state, config::Record& configuration) {
+    struct Command {
+        char* field;
+        unsigned kind;
+    };
+    const Command commands[] = {
+        {configuration.zipCommand, kKindZip},
+        {configuration.arjCommand, kKindArj},
+        {configuration.lhaCommand, kKindLha},
+        {configuration.arcCommand, kKindArc},
+    };
+    state.archiveKindMask = 0;
+    for (const Command& command : commands) {
+        if (config::trimField(command.field, config::kCommandSize) > 0) state.archiveKindMask |= command.kind;
+    }
+}
+
+std::int32_t countTicFiles(const std::string& pattern) {
+    std::int32_t count = 0;
+    dos::FindData found;
+    for (int more = dos::findFirst(pattern.c_str(), kTicSearchAttributes, found); more == 0;
+         more = dos::findNext(found))
+        ++count;
+    return count;
+}
+
+// The missing-file treatment: the TIC file goes to .FIL when so configured.
+void treatMissingFile(const RunState& state, const config::Record& configuration) {
+    if (!configuration.renameTicWhenMissing) return;
+    std::string renamed = state.ticPath;
+    renamed.replace(renamed.size() - 3, 3, "FIL");
+    dos::rename(state.ticPath.c_str(), renamed.c_str());
+}
+
+// Reads one TIC file and decides what happens with its file.
+void processTicFile(RunState& state, const config::Record& configuration, const std::string& name) {
+    ++state.processed;
+    showTicName(name);
+    state.ticName = name;
+    state.ticPath = std::string(config::fieldText(configuration.ticDirectory)) + name;
+    state.ticFile = dos::open(state.ticPath.c_str(), dos::Access::Read);
+    if (state.ticFile == dos::kNoHandle) return;  // stays for the next run
+
+    resetTicState();
+    state.ticReader.attach(state.ticFile);
+    while (!state.tic.endOfTicFile) readTicLine();
+    // Closed before anything renames or deletes it.
+    dos::close(state.ticFile);
+    state.ticFile = dos::kNoHandle;
+    state.ticReader.attach(dos::kNoHandle);
+
+    showFileLine(state.fileName, state.areaName);
+    if (receivedFileThere())
+        placeReceivedFile();
+    else
+        treatMissingFile(state, configuration);
+}
+
+int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend, const RunHooks& hooks) {
+    RunState& state = runState();
+    if (hooks.today) state.today = hooks.today;
+    config::Record& configuration = config::record();
+    configuration = config::Record{};
+    if (config::readProcessorConfiguration(configuration) != 0) {
+        std::printf("Cannot open (%s)", config::kFileName);
+        std::fflush(stdout);
+        return kExitNormal;
+    }
+    prepareArchiverCommands(state, configuration);
+    const char* comspec = dos::getEnvironment("COMSPEC");
+    state.commandInterpreter = comspec ? comspec : "COMMAND.COM";
+
+    startScreen(std::move(backend));
+    openSpawnScreen();
+    buildProcessorScreen();
+    readOptions(argc, argv);
+
+    const std::string pattern = std::string(config::fieldText(configuration.ticDirectory)) + "*.TIC";
+    state.total = countTicFiles(pattern);
+
+    dos::FindData found;
+    int more = dos::findFirst(pattern.c_str(), kTicSearchAttributes, found);
+    if (more == 0) {
+        state.newFilesList = openNewFilesList();
+        if (state.newFilesList == dos::kNoHandle) {
+            const std::string text =
+                "Unable to open (" + std::string(config::fieldText(configuration.newFilesList)) + ")";
+            showError(text);
+            stopScreen(hooks.afterWindowsClosed);
+            return kExitListUnopened;
+        }
+        removeLeftoverCopies();
+    }
+    for (; more == 0; more = dos::findNext(found)) {
+        processTicFile(state, configuration, found.name);
+        showProgress(state.processed, state.total);
+        endActivityLine();
+        if (hooks.afterEachTic) hooks.afterEachTic();
+    }
+
+    if (state.newFilesList != dos::kNoHandle) {
+        dos::close(state.newFilesList);
+        state.newFilesList = dos::kNoHandle;
+    }
+    stopScreen(hooks.afterWindowsClosed);
+    return kExitNormal;
+}
+
+}  // namespace
+
+int runProcessor(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
+                 const RunHooks& hooks) noexcept {
+    resetRunState();
+    try {
+        return run(argc, argv, std::move(backend), hooks);
+    } catch (...) {
+        // Out of memory: what was placed and listed so far stays; the rest
+        // is taken up again by the next run.
+        if (runState().newFilesList != dos::kNoHandle) dos::close(runState().newFilesList);
+        stopScreen();
+        return kExitNormal;
+    }
+}
+
+}  // namespace processor

@@ -1,0 +1,124 @@
+#include "processor/screen.h"
+
+#include <cstdio>
+#include <string>
+
+#include "msgbase/message_numbers.h"
+#include "processor/message_source.h"
+
+namespace processor {
+namespace {
+
+constexpr ui::Attribute kSpawnAttr = 0x0F;
+constexpr ui::Attribute kDesktopBorderAttr = 0x00;
+constexpr ui::Attribute kDesktopAttr = 0x33;
+constexpr ui::Attribute kShadeAttr = 0x30;
+constexpr std::uint8_t kShade = 176;  // the light shade
+constexpr ui::Attribute kStatusAttr = 0x11;
+constexpr ui::Attribute kNoticeAttr = 0x1B;
+constexpr ui::Attribute kTitleBorderAttr = 0x7F;
+constexpr ui::Attribute kTitleAttr = 0x79;
+constexpr ui::Attribute kShadowAttr = 0x08;
+constexpr ui::Attribute kPanelAttr = 0x13;
+
+// The notice line when the message base has none.
+constexpr const char* kDefaultNotice = "Korveld 1.0 - TIC file processor";
+
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+ProcessorWindows& processorWindows() {
+    static ProcessorWindows windows;
+    return windows;
+}
+
+std::string noticeLine() {
+    std::string text = ui::wholeMessage(msgbase::msg::kNoticeLine);
+    if (text.empty() || text == "Error: No Default Message File Found") return kDefaultNotice;
+    return text;
+}
+
+int startScreen(std::unique_ptr<ui::Backend> backend) noexcept {
+    processorWindows() = ProcessorWindows{};
+    connectMessageBase("KORVELD.HLP");
+    std::string error;
+    if (ui::kitStart("KORVELD.HLP", std::move(backend), &error) != 0) {
+        // A terminal that cannot be used must not stop the work: go on
+        // without a screen, and say why once.
+        if (!error.empty()) std::fprintf(stderr, "ticproc: %s\n", error.c_str());
+        if (ui::kitStart("KORVELD.HLP", ui::makeHeadlessBackend(), nullptr) != 0) return -1;
+    }
+    ui::pushCriticalHandler();
+    return 0;
+}
+
+void stopScreen(const std::function<void()>& windowsClosed) noexcept {
+    ui::popCriticalHandler();
+    ui::closeAllWindows();
+    if (windowsClosed) windowsClosed();
+    ui::kitEnd();
+    processorWindows() = ProcessorWindows{};
+}
+
+void openSpawnScreen() noexcept {
+    const int last = ui::screenRows() - 1;
+    processorWindows().spawnScreen =
+        ui::openWindow(0, 0, last, ui::screenColumns() - 1, ui::Border::None, kSpawnAttr, kSpawnAttr);
+}
+
+void buildProcessorScreen() noexcept {
+    ProcessorWindows& windows = processorWindows();
+    const int last = ui::screenRows() - 1;
+
+    windows.desktop = ui::openWindow(0, 0, last, ui::screenColumns() - 1, ui::Border::None, kDesktopBorderAttr,
+                                     kDesktopAttr);
+    ui::fillBox(0, 0, last - 1, 79, kShade, kShadeAttr);
+
+    windows.statusLine =
+        ui::openWindowCopy(last - 1, 0, last, 79, ui::Border::None, kStatusAttr, kStatusAttr, 2, 80);
+    ui::clearWindow(windows.statusLine);
+    ui::printCentered(windows.statusLine, 1, kNoticeAttr, noticeLine());
+
+    const int n = static_cast<int>(kTitle.size());
+    windows.titleBox = ui::openWindow(20, titleLeft(n), 22, titleRight(n), ui::Border::Single, kTitleBorderAttr,
+                                      kTitleAttr, true);
+    ui::setShadow(kShadowAttr);
+    ui::printCentered(0, kTitleAttr, kTitle);
+    ui::shadowOff();
+    ui::slideWindow(1, titleLeft(n));
+    ui::setShadow(kShadowAttr);
+
+    windows.mainPanel = ui::openWindow(6, 8, 21, 71, ui::Border::Double, kPanelAttr, kPanelAttr);
+    ui::horizontalLine(kProgressRow, 0, 64, ui::LineType::Double, kPanelAttr);
+
+    windows.activity = ui::openWindow(7, 9, 15, 70, ui::Border::None, kPanelAttr, kPanelAttr);
+    windows.lowerPanel = ui::openWindow(17, 9, 20, 70, ui::Border::None, kPanelAttr, kPanelAttr);
+    ui::activateWindow(windows.activity);
+    ui::refreshScreen();
+}
+
+void showTicName(std::string_view name) noexcept {
+    std::string upper(name);
+    for (char& c : upper) c = upperAscii(c);
+    ui::printFormatted("%-15s ", upper.c_str());
+}
+
+void showFileLine(const char* fileName, const char* areaName) noexcept {
+    ui::printFormatted("-> %-15s  Area: %s", fileName, areaName);
+}
+
+void showProgress(long processed, long total) noexcept {
+    ProcessorWindows& windows = processorWindows();
+    char text[64];
+    std::snprintf(text, sizeof text, "[ Processed %ld of %ld ]", processed, total);
+    ui::activateWindow(windows.mainPanel);
+    ui::printAt(kProgressRow, kProgressColumn, kProgressAttr, text);
+    ui::activateWindow(windows.activity);
+}
+
+void endActivityLine() noexcept { ui::writeText("\r\n"); }
+
+void showError(std::string_view text) noexcept { ui::errorBox(text); }
+
+}  // namespace processor

@@ -1,0 +1,159 @@
+#include "processor/tic_reader.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "config/config.h"
+#include "dos/dos.h"
+#include "processor/archive.h"
+#include "processor/description.h"
+#include "processor/file_name.h"
+#include "processor/line_reader.h"
+#include "processor/partial_copy.h"
+#include "processor/run_state.h"
+
+namespace processor {
+namespace {
+
+constexpr const char* kArchiveDescriptionName = "FILE_ID.DIZ";
+
+char upperAscii(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void upperCaseInPlace(char* text) noexcept {
+    for (; *text; ++text) *text = upperAscii(*text);
+}
+
+// True when `text` begins with `keyword`, ASCII letters without regard to case.
+bool startsWithKeyword(const char* text, std::string_view keyword) noexcept {
+    for (std::size_t i = 0; i < keyword.size(); ++i) {
+        if (text[i] == '\0' || upperAscii(text[i]) != keyword[i]) return false;
+    }
+    return true;
+}
+
+// Copies a trimmed, upper-cased value into a field of `max` characters.
+void takeValue(char* field, std::size_t max, char* value) noexcept {
+    config::trimInPlace(value);
+    upperCaseInPlace(value);
+    std::size_t length = std::strlen(value);
+    if (length > max) length = max;
+    std::memcpy(field, value, length);
+    field[length] = '\0';
+    config::trimInPlace(field);  // a cut may leave a blank at the end
+}
+
+// Removes every "LDESC " from the value, starting the search afresh from the
+// beginning after each removal, until none is left.
+void removeLdescWords(char* value) noexcept {
+    constexpr std::string_view kWord = "LDESC ";
+    for (;;) {
+        char* found = nullptr;
+        for (char* at = value; *at; ++at) {
+            if (startsWithKeyword(at, kWord)) {
+                found = at;
+                break;
+            }
+        }
+        if (!found) return;
+        std::memmove(found, found + kWord.size(), std::strlen(found + kWord.size()) + 1);
+    }
+}
+
+std::string tempDescriptionPath() {
+    return std::string(config::fieldText(config::record().tempDirectory)) + kArchiveDescriptionName;
+}
+
+// Reads FILE_ID.DIZ, left by the archiver in tempDirectory, into the
+// description, where it replaces what the TIC lines gave.
+void takeArchiveDescription() noexcept {
+    RunState& state = runState();
+    const std::string path = tempDescriptionPath();
+    if (!dos::exists(path.c_str())) return;
+    const dos::Handle file = dos::open(path.c_str(), dos::Access::Read);
+    if (file == dos::kNoHandle) {
+        deleteTempDescription();
+        return;
+    }
+    clearDescription();
+    LineReader reader;
+    reader.attach(file);
+    while (reader.readLine(state.lineBuffer, sizeof state.lineBuffer) >= 0)
+        collectDescription(state.lineBuffer, DescriptionMode::Append);
+    state.tic.archiveDescriptionTaken = true;
+    dos::close(file);
+    deleteTempDescription();
+}
+
+// The FILE line: takes the file name and, when the received file is an
+// archive of a kind with a configured command, its FILE_ID.DIZ.
+void handleFileLine(char* value) noexcept {
+    RunState& state = runState();
+    config::trimInPlace(value);
+    upperCaseInPlace(value);
+    const std::size_t length = std::strlen(value);
+    takeValue(state.fileName, kFileNameMax, value);
+    // A value that is too long or not a plain name is shown, but counts as a
+    // file that is not there.
+    state.tic.fileNamed = length <= kFileNameMax && isPlainFileName(value);
+    if (!receivedFileThere()) return;
+
+    state.signatureByte = 0;
+    const std::string inbound = inboundPath();
+    const dos::Handle file = dos::open(inbound.c_str(), dos::Access::Read);
+    if (file != dos::kNoHandle) {
+        unsigned char first = 0;
+        if (dos::read(file, &first, 1) == 1) state.signatureByte = first;
+        dos::close(file);
+    }
+    const unsigned kind = archiveKindOf(state.signatureByte);
+    if (kind == 0 || (state.archiveKindMask & kind) == 0) return;
+
+    deleteTempDescription();  // never take an earlier archive's FILE_ID.DIZ
+    extractArchiveDescription();
+    takeArchiveDescription();
+}
+
+}  // namespace
+
+void deleteTempDescription() noexcept {
+    const std::string path = tempDescriptionPath();
+    dos::remove(path.c_str());
+}
+
+std::string inboundPath() {
+    return std::string(config::fieldText(config::record().inboundDirectory)) + runState().fileName;
+}
+
+bool receivedFileThere() {
+    const RunState& state = runState();
+    if (!state.tic.fileNamed) return false;
+    const std::string path = inboundPath();
+    return isOrdinaryFile(path.c_str());
+}
+
+void readTicLine() noexcept {
+    RunState& state = runState();
+    char* line = state.lineBuffer;
+    if (state.ticReader.readLine(line, sizeof state.lineBuffer) < 0) {
+        state.tic.endOfTicFile = true;
+        return;
+    }
+    if (startsWithKeyword(line, "AREA ")) {
+        takeValue(state.areaName, kAreaNameMax, line + 5);
+        state.tic.areaSeen = true;
+    } else if (startsWithKeyword(line, "DESC ")) {
+        if (state.tic.archiveDescriptionTaken || state.tic.longDescriptionSeen) return;
+        collectDescription(line + 5, DescriptionMode::Replace);
+    } else if (startsWithKeyword(line, "FILE ")) {
+        handleFileLine(line + 5);
+    } else if (startsWithKeyword(line, "LDESC ")) {
+        if (state.tic.archiveDescriptionTaken) return;
+        if (!state.tic.longDescriptionSeen) clearDescription();
+        char* value = line + 6;
+        removeLdescWords(value);
+        collectDescription(value, DescriptionMode::Append);
+        state.tic.longDescriptionSeen = true;
+    }
+}
+
+}  // namespace processor

@@ -1,0 +1,31 @@
+#pragma once
+// The TIC control file reader.
+//
+// A TIC file is a short text of lines "KEYWORD value". The reader keeps what
+// the processor needs: the area name (AREA), the file name (FILE) and the
+// description (DESC, LDESC, or FILE_ID.DIZ out of the archive). Keywords are
+// compared without regard to ASCII case, the blank after them included; any
+// other line is ignored. Precedence, whatever the order of the lines:
+// FILE_ID.DIZ beats LDESC, LDESC beats DESC, the last DESC counts, LDESC
+// lines are joined in their order.
+
+#include <string>
+
+namespace processor {
+
+// Reads and acts on one line of the current TIC file; turns `end of TIC
+// file` on when no line is left.
+void readTicLine() noexcept;
+
+// Deletes tempDirectory + "FILE_ID.DIZ"; a missing file is no failure.
+void deleteTempDescription() noexcept;
+
+// inboundDirectory + the file name.
+std::string inboundPath();
+
+// True when a received file of the current file name is in the inbound
+// directory: the TIC file named a plain file name, and an ordinary file (not
+// a directory) of that name exists.
+bool receivedFileThere();
+
+}  // namespace processor

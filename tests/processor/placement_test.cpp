@@ -1,0 +1,231 @@
+// File placement on real directories: copy sizes, time stamps, duplicates,
+// missing files, the deletion flags, one file under two spellings, and the
+// temporary files of copies.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <filesystem>
+#include <string>
+
+#include "processor/partial_copy.h"
+#include "processor/placement.h"
+#include "processor_fixture.h"
+
+namespace korveld::test {
+namespace {
+
+std::string pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+    return bytes;
+}
+
+class PlacementTest : public ProcessorTest {
+protected:
+    void SetUp() override {
+        ProcessorTest::SetUp();
+        config::record() = configuration();
+    }
+};
+
+TEST_F(PlacementTest, CopiesEverySizeWholeAndKeepsTheTimeStamp) {
+    for (const std::size_t size : {40000u, 32768u, 16384u, 16383u, 1u, 0u}) {
+        SCOPED_TRACE(size);
+        const std::string name = "F" + std::to_string(size) + ".BIN";
+        const std::string bytes = pattern(size);
+        writeInbound(name, bytes);
+        const auto source = scratch() / "INBOUND" / name;
+        const auto stamp = std::filesystem::file_time_type(std::chrono::seconds(800000000));
+        std::filesystem::last_write_time(source, stamp);
+        dos::forgetDirectoryCache();
+        const std::string from = "C:\\INBOUND\\" + name;
+        const std::string to = "C:\\FILES\\" + name;
+        ASSERT_EQ(processor::copyReceivedFile(from.c_str(), to.c_str()), processor::kCopied);
+        EXPECT_EQ(placedBytes(name), bytes);
+        EXPECT_EQ(std::filesystem::last_write_time(scratch() / "FILES" / name), stamp);
+    }
+    // Nothing but the copies is left in the destination.
+    EXPECT_EQ(namesIn("FILES").size(), 6u);
+}
+
+TEST_F(PlacementTest, ResultCodes) {
+    writeInbound("A.ZIP", "new");
+    scratch().write("FILES/A.ZIP", "old");
+    scratch().write("FILES/same.zip", "one file");
+    dos::forgetDirectoryCache();
+    EXPECT_EQ(processor::copyReceivedFile("C:\\INBOUND\\A.ZIP", "C:\\FILES\\A.ZIP"), processor::kDuplicate);
+    EXPECT_EQ(scratch().read("FILES/A.ZIP"), "old");
+    // A duplicate in another letter case is a duplicate too.
+    EXPECT_EQ(processor::copyReceivedFile("C:\\INBOUND\\A.ZIP", "C:\\FILES\\a.zip"), processor::kDuplicate);
+    EXPECT_EQ(processor::copyReceivedFile("C:\\INBOUND\\NONE.ZIP", "C:\\FILES\\NONE.ZIP"), processor::kCannotCopy);
+    EXPECT_FALSE(placed("NONE.ZIP"));
+    EXPECT_EQ(processor::copyReceivedFile("C:\\INBOUND\\A.ZIP", "C:\\NODIR\\A.ZIP"), processor::kCannotCopy);
+    // One file under two spellings: never its own duplicate.
+    EXPECT_EQ(processor::copyReceivedFile("C:\\FILES\\SAME.ZIP", "C:\\FILES\\SAME.ZIP"), processor::kSameFile);
+    EXPECT_EQ(processor::copyReceivedFile("C:\\FILES\\SAME.ZIP", "c:/files/./same.zip"), processor::kSameFile);
+    EXPECT_EQ(processor::copyReceivedFile("C:\\TIC\\..\\FILES\\same.zip", "C:\\FILES\\SAME.ZIP"),
+              processor::kSameFile);
+    EXPECT_EQ(scratch().read("FILES/same.zip"), "one file");
+}
+
+TEST_F(PlacementTest, FullDiskLeavesNoPartialFile) {
+    // A file size limit makes every write past 20000 bytes fail as a full
+    // disk would: the copy stops with code 4 and leaves nothing behind.
+    writeInbound("BIG.BIN", pattern(40000));
+    dos::forgetDirectoryCache();
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 20000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int code = processor::copyReceivedFile("C:\\INBOUND\\BIG.BIN", "C:\\FILES\\BIG.BIN");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(code, processor::kShortWrite);
+    EXPECT_EQ(namesIn("FILES"), std::vector<std::string>{});
+    EXPECT_TRUE(inboundThere("BIG.BIN"));
+}
+
+TEST_F(PlacementTest, LeftoversOfKilledRunsAreRemovedLiveCopiesKept) {
+    const std::string leftover = std::string(processor::kPartialPrefix) + "999999-1";
+    scratch().write("FILES/" + leftover, "half a file");
+    const std::string live = "C:\\FILES\\" + std::string(processor::kPartialPrefix) + "1-1";
+    const dos::Handle held = dos::createNew(live.c_str());
+    ASSERT_NE(held, dos::kNoHandle);
+    processor::holdPartial(held);
+    scratch().write("FILES/KEEP.ZIP", "placed");
+    dos::forgetDirectoryCache();
+    processor::removeLeftoverCopies();
+    EXPECT_FALSE(placed(leftover));
+    EXPECT_TRUE(placed(std::string(processor::kPartialPrefix) + "1-1"));
+    EXPECT_TRUE(placed("KEEP.ZIP"));
+    dos::close(held);
+}
+
+// Outcomes of whole runs: what is left in each directory and in the list.
+struct Outcome {
+    const char* what;
+    bool renameTicWhenDuplicate;
+    bool deleteTic;
+    bool deleteInbound;
+    bool duplicateThere;
+    bool ticLeft;
+    bool extLeft;
+    bool inboundLeft;
+    bool listed;
+};
+
+TEST_F(PlacementTest, DuplicateAndDeletionOutcomes) {
+    const Outcome cases[] = {
+        {"placed, both deleted", false, true, true, false, false, false, false, true},
+        {"placed, both kept", false, false, false, false, true, false, true, true},
+        {"placed, TIC deleted only", false, true, false, false, false, false, true, true},
+        {"duplicate, rename to EXT", true, true, true, true, false, true, true, false},
+        {"duplicate, both deleted", false, true, true, true, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(scratch() / "TIC");
+        std::filesystem::remove_all(scratch() / "INBOUND");
+        std::filesystem::remove_all(scratch() / "FILES");
+        std::filesystem::create_directories(scratch() / "FILES");
+        std::filesystem::remove(scratch() / "NEWFILES.TXT");
+        configuration().renameTicWhenDuplicate = c.renameTicWhenDuplicate;
+        configuration().deleteTicAfterPlacing = c.deleteTic;
+        configuration().deleteInboundAfterPlacing = c.deleteInbound;
+        writeConfig();
+        writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF", "File test.zip", "Desc A test"}));
+        writeInbound("TEST.ZIP", "new bytes");
+        if (c.duplicateThere) scratch().write("FILES/TEST.ZIP", "old bytes");
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(ticThere("TEST0001.TIC"), c.ticLeft);
+        EXPECT_EQ(ticThere("TEST0001.EXT"), c.extLeft);
+        EXPECT_EQ(inboundThere("TEST.ZIP"), c.inboundLeft);
+        EXPECT_EQ(placedBytes("TEST.ZIP"), c.duplicateThere ? "old bytes" : "new bytes");
+        EXPECT_EQ(list().find("TEST.ZIP") != std::string::npos, c.listed);
+        EXPECT_EQ(namesIn("FILES"), std::vector<std::string>{"TEST.ZIP"});
+    }
+}
+
+TEST_F(PlacementTest, KeptFilesMeetThemselvesAsDuplicatesNextRun) {
+    configuration().deleteTicAfterPlacing = 0;
+    configuration().deleteInboundAfterPlacing = 0;
+    configuration().renameTicWhenDuplicate = 1;
+    writeConfig();
+    writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF", "File test.zip"}));
+    writeInbound("TEST.ZIP", "bytes");
+    ASSERT_EQ(run(), 0);
+    const std::string first = list();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(list(), first);  // no second entry
+    EXPECT_TRUE(ticThere("TEST0001.EXT"));
+    EXPECT_TRUE(inboundThere("TEST.ZIP"));
+}
+
+TEST_F(PlacementTest, InboundIsDestinationSameFileNothingDeleted) {
+    // The sysop pointed both directories at one folder: the file is its own
+    // "duplicate", which must never delete it.
+    config::setField(configuration().destinationDirectory, "c:\\inbound\\");
+    writeConfig();
+    writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF", "File test.zip"}));
+    writeInbound("TEST.ZIP", "only copy");
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(scratch().read("INBOUND/TEST.ZIP"), "only copy");
+    EXPECT_TRUE(ticThere("TEST0001.TIC"));
+    EXPECT_EQ(list(), "");
+}
+
+TEST_F(PlacementTest, MissingFileRenamesTicOnlyWhenConfigured) {
+    for (const bool rename : {false, true}) {
+        SCOPED_TRACE(rename);
+        std::filesystem::remove_all(scratch() / "TIC");
+        configuration().renameTicWhenMissing = rename;
+        writeConfig();
+        writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF", "File absent.zip"}));
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(ticThere("TEST0001.TIC"), !rename);
+        EXPECT_EQ(ticThere("TEST0001.FIL"), rename);
+    }
+    // The rename fails when the .FIL name is taken: both stay.
+    writeTic("TEST0001.TIC", crlfLines({"File absent.zip"}));
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(ticThere("TEST0001.TIC"));
+    EXPECT_TRUE(ticThere("TEST0001.FIL"));
+}
+
+TEST_F(PlacementTest, HostileFileValuesGetTheMissingFileTreatment) {
+    configuration().renameTicWhenMissing = 1;
+    writeConfig();
+    scratch().write("SECRET.TXT", "outside the directories");
+    writeInbound("EVIL.TIC", "not to be touched");
+    writeTic("A.TIC", crlfLines({"Area X", "File ..\\SECRET.TXT"}));
+    writeTic("B.TIC", crlfLines({"Area X", "File ../SECRET.TXT"}));
+    writeTic("C.TIC", crlfLines({"Area X", "File C:\\SECRET.TXT"}));
+    writeTic("D.TIC", crlfLines({"Area X", "File " + std::string(200, 'A')}));
+    writeTic("E.TIC", crlfLines({"Area X", "Desc no FILE line at all"}));
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(scratch().read("SECRET.TXT"), "outside the directories");
+    EXPECT_EQ(namesIn("FILES"), std::vector<std::string>{});
+    EXPECT_EQ(list(), "");
+    EXPECT_EQ(namesIn("TIC"), (std::vector<std::string>{"A.FIL", "B.FIL", "C.FIL", "D.FIL", "E.FIL"}));
+}
+
+TEST_F(PlacementTest, LowerCaseNamesOnDisk) {
+    writeTic("test0001.tic", crlfLines({"Area nodediff", "File test.zip", "Desc lower case"}));
+    writeInbound("test.zip", "bytes");
+    ASSERT_EQ(run(), 0);
+    EXPECT_FALSE(ticThere("test0001.tic"));
+    EXPECT_FALSE(inboundThere("test.zip"));
+    // The inbound file is found whatever its case; the copy gets the TIC
+    // file's (upper-cased) name, and the list shows it.
+    EXPECT_EQ(placedBytes("TEST.ZIP"), "bytes");
+    EXPECT_TRUE(list().starts_with("TEST.ZIP "));
+}
+
+}  // namespace
+}  // namespace korveld::test

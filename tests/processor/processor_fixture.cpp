@@ -1,0 +1,78 @@
+#include "processor_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "dos/path.h"
+
+namespace korveld::test {
+
+dos::Date sampleDate() { return dos::Date{1995, 3, 7, 2}; }
+
+std::string crlfLines(std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (std::string_view line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+void ProcessorTest::SetUp() {
+    if (const char* drives = std::getenv("KORVELD_DRIVES")) {
+        hadDrives_ = true;
+        savedDrives_ = drives;
+    }
+    ::setenv("KORVELD_DRIVES", ("C=" + scratch_.path().string()).c_str(), 1);
+    dos::reloadDriveMap();
+    dos::forgetDirectoryCache();
+    for (const char* directory : {"TIC", "INBOUND", "FILES", "TEMP"})
+        std::filesystem::create_directories(scratch_ / directory);
+    here_ = std::make_unique<CurrentDir>(scratch_.path());
+    config::setDefaults(record_);
+    config::setField(record_.ticDirectory, "C:\\TIC\\");
+    config::setField(record_.inboundDirectory, "C:\\INBOUND\\");
+    config::setField(record_.newFilesList, "C:\\NEWFILES.TXT");
+    config::setField(record_.destinationDirectory, "C:\\FILES\\");
+    config::setField(record_.tempDirectory, "C:\\TEMP\\");
+    record_.deleteTicAfterPlacing = 1;
+    record_.deleteInboundAfterPlacing = 1;
+    writeConfig();
+}
+
+void ProcessorTest::TearDown() {
+    here_.reset();
+    if (hadDrives_)
+        ::setenv("KORVELD_DRIVES", savedDrives_.c_str(), 1);
+    else
+        ::unsetenv("KORVELD_DRIVES");
+    dos::reloadDriveMap();
+    dos::forgetDirectoryCache();
+}
+
+void ProcessorTest::writeConfig() {
+    scratch_.write("KORVELD.CFG", std::string_view(reinterpret_cast<const char*>(&record_), sizeof record_));
+}
+
+std::vector<std::string> ProcessorTest::namesIn(std::string_view directory) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_ / directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int ProcessorTest::run(std::vector<std::string> arguments, ui::TestBackend** backend,
+                       const processor::RunHooks& hooks) {
+    std::vector<const char*> argv{"ticproc"};
+    for (const auto& argument : arguments) argv.push_back(argument.c_str());
+    auto testBackend = std::make_unique<ui::TestBackend>();
+    if (backend) *backend = testBackend.get();
+    processor::RunHooks withDate = hooks;
+    if (!withDate.today) withDate.today = sampleDate;
+    dos::forgetDirectoryCache();
+    return processor::runProcessor(static_cast<int>(argv.size()), argv.data(), std::move(testBackend), withDate);
+}
+
+}  // namespace korveld::test

@@ -1,0 +1,248 @@
+// Whole runs of the processor in this process: the options, the counting and
+// walking of the TIC files, the exit codes, and the screen on the kit's test
+// backend, cell by cell, during and after the run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "processor/options.h"
+#include "processor/run_state.h"
+#include "processor/screen.h"
+#include "processor_fixture.h"
+#include "ui/kit.h"
+
+namespace korveld::test {
+namespace {
+
+using processor::runState;
+
+struct OptionCase {
+    std::vector<const char*> arguments;
+    bool closingLine;
+    bool uploadedBy;
+    int swapType;
+};
+
+TEST(ProcessorOptions, EachArgumentTestedInOrder) {
+    const OptionCase cases[] = {
+        {{}, true, false, 0},
+        {{"/noreceivedby"}, false, false, 0},
+        {{"/NoReceivedBy"}, false, false, 0},
+        {{"/NORECEIVEDBYX"}, true, false, 0},
+        {{"/useuploadedby"}, true, true, 0},
+        {{"/USEUPLOADEDBY", "/NORECEIVEDBY"}, false, true, 0},
+        {{"/swaptype:E"}, true, false, 1},
+        {{"/SWAPTYPE:e"}, true, false, 0},
+        {{"/SWAPTYPE:"}, true, false, 0},
+        {{"/SWAPTYPE:XMS"}, true, false, 2},
+        {{"/SWAPTYPE:D"}, true, false, 3},
+        {{"/SWAPTYPE:X", "/SWAPTYPE:A"}, true, false, 0},
+        {{"/SWAPTYPE:D", "/SWAPTYPE:q"}, true, false, 3},
+        {{"/SWAPTYP:D", "NORECEIVEDBY", "-useuploadedby", ""}, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const char* a : c.arguments) shown += std::string(a) + " ";
+        SCOPED_TRACE(shown);
+        processor::resetRunState();
+        std::vector<const char*> argv{"ticproc"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        processor::readOptions(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(runState().closingLineEnabled, c.closingLine);
+        EXPECT_EQ(runState().uploadedByWording, c.uploadedBy);
+        EXPECT_EQ(runState().swapType, c.swapType);
+    }
+}
+
+class RunTest : public ProcessorTest {};
+
+TEST_F(RunTest, NoTicFilesNoListCreated) {
+    writeTic("README.TXT", "not a TIC file");
+    std::filesystem::create_directories(scratch() / "TIC" / "DIR.TIC");
+    ASSERT_EQ(run(), 0);
+    EXPECT_FALSE(listThere());
+    EXPECT_EQ(runState().total, 0);
+}
+
+TEST_F(RunTest, ExitCodeOneWhenTheListCannotBeOpened) {
+    config::setField(configuration().newFilesList, "C:\\NODIR\\NEWFILES.TXT");
+    writeConfig();
+    writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF", "File test.zip"}));
+    writeInbound("TEST.ZIP", "bytes");
+    ui::TestBackend* backend = nullptr;
+    EXPECT_EQ(run({}, &backend), 1);
+    EXPECT_TRUE(ticThere("TEST0001.TIC"));
+    EXPECT_TRUE(inboundThere("TEST.ZIP"));
+    EXPECT_EQ(namesIn("FILES"), std::vector<std::string>{});
+}
+
+TEST_F(RunTest, ListThatIsADirectoryCannotBeOpened) {
+    std::filesystem::create_directories(scratch() / "NEWFILES.TXT");
+    writeTic("TEST0001.TIC", crlfLines({"File test.zip"}));
+    EXPECT_EQ(run(), 1);
+}
+
+TEST_F(RunTest, AnUnopenableTicFileIsStillCounted) {
+    writeTic("A.TIC", crlfLines({"Area ONE", "File a.zip", "Desc first"}));
+    writeTic("B.TIC", crlfLines({"Area TWO", "File b.zip", "Desc second"}));
+    writeTic("C.TIC", crlfLines({"Area THREE", "File c.zip", "Desc third"}));
+    writeInbound("A.ZIP", "a");
+    writeInbound("B.ZIP", "b");
+    writeInbound("C.ZIP", "c");
+    std::vector<std::string> progress;
+    processor::RunHooks hooks;
+    hooks.afterEachTic = [&] {
+        progress.push_back(ui::rowBytes(ui::kitScreen(), 16, 14, 20));
+        // The search's snapshot still holds B.TIC; its open now fails.
+        if (progress.size() == 1) std::filesystem::remove(scratch() / "TIC" / "B.TIC");
+    };
+    ASSERT_EQ(run({}, nullptr, hooks), 0);
+    EXPECT_EQ(progress, (std::vector<std::string>{"[ Processed 1 of 3 ]", "[ Processed 2 of 3 ]",
+                                                  "[ Processed 3 of 3 ]"}));
+    EXPECT_TRUE(inboundThere("B.ZIP"));
+    EXPECT_FALSE(placed("B.ZIP"));
+    EXPECT_TRUE(placed("A.ZIP"));
+    EXPECT_TRUE(placed("C.ZIP"));
+}
+
+TEST_F(RunTest, ExistingListIsAppendedNeverCut) {
+    scratch().write("NEWFILES.TXT", "kept\r\n");
+    writeTic("A.TIC", crlfLines({"File a.zip"}));
+    ASSERT_EQ(run(), 0);  // a missing file: nothing to list
+    EXPECT_EQ(list(), "kept\r\n");
+}
+
+TEST_F(RunTest, ArchiverCommandsTrimmedIntoTheMask) {
+    config::setField(configuration().zipCommand, "   ");
+    config::setField(configuration().arjCommand, "  ARJ.EXE e %1  ");
+    config::setField(configuration().lhaCommand, "");
+    writeConfig();
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(runState().archiveKindMask, processor::kKindArj | processor::kKindArc);
+    EXPECT_EQ(config::fieldText(config::record().arjCommand), "ARJ.EXE e %1");
+}
+
+TEST_F(RunTest, CommandInterpreterFromComspec) {
+    ::setenv("COMSPEC", "C:\\TICCMD", 1);
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(runState().commandInterpreter, "C:\\TICCMD");
+    ::unsetenv("COMSPEC");
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(runState().commandInterpreter, "COMMAND.COM");
+}
+
+// ---- The screen ---------------------------------------------------------
+
+std::string text(int row, int column, int count) { return ui::rowBytes(ui::kitScreen(), row, column, count); }
+ui::Attribute attr(int row, int column) { return ui::kitScreen().at(row, column).attr; }
+std::uint8_t ch(int row, int column) { return ui::kitScreen().at(row, column).ch; }
+
+// The parts of the screen that never change during a run.
+void expectProcessorScreen() {
+    // Desktop: light shade in 0x30 on rows 0..23 (where nothing covers it).
+    for (int column : {0, 5, 79}) {
+        EXPECT_EQ(ch(0, column), 176);
+        EXPECT_EQ(attr(0, column), 0x30);
+    }
+    // Status line: rows 23 and 24, its first row blank.
+    EXPECT_EQ(attr(23, 40), 0x11);
+    EXPECT_EQ(ch(23, 40), ' ');
+    const std::string notice = processor::noticeLine();
+    const int start = (80 - static_cast<int>(notice.size())) / 2;
+    EXPECT_EQ(text(24, start, static_cast<int>(notice.size())), notice);
+    EXPECT_EQ(attr(24, start), 0x1B);
+    EXPECT_EQ(attr(24, 0), 0x11);
+    // Title box at rows 1..3, columns 29..49, single border 0x7F, title 0x79.
+    EXPECT_EQ(ch(1, 29), 0xDA);
+    EXPECT_EQ(ch(1, 49), 0xBF);
+    EXPECT_EQ(ch(3, 29), 0xC0);
+    EXPECT_EQ(ch(3, 49), 0xD9);
+    EXPECT_EQ(attr(1, 29), 0x7F);
+    EXPECT_EQ(text(2, 30, 19), " Korveld Processor ");
+    EXPECT_EQ(attr(2, 31), 0x79);
+    // Its shadow: one row below, two columns right, keeping the shade.
+    EXPECT_EQ(attr(4, 31), 0x08);
+    EXPECT_EQ(ch(4, 31), 176);
+    EXPECT_EQ(attr(2, 50), 0x08);
+    EXPECT_EQ(attr(4, 30), 0x30);
+    // Nothing of the title box is left where it opened.
+    EXPECT_EQ(ch(20, 30), ' ');  // inside the main panel now
+    EXPECT_EQ(ch(22, 40), 176);
+    // Main panel: double border at rows 6..21, columns 8..71, 0x13.
+    EXPECT_EQ(ch(6, 8), 0xC9);
+    EXPECT_EQ(ch(6, 71), 0xBB);
+    EXPECT_EQ(ch(21, 8), 0xC8);
+    EXPECT_EQ(ch(21, 71), 0xBC);
+    EXPECT_EQ(ch(10, 8), 0xBA);
+    EXPECT_EQ(attr(6, 8), 0x13);
+    // The divider on screen row 16, joined to the border.
+    EXPECT_EQ(ch(16, 8), 0xCC);
+    EXPECT_EQ(ch(16, 71), 0xB9);
+    EXPECT_EQ(ch(16, 50), 0xCD);
+    EXPECT_EQ(attr(16, 50), 0x13);
+    // The lower panel stays empty.
+    for (int row = 17; row <= 20; ++row) EXPECT_EQ(text(row, 9, 62), std::string(62, ' '));
+    EXPECT_EQ(attr(18, 9), 0x13);
+}
+
+TEST_F(RunTest, ScreenDuringAndAfterTheRun) {
+    writeTic("TEST0001.TIC", crlfLines({"Area nodediff", "File test.zip", "Desc one"}));
+    writeTic("test0002.tic", crlfLines({"Area FSX_INFO", "File absent.zip"}));
+    writeInbound("TEST.ZIP", "bytes");
+    ui::TestBackend* backend = nullptr;
+    int calls = 0;
+    processor::RunHooks hooks;
+    hooks.afterEachTic = [&] {
+        ++calls;
+        SCOPED_TRACE(calls);
+        expectProcessorScreen();
+        EXPECT_EQ(ui::activeWindow(), processor::processorWindows().activity);
+        const std::string progress = "[ Processed " + std::to_string(calls) + " of 2 ]";
+        EXPECT_EQ(text(16, 14, static_cast<int>(progress.size())), progress);
+        EXPECT_EQ(attr(16, 14), 0x1F);
+        EXPECT_EQ(ch(16, 13), 0xCD);  // the divider before it
+        // Activity lines: the TIC name in 15 columns and a blank, then the
+        // file and area; the next TIC file starts a new row.
+        EXPECT_EQ(text(7, 9, 62), ("TEST0001.TIC    -> TEST.ZIP         Area: NODEDIFF" + std::string(12, ' ')));
+        EXPECT_EQ(attr(7, 9), 0x13);
+        if (calls == 2)
+            EXPECT_EQ(text(8, 9, 52), "TEST0002.TIC    -> ABSENT.ZIP       Area: FSX_INFO  ");
+        else
+            EXPECT_EQ(text(8, 9, 62), std::string(62, ' '));
+        // What the backend shows is the model (after a refresh).
+        ui::refreshScreen();
+    };
+    bool restored = false;
+    hooks.afterWindowsClosed = [&] {
+        // Every window is closed: the screen the user had is back.
+        ui::refreshScreen();
+        restored = backend->shown() == ui::Screen(25, 80) && ui::kitScreen() == ui::Screen(25, 80);
+    };
+    ASSERT_EQ(run({}, &backend, hooks), 0);
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(restored);
+    EXPECT_FALSE(ui::kitStarted());
+}
+
+TEST_F(RunTest, ActivityWindowScrollsAndShowsHostileBytesAsGlyphs) {
+    for (int i = 0; i < 12; ++i) writeTic("T" + std::to_string(10 + i) + ".TIC", crlfLines({"File x\x1B[2J.zip"}));
+    int calls = 0;
+    processor::RunHooks hooks;
+    hooks.afterEachTic = [&] {
+        if (++calls != 12) return;
+        // Nine rows, the last one the cursor's: the first four TIC files
+        // have scrolled away.
+        EXPECT_EQ(text(7, 9, 4), "T14.");
+        EXPECT_EQ(text(14, 9, 4), "T21.");
+        EXPECT_EQ(text(15, 9, 4), "    ");  // the cursor's new row
+        EXPECT_EQ(text(14, 25, 12), "-> X\x1B[2J.ZIP");
+        expectProcessorScreen();
+    };
+    ASSERT_EQ(run({}, nullptr, hooks), 0);
+    EXPECT_EQ(calls, 12);
+}
+
+}  // namespace
+}  // namespace korveld::test

@@ -1,0 +1,203 @@
+// The TIC reader on real TIC files: keyword precedence, limits, line ends,
+// the FILE value checks, and the sample TIC files as they travel (CR LF).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "processor/run_state.h"
+#include "processor/tic_reader.h"
+#include "processor_fixture.h"
+
+namespace korveld::test {
+namespace {
+
+using processor::runState;
+
+class TicReaderTest : public ProcessorTest {
+protected:
+    void SetUp() override {
+        ProcessorTest::SetUp();
+        processor::resetRunState();
+        config::record() = configuration();
+        processor::runState().archiveKindMask = 0;
+    }
+
+    // Reads a whole TIC file as the run does.
+    void readTic(std::string_view bytes) {
+        writeTic("READ.TIC", bytes);
+        dos::forgetDirectoryCache();
+        auto& state = runState();
+        state.ticFile = dos::open("C:\\TIC\\READ.TIC", dos::Access::Read);
+        ASSERT_NE(state.ticFile, dos::kNoHandle);
+        processor::resetTicState();
+        state.ticReader.attach(state.ticFile);
+        int guard = 0;
+        while (!state.tic.endOfTicFile && ++guard < 100000) processor::readTicLine();
+        dos::close(state.ticFile);
+        state.ticFile = dos::kNoHandle;
+    }
+
+    static std::string description() { return runState().description; }
+};
+
+struct LineCase {
+    const char* what;
+    std::string bytes;
+    const char* area;  // expected area name
+    bool areaSeen;
+    const char* description;
+};
+
+TEST_F(TicReaderTest, LinesOfATicFileAndWhatTheyGive) {
+    const LineCase cases[] = {
+        {"area, mixed case", crlfLines({"Area nodediff"}), "NODEDIFF", true, ""},
+        {"area, blanks around", crlfLines({"AREA   NODEDIFF  "}), "NODEDIFF", true, ""},
+        {"area after a tab is no keyword", crlfLines({"Area\tNODEDIFF"}), "", false, ""},
+        {"area longer than 10 is cut", crlfLines({"Area [HNET] INFO"}), "[HNET] INF", true, ""},
+        {"last DESC counts", crlfLines({"Desc First", "Desc Second"}), "", false, "Second\r\n"},
+        {"empty DESC empties", crlfLines({"Desc First", "Desc "}), "", false, ""},
+        {"DESC without blank is no keyword", crlfLines({"Desc First", "Desc"}), "", false, "First\r\n"},
+        {"LDESC beats earlier DESC", crlfLines({"Desc Short", "LDesc Line one", "LDesc Line two"}), "", false,
+         "Line one\r\nLine two\r\n"},
+        {"LDESC beats later DESC", crlfLines({"LDesc Line one", "LDesc Line two", "Desc Short"}), "", false,
+         "Line one\r\nLine two\r\n"},
+        {"LDESC words removed", crlfLines({"LDesc LDESC ldesc Text"}), "", false, "Text\r\n"},
+        {"other keywords ignored", crlfLines({"Origin 1:2/3", "Crc 12345678", "", "Path 1:2/3 0 x"}), "", false,
+         ""},
+        {"LF line ends", "Area nodediff\nDesc Plain\n", "NODEDIFF", true, "Plain\r\n"},
+        {"last line without line end keeps its text", "Area nodediff\r\nDesc Last words", "NODEDIFF", true,
+         "Last words\r\n"},
+        {"line of one character", crlfLines({"X", "Desc ok"}), "", false, "ok\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        processor::resetRunState();
+        readTic(c.bytes);
+        EXPECT_STREQ(runState().areaName, c.area);
+        EXPECT_EQ(runState().tic.areaSeen, c.areaSeen);
+        EXPECT_EQ(description(), c.description);
+    }
+}
+
+TEST_F(TicReaderTest, LongLineIsCutAndItsRestNeverReadAsALine) {
+    // The first 2047 characters are kept. What follows in the same line
+    // looks like an AREA line but is skipped with it.
+    const std::string line = "Desc " + std::string(2042, 'x') + "Area EVIL";
+    readTic(line + "\r\n");
+    EXPECT_FALSE(runState().tic.areaSeen);
+    readTic(line + "\r\nArea GOOD\r\n");
+    EXPECT_STREQ(runState().areaName, "GOOD");
+    EXPECT_EQ(description().find("EVIL"), std::string::npos);
+}
+
+TEST_F(TicReaderTest, LineOfExactly2047CharactersBeforeItsCrLf) {
+    const std::string value(2042, 'z');  // "Desc " + 2042 = 2047
+    readTic("Desc " + value + "\r\nArea ok\r\n");
+    const std::string text = description();
+    std::size_t letters = 0;
+    for (char c : text) letters += c == 'z';
+    EXPECT_EQ(letters, 2042u);
+    EXPECT_STREQ(runState().areaName, "OK");
+}
+
+TEST_F(TicReaderTest, FileValuesThatAreNoPlainNameCountAsMissing) {
+    // A received file of each name exists where a careless reader would find it.
+    writeInbound("GOOD.ZIP", "x");
+    scratch().write("OUTSIDE.ZIP", "secret");
+    const struct {
+        std::string value;
+        bool named;
+    } cases[] = {
+        {"good.zip", true},
+        {"  GOOD.ZIP\t", true},
+        {"..\\OUTSIDE.ZIP", false},
+        {"../OUTSIDE.ZIP", false},
+        {"C:OUTSIDE.ZIP", false},
+        {"C:\\OUTSIDE.ZIP", false},
+        {"/etc/passwd", false},
+        {"..", false},
+        {".", false},
+        {"A B.ZIP", false},
+        {"A|B.ZIP", false},
+        {"A>B", false},
+        {"%1.ZIP", false},
+        {"A&B", false},
+        {"*.ZIP", false},
+        {"A\x1B" "B", false},
+        {std::string(128, 'A'), true},
+        {std::string(129, 'A'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        processor::resetRunState();
+        readTic(crlfLines({"File " + c.value}));
+        EXPECT_EQ(runState().tic.fileNamed, c.named);
+        EXPECT_LE(std::string(runState().fileName).size(), processor::kFileNameMax);
+    }
+}
+
+TEST_F(TicReaderTest, TicWithoutFileLineNeverActsOnThePreviousName) {
+    writeInbound("OLD.ZIP", "x");
+    readTic(crlfLines({"File old.zip", "Area ONE"}));
+    EXPECT_TRUE(processor::receivedFileThere());
+    readTic(crlfLines({"Area TWO", "Desc no file line"}));
+    EXPECT_STREQ(runState().fileName, "OLD.ZIP");  // still shown
+    EXPECT_FALSE(processor::receivedFileThere());
+}
+
+TEST_F(TicReaderTest, DirectoryOfTheFileNameIsNoReceivedFile) {
+    std::filesystem::create_directories(scratch() / "INBOUND" / "SUBDIR");
+    readTic(crlfLines({"File subdir"}));
+    EXPECT_TRUE(runState().tic.fileNamed);
+    EXPECT_FALSE(processor::receivedFileThere());
+}
+
+TEST_F(TicReaderTest, SignatureByteIsReadOnlyWhenTheFileIsThere) {
+    writeInbound("TEST.ZIP", "PK\x03\x04");
+    readTic(crlfLines({"File test.zip"}));
+    EXPECT_EQ(runState().signatureByte, 'P');
+    processor::resetRunState();
+    readTic(crlfLines({"File absent.zip"}));
+    EXPECT_EQ(runState().signatureByte, 0);
+}
+
+TEST_F(TicReaderTest, ArchiveDescriptionLeftInTempBeatsTicLines) {
+    // Without archivers the extraction step does nothing, but a FILE_ID.DIZ
+    // in the temporary directory after it is read back and removed; a stale
+    // one from before is removed first and never taken.
+    writeInbound("TEST.ZIP", "PK\x03\x04");
+    scratch().write("TEMP/FILE_ID.DIZ", "stale\r\n");
+    runState().archiveKindMask = processor::kKindZip;
+    readTic(crlfLines({"Desc From the TIC", "File test.zip", "LDesc Also from the TIC"}));
+    EXPECT_FALSE(scratch().exists("TEMP/FILE_ID.DIZ"));
+    EXPECT_FALSE(runState().tic.archiveDescriptionTaken);
+    EXPECT_EQ(description(), "Also from the TIC\r\n");
+}
+
+TEST_F(TicReaderTest, FsxInfoSampleAsItTravels) {
+    readTic(sampleWithCrLf("wwiv-fsxinfo.tic"));
+    const auto& state = runState();
+    EXPECT_STREQ(state.areaName, "FSX_INFO");
+    EXPECT_STREQ(state.fileName, "FSXINFO.ZIP");
+    EXPECT_TRUE(state.tic.longDescriptionSeen);
+    // 18 LDesc lines of CP437 art: bytes from 0x80 up are kept as they are.
+    const std::string text = description();
+    std::size_t lines = 0, high = 0;
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    for (unsigned char c : text) high += c >= 0x80;
+    EXPECT_GE(lines, 18u);
+    EXPECT_GT(high, 0u);
+    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        EXPECT_GE(end - start, 1u);
+        EXPECT_LE(end - start, 45u);
+    }
+}
+
+TEST_F(TicReaderTest, PxticSampleAreaWithBlankAndBrackets) {
+    readTic(sampleWithCrLf("wwiv-pxtic-hobbynet.tic"));
+    EXPECT_STREQ(runState().areaName, "[HNET] INF");
+    EXPECT_TRUE(runState().tic.areaSeen);
+}
+
+}  // namespace
+}  // namespace korveld::test
