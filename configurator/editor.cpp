@@ -1,0 +1,100 @@
+#include "configurator/editor.h"
+
+#include <cstdio>
+#include <string>
+
+#include "config/config.h"
+#include "configurator/desktop.h"
+#include "configurator/main_menu.h"
+#include "configurator/saving.h"
+#include "configurator/texts.h"
+#include "msgbase/message_base.h"
+#include "ui/help.h"
+#include "ui/kit.h"
+
+namespace configurator {
+
+int openEditorMessages(std::string& error) {
+    // Each text is read from the file when it is asked for.
+    const int code = msgbase::openMessageBase(kMessageBase, msgbase::ReadMode::OnDemand);
+    if (code != 0) {
+        error = "cannot open the message base " + std::string(kMessageBase) + " (error " +
+                std::to_string(code) +
+                "); it is looked for beside the program, in the current directory, "
+                "along PATH and in the installed data directory";
+        return -1;
+    }
+    ui::setMessageSource([](std::uint16_t number) -> std::optional<std::string> {
+        msgbase::MessageBase& base = msgbase::defaultBase();
+        if (!base.contains(number)) return std::nullopt;
+        return std::string(base.text(number));
+    });
+    return 0;
+}
+
+void defineEditorHelp() {
+    ui::HelpSettings settings;
+    settings.file = kMessageBase;
+    settings.key = ui::key::kF1;
+    settings.frame = 0x4E;
+    settings.text = 0x4F;
+    settings.reference = 0x4F;
+    settings.select = 0x74;
+    settings.onOpen = [] { ui::setShadow(0x07); };
+    settings.top = 2;
+    settings.left = 8;
+    settings.bottom = 20;
+    settings.right = 71;
+    settings.border = ui::Border::Single;
+    ui::defineHelp(settings, [](std::uint16_t number, ui::HelpText& text) {
+        msgbase::HelpPage page;
+        if (!msgbase::helpPage(number, page)) return false;
+        text.title = std::move(page.title);
+        text.body = std::move(page.body);
+        text.references.clear();
+        for (const msgbase::CrossReference& ref : page.references)
+            text.references.push_back({ref.position, ref.length, ref.page});
+        return true;
+    });
+}
+
+int runEditor(std::unique_ptr<ui::Backend> backend) {
+    if (!backend && !ui::terminalAvailable()) {
+        std::fputs("ticconf: needs a terminal: standard input and output must be a terminal "
+                   "and TERM must name one (not \"dumb\")\n",
+                   stderr);
+        return 1;
+    }
+
+    config::readConfiguration(config::record());
+
+    std::string error;
+    if (openEditorMessages(error) != 0) {
+        std::fprintf(stderr, "ticconf: %s\n", error.c_str());
+        return 1;
+    }
+    if (ui::kitStart(kMessageBase, std::move(backend), &error) != 0) {
+        std::fprintf(stderr, "ticconf: %s\n", error.c_str());
+        return 1;
+    }
+    defineEditorHelp();
+    ui::saveCursor();
+    ui::hideCursor();
+
+    // The texts first: the status line shows the notice line.
+    loadEditorTexts();
+    openStartUpScreen();
+    drawDesktop();
+
+    runMainMenu();
+    savingStep(config::record(), askQuestion);
+
+    ui::closeAllWindows();
+    ui::restoreCursor();
+    ui::endHelp();
+    ui::kitEnd();
+    msgbase::closeMessageBase();
+    return 0;
+}
+
+}  // namespace configurator

@@ -1,0 +1,26 @@
+#pragma once
+// ticconf from start to end: the configuration record read (or its
+// defaults), the kit started with KORVELD.HLP and its help, the desktop, the
+// main menu with its forms, the saving step, and every window closed so the
+// user's screen comes back.
+
+#include <memory>
+
+#include "ui/backend.h"
+
+namespace configurator {
+
+inline constexpr const char* kMessageBase = "KORVELD.HLP";
+
+// Runs the editor and returns the exit code: 0 after a run; non-zero, with
+// the reason on standard error and nothing changed, when there is no
+// terminal, the message base cannot be found or the kit does not start.
+// `backend` nullptr: the terminal (tests pass the test backend).
+int runEditor(std::unique_ptr<ui::Backend> backend = nullptr);
+
+// The parts of start-up that tests use on their own: the message base and
+// the kit's message source, and the help definition.
+int openEditorMessages(std::string& error);
+void defineEditorHelp();
+
+}  // namespace configurator

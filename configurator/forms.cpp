@@ -1,0 +1,97 @@
+#include "configurator/forms.h"
+
+#include <string>
+
+#include "configurator/desktop.h"
+#include "configurator/saving.h"
+#include "configurator/texts.h"
+
+namespace configurator {
+namespace {
+
+// The settings every form shares.
+constexpr ui::FormAttributes kFormAttributes{0x1E, 0x1B, 0x4F, 0x18};
+
+char* recordBytes() { return reinterpret_cast<char*>(&config::record()); }
+
+// Runs one form: frame, fields, the run from tag 1, and the frame closed.
+// `before` and `after` frame the run (the options form's conversions).
+template <typename Before, typename After>
+void runForm(const FormTable& table, char* data, ui::KeyRoutine keyRoutine, Before before,
+             After after) {
+    const std::string title = copyMessage(table.title);
+    openFormFrame(title);
+    before();
+    {
+        ui::Form form;
+        buildForm(form, table, data, std::move(keyRoutine));
+        form.run(1);
+    }  // the prompt and picture copies go with the form
+    after();
+    closeFormFrame();
+}
+
+void nothing() {}
+
+}  // namespace
+
+OptionWords& optionWords() {
+    static OptionWords words{};
+    return words;
+}
+
+ui::KeyCode escapeAcceptsKey(ui::Form&) { return escapeAccepts(ui::readKey()); }
+
+ui::KeyCode optionsFormKey(ui::Form& form) {
+    const ui::KeyCode key = ui::readKey();
+    const EditorTexts& texts = editorTexts();
+    const std::uint16_t tag = form.currentTag();
+    const OptionsKeyAction action =
+        decideOptionsKey(key, form.fieldText(tag), texts.yesWord, texts.noWord);
+    if (action.push != ui::key::kNone) ui::pushKey(action.push);
+    if (action.set == SetText::YesWord) form.setFieldText(tag, texts.yesWord);
+    if (action.set == SetText::NoWord) form.setFieldText(tag, texts.noWord);
+    return action.result;
+}
+
+void normaliseDirectoryField(ui::Form& form, std::uint16_t tag) {
+    std::string workPath;
+    if (normaliseDirectoryText(form.fieldText(tag), workPath)) form.setFieldText(tag, workPath);
+}
+
+int buildForm(ui::Form& form, const FormTable& table, char* data, ui::KeyRoutine keyRoutine) {
+    std::vector<ui::FormField> fields;
+    for (const FieldRow& row : table.fields) {
+        ui::FormField field;
+        field.tag = row.tag;
+        field.row = row.row;
+        field.promptColumn = row.promptColumn;
+        field.fieldColumn = row.fieldColumn;
+        field.prompt = copyMessage(static_cast<std::uint16_t>(table.promptBase + row.tag - 1));
+        field.picture = copyMessage(static_cast<std::uint16_t>(table.pictureBase + row.tag - 1));
+        field.buffer = data + row.offset;
+        field.bufferSize = row.size;
+        field.helpPage = row.helpPage;
+        field.upperCase = row.upperCase;
+        if (row.leave == LeaveCheck::Directory) field.leave = normaliseDirectoryField;
+        fields.push_back(std::move(field));
+    }
+    return form.build(std::move(fields), kFormAttributes, std::move(keyRoutine));
+}
+
+void runPathsForm() { runForm(kPathsForm, recordBytes(), escapeAcceptsKey, nothing, nothing); }
+
+void runCommandsForm() {
+    runForm(kCommandsForm, recordBytes(), escapeAcceptsKey, nothing, nothing);
+}
+
+void runOptionsForm() {
+    const EditorTexts& texts = editorTexts();
+    OptionWords& words = optionWords();
+    runForm(
+        kOptionsForm, reinterpret_cast<char*>(&words), optionsFormKey,
+        [&] { optionWordsFromFlags(config::record(), words, texts.yesWord, texts.noWord); },
+        [&] { flagsFromOptionWords(words, config::record(), texts.yesWord); });
+}
+
+}  // namespace configurator

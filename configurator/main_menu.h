@@ -1,0 +1,30 @@
+#pragma once
+// The main menu: three items, one per entry form, in a window with a
+// heading, a divider and two hints. After a form the menu comes back with
+// the bar on the item that opened it; Esc (or a failing menu) leaves it.
+//
+//   window   rows 6..21, columns 8..71, double border 0x13, text 0x13,
+//            shadow 0x08
+//   inner row 0   the heading (message 48) centred in 0x1C
+//   inner row 1   a single line across the whole inside, joining the sides
+//   rows 3..5     the items: bars 62 wide, texts 14 columns in
+//   bottom border hint 80 at offset 2, hint 85 at offset 45, in 0x1B
+
+#include <cstdint>
+
+#include "ui/kit.h"
+#include "ui/menu.h"
+
+namespace configurator {
+
+// Opens the main menu window and draws its shadow, divider, heading and
+// hints; it is the active window on return.
+ui::WindowHandle openMainMenuWindow() noexcept;
+
+// The menu of the three items, with the bar starting on `lastChoice`.
+ui::MenuDefinition mainMenu(std::uint16_t lastChoice);
+
+// Runs the menu until it is left, each chosen item running its form.
+void runMainMenu();
+
+}  // namespace configurator
