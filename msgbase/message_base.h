@@ -107,6 +107,8 @@ public:
     struct State;
 
 private:
+    int finish(int code, ReadMode mode, std::string origin) noexcept;
+
     std::unique_ptr<State> state_;
 };
 

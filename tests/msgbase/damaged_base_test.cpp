@@ -1,0 +1,146 @@
+// Damaged bases: whatever the bytes say, opening and every request end
+// cleanly, nothing is read outside the data (the sanitizers watch), and a
+// damaged text never comes back as another message's text.
+
+#include <gtest/gtest.h>
+
+#include "msgbase/base_fixture.h"
+#include "msgbase/format.h"
+#include "msgbase/message_base.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using korveld::test::buildImage;
+using korveld::test::peek16;
+using korveld::test::poke16;
+using korveld::test::poke32;
+using msgbase::MessageBase;
+using msgbase::ReadMode;
+namespace format = msgbase::format;
+
+const std::vector<msgbase::BaseText> kTexts = {
+    {35, "Save the configuration?"}, {83, "Yes"}, {84, "No"}, {0x2000, "Paths\\nA help page"},
+};
+
+std::size_t entryAt(std::size_t i) { return format::kIndexOffset + i * format::kEntrySize; }
+
+// Asks for every number the base should hold and some it should not.
+void requestAll(MessageBase& base) {
+    for (const auto& t : kTexts) {
+        const char* text = base.text(t.number);
+        ASSERT_NE(text, nullptr);
+        (void)base.wholeText(t.number);
+        msgbase::HelpPage page;
+        (void)base.helpPage(t.number, page);
+    }
+    EXPECT_STREQ(base.text(1), msgbase::kNoBaseText);
+}
+
+TEST(DamagedBase, TruncatedAtEveryLength) {
+    const std::string image = buildImage(kTexts);
+    korveld::test::ScratchDir dir;
+    for (std::size_t length = 0; length < image.size(); ++length) {
+        const std::string cut = image.substr(0, length);
+        SCOPED_TRACE("length " + std::to_string(length));
+        for (ReadMode mode : {ReadMode::OnDemand, ReadMode::InMemory}) {
+            MessageBase fromMemory;
+            const int code = fromMemory.openImage(cut);
+            if (code == 0) fromMemory.setReadMode(mode);
+            if (length < format::kIndexOffset + kTexts.size() * format::kEntrySize) {
+                EXPECT_NE(code, 0) << "header, model or index cut off";
+            }
+            requestAll(fromMemory);
+        }
+        dir.write("CUT.HLP", cut);
+        MessageBase fromFile;
+        const int code = fromFile.openFile((dir / "CUT.HLP").string(), ReadMode::OnDemand);
+        if (code == 0) requestAll(fromFile);
+        MessageBase loaded;
+        if (loaded.openFile((dir / "CUT.HLP").string(), ReadMode::InMemory) == 0) {
+            requestAll(loaded);
+        } else {
+            EXPECT_STREQ(loaded.text(35), msgbase::kNoBaseText);
+        }
+    }
+}
+
+struct Patch {
+    const char* what;
+    std::size_t at;
+    bool wide;
+    std::uint32_t value;
+};
+
+// Entries and tables that point past the data. Entry 0 is message 35.
+TEST(DamagedBase, OffsetsAndLengthsPastTheEnd) {
+    const std::string image = buildImage(kTexts);
+    const Patch patches[] = {
+        {"text offset past the end", entryAt(0) + 8, true, 0xFFFFFFF0u},
+        {"text offset at the end", entryAt(0) + 8, true, static_cast<std::uint32_t>(image.size())},
+        {"stored length past the end", entryAt(0) + 4, false, 0xFFFF},
+        {"text length far beyond the data", entryAt(0) + 2, false, 0xFFFF},
+        {"block number past the blocks", entryAt(0) + 12, false, 0x7777},
+        {"offset in block past the block", entryAt(0) + 14, false, 0xFFF0},
+        {"message count past the file", format::kCountAt, false, 0xFFFF},
+        {"block count past the file", format::kBlockCountAt, false, 0xFFFF},
+        {"block table past the file", format::kBlockTableAt, true, 0xFFFFFFFFu},
+        {"block table at the end", format::kBlockTableAt, true, static_cast<std::uint32_t>(image.size())},
+        {"model total of zero", format::kModelOffset + 2 * 257, false, 0},
+        {"model total too large for 16-bit coding", format::kModelOffset + 2 * 257, false, 0xFFFF},
+        {"model word falling", format::kModelOffset + 2 * 120, false, 0xFFFF},
+    };
+    for (const auto& p : patches) {
+        std::string bad = image;
+        if (p.wide) {
+            poke32(bad, p.at, p.value);
+        } else {
+            poke16(bad, p.at, static_cast<std::uint16_t>(p.value));
+        }
+        for (ReadMode mode : {ReadMode::OnDemand, ReadMode::InMemory}) {
+            SCOPED_TRACE(std::string(p.what) + (mode == ReadMode::InMemory ? ", in memory" : ", on demand"));
+            MessageBase base;
+            if (base.openImage(bad) == 0) base.setReadMode(mode);
+            requestAll(base);
+            // Whatever came of it, message 83 is never shown for 35.
+            if (base.isOpen()) {
+                EXPECT_STRNE(base.text(35), "Yes");
+            }
+        }
+    }
+}
+
+TEST(DamagedBase, ABlockTableThatLies) {
+    const std::string image = buildImage(kTexts);
+    const std::uint32_t tableAt = korveld::test::peek32(image, format::kBlockTableAt);
+    std::string bad = image;
+    poke16(bad, tableAt, static_cast<std::uint16_t>(peek16(image, tableAt) + 500));  // more than the base holds
+    MessageBase loaded;
+    EXPECT_EQ(loaded.openImage(bad), 0) << "read on demand, the table is not needed";
+    EXPECT_STREQ(loaded.text(84), "No");
+    EXPECT_EQ(loaded.setReadMode(ReadMode::InMemory), msgbase::kErrorCannotOpen);
+    EXPECT_STREQ(loaded.text(84), "No") << "a failed switch keeps the base as it was";
+
+    // A table that gives the block fewer bytes than its texts need.
+    std::string shortBlock = image;
+    poke16(shortBlock, tableAt, 3);
+    MessageBase base;
+    ASSERT_EQ(base.openImage(shortBlock), 0);
+    ASSERT_EQ(base.setReadMode(ReadMode::InMemory), 0);
+    EXPECT_STREQ(base.text(84), msgbase::kNoBaseText);
+    EXPECT_EQ(base.lastError(), msgbase::kErrorCannotOpen);
+}
+
+TEST(DamagedBase, GarbageInTheCompressedTextStaysWithinTheText) {
+    std::string image = buildImage(kTexts);
+    const std::uint32_t offset = korveld::test::peek32(image, entryAt(0) + 8);
+    const std::uint16_t stored = peek16(image, entryAt(0) + 4);
+    for (std::size_t i = 0; i < stored; ++i) image[offset + i] = static_cast<char>(0xA5 ^ (i * 37));
+    MessageBase base;
+    ASSERT_EQ(base.openImage(image), 0);
+    const std::string text = base.text(35);
+    EXPECT_LE(text.size(), 23u);
+    EXPECT_STREQ(base.text(83), "Yes");
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// Finding programs and turning DOS arguments into host ones, for ticcmd.
+//
+// Archiver commands are written for DOS: "PKUNZIP.EXE C:\INBOUND\X.ZIP
+// FILE_ID.DIZ C:\TEMP". On the host the program is a file along PATH whose
+// name may differ in case and lack the .EXE or .COM ending, and the paths
+// go through the same drive map as the processor's own (KORVELD_DRIVES).
+
+#include <string>
+#include <string_view>
+
+namespace ticcmd {
+
+// ASCII letters compared without regard to case.
+bool equalFolded(std::string_view a, std::string_view b) noexcept;
+
+// The name without a final ".EXE" or ".COM" (either case), else as given.
+std::string_view withoutDosEnding(std::string_view name) noexcept;
+
+// Looks for `program` in each directory of `searchPath` (a PATH value), in
+// order: in each, the exact spelling first, then a name equal to it or to
+// it without its .EXE/.COM ending, or to either with such an ending, all
+// without regard to case (the first such name in byte order). Only
+// executable regular files count. Empty when none is found.
+std::string findOnPath(std::string_view program, std::string_view searchPath);
+
+// True for an argument that is a DOS path: it has a drive prefix ("C:") or
+// holds a backslash.
+bool isDosPath(std::string_view argument) noexcept;
+
+// A DOS path argument as the host path it names; a trailing separator is
+// kept (a directory stays marked as one). Other arguments come back as
+// they are.
+std::string hostArgument(std::string_view argument);
+
+// DOS-style name matching without regard to case: `*` matches any run of
+// characters, `?` any one; everything else itself. `\` and `/` count as the
+// same separator.
+bool matchesPattern(std::string_view pattern, std::string_view name) noexcept;
+
+// True when the pattern holds `*` or `?`.
+bool hasWildcards(std::string_view pattern) noexcept;
+
+}  // namespace ticcmd

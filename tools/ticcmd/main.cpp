@@ -1,0 +1,87 @@
+// ticcmd: the command interpreter that ticproc runs its archivers through
+// (set COMSPEC to it). It takes "/c PROGRAM ARGS...", as COMMAND.COM does,
+// and runs PROGRAM directly, never through a shell:
+//
+// - PKUNZIP, ARJ, LHA and PKXARC (with or without .EXE/.COM, any case) are
+//   done by Debian's unzip, arj, lhasa and arc (archivers.h);
+// - any other PROGRAM is looked for along PATH without regard to case, with
+//   or without a .EXE/.COM ending (a PROGRAM with a directory is taken as a
+//   DOS path), and gets ARGS with every DOS path among them turned into the
+//   host path it names.
+//
+// The exit code is PROGRAM's; 127 when it is not there, 126 when it cannot
+// be run, 2 for a command line ticcmd cannot take.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/path.h"
+#include "tools/ticcmd/archivers.h"
+#include "tools/ticcmd/child.h"
+#include "tools/ticcmd/lookup.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+int usage() {
+    std::fputs("usage: ticcmd /c PROGRAM [ARGUMENTS...]\n", stderr);
+    return kExitUsage;
+}
+
+std::string searchPath() {
+    const char* path = std::getenv("PATH");
+    return path ? path : "/usr/local/bin:/usr/bin:/bin";
+}
+
+// PROGRAM as a host file: along PATH when it is a bare name, else the DOS
+// path it names (also without its .EXE/.COM ending).
+std::string programPath(const std::string& program) {
+    if (program.find_first_of("/\\:") == std::string::npos) return ticcmd::findOnPath(program, searchPath());
+    const std::string host = dos::hostPath(program);
+    if (dos::exists(program.c_str())) return host;
+    const std::string_view bare = ticcmd::withoutDosEnding(program);
+    if (bare.size() != program.size()) {
+        const std::string shorter(bare);
+        if (dos::exists(shorter.c_str())) return dos::hostPath(shorter);
+    }
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::string switchArg = argv[1];
+    if (switchArg.size() < 2 || switchArg[0] != '/' || (switchArg[1] != 'c' && switchArg[1] != 'C')) return usage();
+
+    std::vector<std::string> words;
+    if (switchArg.size() > 2) words.push_back(switchArg.substr(2));  // "/cPROGRAM"
+    for (int i = 2; i < argc; ++i) words.emplace_back(argv[i]);
+    if (words.empty()) return 0;  // nothing to run, as COMMAND.COM /c with no command
+
+    const std::string program = words.front();
+    const std::vector<std::string> args(words.begin() + 1, words.end());
+
+    if (const ticcmd::Archiver archiver = ticcmd::knownArchiver(program); archiver != ticcmd::Archiver::None) {
+        ticcmd::ExtractRequest request;
+        std::string error;
+        if (const int code = ticcmd::readRequest(archiver, args, request, error); code != 0) {
+            std::fprintf(stderr, "ticcmd: %s: %s\n", program.c_str(), error.c_str());
+            return code;
+        }
+        return ticcmd::runArchiver(archiver, request, searchPath());
+    }
+
+    const std::string path = programPath(program);
+    if (path.empty()) {
+        std::fprintf(stderr, "ticcmd: %s: not found\n", program.c_str());
+        return ticcmd::kExitNotFound;
+    }
+    std::vector<std::string> childArgs = {program};
+    for (const std::string& arg : args) childArgs.push_back(ticcmd::hostArgument(arg));
+    return ticcmd::runChild(path, childArgs);
+}
