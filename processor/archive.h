@@ -1,6 +1,17 @@
 #pragma once
 // Archive description extraction: running the configured archiver on a
 // received archive so that it leaves FILE_ID.DIZ in the temporary directory.
+//
+// The archiver command is a template of words: the first names the
+// archiver, the others are its arguments, in which "%1" (the received
+// archive), "%2" (FILE_ID.DIZ) and "%3" (the temporary directory without its
+// trailing backslash) are replaced when they begin a word. The command
+// interpreter (COMSPEC) runs it with "/c " and the expanded words: the
+// command tail, which holds at most 127 characters. A command whose tail
+// would be longer is not run at all: a cut command could do something else.
+
+#include <cstddef>
+#include <string_view>
 
 namespace processor {
 
@@ -8,12 +19,42 @@ namespace processor {
 // for none.
 unsigned archiveKindOf(unsigned char signatureByte) noexcept;
 
+inline constexpr std::size_t kCommandTailSize = 128;  // 127 characters and a NUL
+inline constexpr const char* kSwapFileName = "TICSWAP.SWP";
+inline constexpr const char* kArchiveMemberName = "FILE_ID.DIZ";
+
+// What the placeholders stand for.
+struct CommandValues {
+    std::string_view inboundDirectory;  // "%1" is this followed by the file name
+    std::string_view fileName;
+    std::string_view tempDirectory;     // "%3" is this without its last character
+};
+
+// The results of buildCommandTail.
+inline constexpr int kTailBuilt = 0;
+inline constexpr int kTailTooLong = 1;  // more than 127 characters: not to be run
+inline constexpr int kTailNoCommand = 2;  // the template holds no word
+
+// Cuts `command` (a writable copy of the template) into words in place, at
+// blanks (a run of blanks is one separator; a tab belongs to its word), and
+// builds "/c ", the first word as it stands, and each further word with a
+// placeholder at its start expanded and the rest of the word kept, each
+// followed by one blank, into `tail`. `tail` is empty unless kTailBuilt.
+int buildCommandTail(char* command, const CommandValues& values, char (&tail)[kCommandTailSize]) noexcept;
+
+// True when a file name may reach an archiver's command line: a plain file
+// name (the TIC reader's test) that holds no wildcard brackets, and that
+// does not start with a switch character when no inbound directory stands
+// before it.
+bool fileNameFitsCommand(std::string_view fileName, std::string_view inboundDirectory) noexcept;
+
 // Extracts FILE_ID.DIZ from the current received file into tempDirectory,
 // using the file name, the signature byte, the configured command of its
 // kind, the command interpreter and the swap type of the run. Its only
 // result is the file tempDirectory + "FILE_ID.DIZ", present when the
-// archiver wrote it. Running archivers is not part of this build yet: the
-// call does nothing, and the description comes from the TIC lines.
+// archiver wrote it. Around the archiver the screen gives way to the spawn
+// screen and the processor screen is drawn again afterwards, with the keys
+// pressed meanwhile thrown away.
 void extractArchiveDescription() noexcept;
 
 }  // namespace processor
