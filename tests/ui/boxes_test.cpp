@@ -1,0 +1,134 @@
+// The error box, message texts, dates, cursor state and the kit's start
+// and end.
+#include <gtest/gtest.h>
+
+#include "ui/kit.h"
+#include "kit_fixture.h"
+
+namespace {
+
+using korveld::test::KitTest;
+using ui::Cell;
+
+class BoxesTest : public KitTest {};
+
+TEST_F(BoxesTest, ErrorBoxShowsItsTextUntilAKey) {
+    ui::openWindow(0, 0, 24, 79, ui::Border::None, 0x33, 0x33);
+    const ui::Screen before = screen();
+    backend_->setEffects(true);  // keep each shown screen
+    backend_->queueKey(ui::key::kEnter);
+    ui::errorBox("Unable to open (C:\\FILES\\NEW\x1B[2J.LST)");
+    EXPECT_EQ(backend_->keysLeft(), 0);
+    EXPECT_EQ(screen(), before);
+    // Find the box in what was shown while it waited.
+    bool found = false;
+    for (const ui::Screen& f : backend_->frames()) {
+        for (int r = 0; r < 25 && !found; ++r) {
+            const std::string row = ui::rowBytes(f, r);
+            const auto at = row.find("Unable to open (C:\\FILES\\NEW\x1B[2J.LST)");
+            if (at == std::string::npos) continue;
+            found = true;
+            EXPECT_EQ(f.at(r, static_cast<int>(at)).attr, 0x4F);
+            EXPECT_NEAR(static_cast<double>(at), (80 - 37) / 2.0, 1.0);  // centred
+            EXPECT_EQ(r, 12);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(BoxesTest, HeadlessErrorBoxPrintsGlyphsOnStandardError) {
+    backend_->setInteractive(false);
+    testing::internal::CaptureStderr();
+    ui::errorBox("Unable to open (NEW\x1B[2J\x07.LST)");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "Unable to open (NEW\u2190[2J\u2022.LST)\n");
+    EXPECT_EQ(printed.find('\x1B'), std::string::npos);
+}
+
+TEST_F(BoxesTest, MessagesFromTheSourceWithTheKitsOwnAsFallback) {
+    EXPECT_STREQ(ui::messageText(35), "Error: No Default Message File Found");
+    EXPECT_STREQ(ui::messageText(0xF31B), "December");
+    ui::setMessageSource([](std::uint16_t n) -> std::optional<std::string> {
+        if (n == 35) return std::string("Save the configuration?");
+        if (n == 0xF31B) return std::string("Dezember");
+        if (n == 99) return std::string(300, 'x');
+        return std::nullopt;
+    });
+    EXPECT_STREQ(ui::messageText(35), "Save the configuration?");
+    EXPECT_STREQ(ui::messageText(0xF31B), "Dezember");
+    EXPECT_STREQ(ui::messageText(0xF310), "January");
+    EXPECT_STREQ(ui::messageText(36), "Error: No Default Message File Found");
+    EXPECT_EQ(std::string(ui::messageText(99)).size(), 254u);
+    EXPECT_EQ(ui::wholeMessage(99).size(), 300u);
+    EXPECT_EQ(ui::messageBaseName(), "TEST.HLP");
+}
+
+TEST_F(BoxesTest, Dates) {
+    struct Case {
+        dos::Date date;
+        ui::DateStyle style;
+        char separator;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{2026, 12, 22, 2}, ui::DateStyle::Numeric, '-', "12-22-26"},
+        {{1995, 1, 5, 4}, ui::DateStyle::Numeric, '/', "01/05/95"},
+        {{2005, 10, 31, 1}, ui::DateStyle::Numeric, '/', "10/31/05"},
+        {{2026, 12, 22, 2}, ui::DateStyle::Long, '-', "December 22, 2026"},
+        {{2026, 3, 1, 0}, ui::DateStyle::Long, '-', "March 1, 2026"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::dateText(c.date, c.style, c.separator), c.text);
+    const dos::Date now = dos::today();
+    EXPECT_EQ(ui::dateText(ui::DateStyle::Numeric, '/'), ui::dateText(now, ui::DateStyle::Numeric, '/'));
+}
+
+TEST_F(BoxesTest, CaretFollowsTheActiveWindowsCursorWhenShown) {
+    ui::openWindow(5, 5, 10, 30, ui::Border::Single, 0x13, 0x13);
+    ui::saveCursor();
+    ui::showCursor();
+    ui::setCursor(1, 2);
+    ui::refreshScreen();
+    EXPECT_TRUE(backend_->caretVisible());
+    EXPECT_EQ(backend_->caretRow(), 7);
+    EXPECT_EQ(backend_->caretColumn(), 8);
+    ui::hideCursor();
+    ui::refreshScreen();
+    EXPECT_FALSE(backend_->caretVisible());
+    ui::showCursor();
+    ui::restoreCursor();  // saved while hidden
+    ui::refreshScreen();
+    EXPECT_FALSE(backend_->caretVisible());
+}
+
+TEST_F(BoxesTest, StartAndEnd) {
+    EXPECT_TRUE(ui::kitStarted());
+    EXPECT_TRUE(ui::kitInteractive());
+    EXPECT_EQ(ui::kitStart("OTHER.HLP"), 0);  // a second start keeps the first
+    EXPECT_EQ(ui::messageBaseName(), "TEST.HLP");
+    ui::openWindow(0, 0, 5, 5, ui::Border::Single, 0x13, 0x13);
+    ui::kitEnd();
+    EXPECT_FALSE(ui::kitStarted());
+    EXPECT_EQ(ui::screenRows(), 25);
+    EXPECT_EQ(ui::openWindow(0, 0, 5, 5, ui::Border::Single, 0x13, 0x13), ui::kNoWindow);
+    EXPECT_EQ(ui::readKey(), ui::key::kEsc);  // nothing to wait for
+    ui::kitEnd();                             // twice is harmless
+}
+
+TEST(HeadlessKit, RunsTheSameStepsWithoutDrawing) {
+    ASSERT_EQ(ui::kitStart("KORVELD.HLP", ui::makeHeadlessBackend()), 0);
+    EXPECT_FALSE(ui::kitInteractive());
+    EXPECT_EQ(ui::screenRows(), 25);
+    EXPECT_EQ(ui::screenColumns(), 80);
+    const auto w = ui::openWindow(6, 8, 21, 71, ui::Border::Double, 0x13, 0x13);
+    EXPECT_NE(w, ui::kNoWindow);
+    ui::printAt(0, 0, 0x13, "kept in the model");
+    EXPECT_EQ(ui::rowBytes(ui::kitScreen(), 7, 9, 17), "kept in the model");
+    EXPECT_EQ(ui::readKey(), ui::key::kEsc);
+    EXPECT_EQ(ui::pollKey(), ui::key::kNone);
+    ui::flushKeys();
+    ui::suspendKit();
+    ui::resumeKit();
+    ui::kitEnd();
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// A small program of the kit for the real-terminal test: draws a desktop
+// with a double-bordered panel, colours and bytes from outside, then waits.
+//   q        ends (closing all windows gives the terminal back)
+//   s        runs a child program between suspend and resume
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "ui/kit.h"
+
+namespace {
+
+void runChild() {
+    ui::suspendKit();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", "echo CHILD OUTPUT; read answer", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    ui::resumeKit();
+}
+
+}  // namespace
+
+int main() {
+    std::string error;
+    if (ui::kitStart("KORVELD.HLP", nullptr, &error) != 0) {
+        std::fprintf(stderr, "kit_demo: %s\n", error.c_str());
+        return 2;
+    }
+    const int last = ui::screenRows() - 1;
+    ui::hideCursor();
+    ui::openWindow(0, 0, last, ui::screenColumns() - 1, ui::Border::None, 0x00, 0x33);
+    ui::fillBox(0, 0, last - 1, 79, 176, 0x30);
+    const auto status = ui::openWindow(last, 0, last, 79, ui::Border::None, 0x11, 0x11);
+    const auto panel = ui::openWindow(6, 8, 21, 71, ui::Border::Double, 0x13, 0x13, true);
+    ui::setShadow(0x08);
+    ui::horizontalLine(9, 0, 64, ui::LineType::Double, 0x13);
+    ui::printAt(0, 1, 0x1E, "Yellow on blue");
+    ui::printAt(1, 1, 0x4F, "Bright white on red");
+    // Bytes from outside: an escape sequence that would clear the terminal,
+    // a bell, and high bytes.
+    ui::printAt(3, 1, 0x13, std::string("outside: \x1B[2J\x07\x9B" "31m \x82\xE1 end", 25));
+    ui::printAt(9, 5, 0x1F, " progress ");
+    ui::borderText(ui::BorderSide::Bottom, 2, 0x1B, " q quits ");
+    ui::printCentered(status, 0, 0x1B, "KIT DEMO READY");
+    ui::activateWindow(panel);
+    for (;;) {
+        const ui::KeyCode code = ui::readKey();
+        const std::uint8_t ch = ui::keyChar(code);
+        if (ch == 'q' || code == ui::key::kEsc) break;
+        if (ch == 's') runChild();
+        if (ch != 's') {
+            char text[40];
+            std::snprintf(text, sizeof text, "key %04X", code);
+            ui::printAt(5, 1, 0x1B, text);
+        }
+    }
+    ui::closeAllWindows();
+    ui::kitEnd();
+    return 0;
+}

@@ -1,0 +1,111 @@
+// The kit in a real terminal: the demo program runs in a tmux pane of its
+// own tmux server, and the pane is read back with its colours.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+// One tmux server on a private socket, ended with the test.
+class Tmux {
+public:
+    Tmux() : socket_("korveld-ui-" + std::to_string(getpid())) {}
+    ~Tmux() { std::system((tmux() + " kill-server >/dev/null 2>&1").c_str()); }
+
+    std::string tmux() const { return "LANG=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null"; }
+
+    bool start(const std::string& paneCommand) {
+        const std::string command = tmux() + " new-session -d -s kit -x 80 -y 25 \"" + paneCommand + "\"";
+        return std::system(command.c_str()) == 0;
+    }
+    std::string capture(bool colours = false) const {
+        return run(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t kit");
+    }
+    void keys(const std::string& keys) const {
+        std::system((tmux() + " send-keys -t kit " + keys).c_str());
+    }
+    // Waits until the pane shows (or stops showing) a text. The limit only
+    // guards against a hung program; nothing here measures speed.
+    bool waitFor(const std::string& text, bool present = true) const {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            if ((capture().find(text) != std::string::npos) == present) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    std::string socket_;
+};
+
+TEST(KitInTerminal, DrawsGlyphsAndColoursAndGivesTheScreenBack) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    Tmux t;
+    ASSERT_TRUE(t.start(std::string("env TERM=tmux-256color LANG=C.UTF-8 sh -c '") +
+                        "printf \\\"USER SCREEN MARKER\\\\n\\\"; " + KIT_DEMO_PATH +
+                        "; echo DEMO-EXIT=\\$?; exec sleep 600'"));
+    ASSERT_TRUE(t.waitFor("USER SCREEN MARKER") || t.waitFor("KIT DEMO READY")) << t.capture();
+    ASSERT_TRUE(t.waitFor("KIT DEMO READY")) << t.capture();
+
+    const std::string plain = t.capture();
+    for (const char* glyph : {"╔══", "══╗", "╠══", "══╣", "╚═", "░░░", "Yellow on blue", " progress "})
+        EXPECT_NE(plain.find(glyph), std::string::npos) << glyph << "\n" << plain;
+    // The outside bytes are glyphs: the escape sequence did not clear the
+    // screen, and it shows as text.
+    EXPECT_NE(plain.find("outside: ←[2J•¢31m éß end"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("USER SCREEN MARKER"), std::string::npos);  // alternate screen
+
+    // Colours: DOS blue background (curses 4) and bright yellow (11), bright
+    // white on red for 0x4F, black on cyan for the shade.
+    const std::string coloured = t.capture(true);
+    EXPECT_NE(coloured.find("\x1b["), std::string::npos);
+    const auto hasSgr = [&](const std::string& part) { return coloured.find(part) != std::string::npos; };
+    EXPECT_TRUE(hasSgr("44m") || hasSgr(";44")) << coloured;   // blue background
+    EXPECT_TRUE(hasSgr("93") ) << coloured;                       // bright yellow
+    EXPECT_TRUE(hasSgr("41m") || hasSgr(";41")) << coloured;   // red background
+    EXPECT_TRUE(hasSgr("46m") || hasSgr(";46")) << coloured;   // cyan background
+
+    // A child program sees the user's terminal; afterwards the kit draws again.
+    t.keys("s");
+    ASSERT_TRUE(t.waitFor("CHILD OUTPUT")) << t.capture();
+    EXPECT_EQ(t.capture().find("KIT DEMO READY"), std::string::npos);
+    t.keys("Enter");
+    ASSERT_TRUE(t.waitFor("KIT DEMO READY")) << t.capture();
+    EXPECT_NE(t.capture().find("╠══"), std::string::npos);
+
+    // Keys reach the program as DOS codes.
+    t.keys("F1");
+    ASSERT_TRUE(t.waitFor("key 3B00")) << t.capture();
+    t.keys("Up");
+    ASSERT_TRUE(t.waitFor("key 4800")) << t.capture();
+    t.keys("BTab");
+    ASSERT_TRUE(t.waitFor("key 0F00")) << t.capture();
+
+    t.keys("q");
+    ASSERT_TRUE(t.waitFor("DEMO-EXIT=0")) << t.capture();
+    const std::string after = t.capture();
+    EXPECT_NE(after.find("USER SCREEN MARKER"), std::string::npos) << after;
+    EXPECT_EQ(after.find("╔"), std::string::npos) << after;
+}
+
+}  // namespace
