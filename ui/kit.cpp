@@ -57,7 +57,8 @@ KeyCode readRawKey() {
         k.pushed.pop_back();
         return code;
     }
-    if (!k.started || !k.backend) return key::kEsc;
+    // Nothing to read from: not started, or the terminal is lent to a child.
+    if (!k.started || !k.backend || k.suspended) return key::kEsc;
     for (;;) {
         present(true);
         const KeyCode code = k.backend->readKey(-1);

@@ -40,6 +40,10 @@ public:
     std::string capture(bool colours = false) const {
         return run(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t kit");
     }
+    void resize(int columns, int rows) const {
+        std::system((tmux() + " resize-window -t kit -x " + std::to_string(columns) + " -y " + std::to_string(rows))
+                        .c_str());
+    }
     void keys(const std::string& keys) const {
         std::system((tmux() + " send-keys -t kit " + keys).c_str());
     }
@@ -84,6 +88,14 @@ TEST(KitInTerminal, DrawsGlyphsAndColoursAndGivesTheScreenBack) {
     EXPECT_TRUE(hasSgr("93") ) << coloured;                       // bright yellow
     EXPECT_TRUE(hasSgr("41m") || hasSgr(";41")) << coloured;   // red background
     EXPECT_TRUE(hasSgr("46m") || hasSgr(";46")) << coloured;   // cyan background
+
+    // A smaller terminal shows the screen cut off; grown again, it is whole.
+    t.resize(50, 15);
+    ASSERT_TRUE(t.waitFor("KIT DEMO READY", false)) << t.capture();
+    EXPECT_NE(t.capture().find("░░░░░░░░╔═════"), std::string::npos) << t.capture();
+    t.resize(80, 25);
+    ASSERT_TRUE(t.waitFor("KIT DEMO READY")) << t.capture();
+    EXPECT_NE(t.capture().find("══╗░░░░░░░░"), std::string::npos) << t.capture();
 
     // A child program sees the user's terminal; afterwards the kit draws again.
     t.keys("s");
