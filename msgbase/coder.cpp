@@ -27,7 +27,7 @@ Model buildModel(std::string_view allCodedCharacters) {
     for (unsigned char c : allCodedCharacters) ++counts[c];
     std::uint64_t sum = allCodedCharacters.size();
     if (sum == 0) {
-        counts[' '] = 1;  // an empty base still needs a model the reader accepts
+        counts[0x20] = 1;  // an empty base still needs a model the reader accepts
         sum = 1;
     }
     if (sum > format::kMaxTotal) {
@@ -66,8 +66,11 @@ int Decoder::next() noexcept {
         return -1;
     }
     const std::uint32_t target = ((value_ - low_ + 1) * total - 1) / range;
-    int s = 255;
-    while (s >= 0 && model_.lower(static_cast<unsigned>(s)) > target) --s;
+    // The largest s whose lower bound is at most the target. The bounds
+    // never fall (valid()), so a binary search finds the same s as a search
+    // from 255 downwards.
+    const std::uint16_t* lowers = model_.words + 1;
+    const int s = static_cast<int>(std::upper_bound(lowers, lowers + 256, target) - lowers) - 1;
     if (s < 0 || target >= model_.upper(static_cast<unsigned>(s))) {
         broken_ = true;  // no byte's interval holds the target
         return -1;

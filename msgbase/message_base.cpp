@@ -69,6 +69,7 @@ int MessageBase::State::load(ReadMode wanted) noexcept {
         for (std::size_t w = 0; w < format::kModelWords; ++w) model.words[w] = format::get16(words + 2 * w);
         if (!model.valid()) return kErrorCannotOpen;
 
+        if (format::kIndexOffset + count * format::kEntrySize > baseLength) return kErrorCannotOpen;
         std::string raw(count * format::kEntrySize, '\0');
         if (!readAt(format::kIndexOffset, raw.size(), raw.data())) return kErrorCannotOpen;
         index.resize(count);
@@ -90,6 +91,7 @@ int MessageBase::State::load(ReadMode wanted) noexcept {
 // fails the whole load.
 int MessageBase::State::loadBlocks() noexcept {
     try {
+        if (blockTable > baseLength || blockCount * 2 > baseLength - blockTable) return kErrorCannotOpen;
         std::string table(static_cast<std::size_t>(blockCount) * 2, '\0');
         if (!readAt(blockTable, table.size(), table.data())) return kErrorCannotOpen;
         std::vector<std::string> loaded(blockCount);
