@@ -60,6 +60,7 @@ void redrawProcessorScreen() noexcept {
     ui::activateWindow(w.statusLine);
     ui::activateWindow(w.mainPanel);
     ui::activateWindow(w.activity);
+    ui::refreshScreen();  // the next step may be a long copy: show it now
 }
 
 }  // namespace

@@ -1,3 +1,193 @@
+// The spawn operation on real child programs in a scratch directory.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos/path.h"
+#include "support/scratch_dir.h"
 #include "ui/spawn.h"
-TEST(Spawn, Builds) { EXPECT_EQ(ui::commandTailSeen("abc"), "abc"); }
+
+namespace {
+
+using korveld::test::CurrentDir;
+using korveld::test::ScratchDir;
+
+// A stand-in interpreter: writes each argument on a line of ARGS.TXT, notes
+// whether TICSWAP.SWP was there while it ran and what its standard input
+// was, and ends with the code in EXITCODE (0 without it).
+constexpr const char* kRecorder =
+    "#!/bin/sh\n"
+    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > ARGS.TXT\n"
+    "if [ -f TICSWAP.SWP ]; then echo yes > SWAP.TXT; else echo no > SWAP.TXT; fi\n"
+    "readlink /proc/self/fd/0 > STDIN.TXT\n"
+    "[ -f EXITCODE ] && exit $(cat EXITCODE)\n"
+    "exit 0\n";
+
+class SpawnTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        here_ = std::make_unique<CurrentDir>(scratch_.path());
+        dos::forgetDirectoryCache();
+    }
+    void TearDown() override { here_.reset(); }
+
+    void writeProgram(std::string_view relative, std::string_view text = kRecorder) {
+        scratch_.write(relative, text);
+        std::filesystem::permissions(scratch_ / relative, std::filesystem::perms::owner_all);
+    }
+    std::vector<std::string> args() const {
+        std::vector<std::string> lines;
+        std::string text = scratch_.read("ARGS.TXT");
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    }
+
+    ScratchDir scratch_;
+    std::unique_ptr<CurrentDir> here_;
+};
+
+TEST(SplitCommandLine, AsADosRuntimeDoes) {
+    struct Case {
+        const char* line;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"/c ARJ.EXE e C:\\IN\\A.ARJ C:\\TEMP\\ FILE_ID.DIZ ",
+         {"/c", "ARJ.EXE", "e", "C:\\IN\\A.ARJ", "C:\\TEMP\\", "FILE_ID.DIZ"}},
+        {"  a   b\tc  ", {"a", "b", "c"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"a\"b c\"d", {"ab cd"}},
+        {"C:\\TEMP\\ x", {"C:\\TEMP\\", "x"}},   // backslashes before no quote are plain
+        {"a\\\"b", {"a\"b"}},                     // odd backslashes: a literal quote
+        {"\"a\\\\\" b", {"a\\", "b"}},            // even: half of them, the quote acts
+        {"$HOME;rm&x|y>z", {"$HOME;rm&x|y>z"}},   // nothing of a shell
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::splitCommandLine(c.line), c.args) << c.line;
+}
+
+TEST(CommandTailSeen, StopsAt127AndAtLineEnds) {
+    const std::string longTail(200, 'x');
+    EXPECT_EQ(ui::commandTailSeen(longTail.c_str()).size(), 127u);
+    EXPECT_EQ(ui::commandTailSeen("/c A\rB"), "/c A");
+    EXPECT_EQ(ui::commandTailSeen("/c A\nB"), "/c A");
+    EXPECT_EQ(ui::commandTailSeen(nullptr), "");
+}
+
+TEST_F(SpawnTest, RunsTheChildWithTheTailAsItsArgumentsAndRemovesTheSwapFile) {
+    writeProgram("COMMAND.COM");
+    scratch_.write("EXITCODE", "7");
+    std::uint16_t code = 0;
+    const int status = ui::spawnProgram("COMMAND.COM", "/c ARJ.EXE e C:\\IN\\A.ARJ $HOME;x ", &code, "TICSWAP.SWP", 0);
+    EXPECT_EQ(status, ui::kSpawnRan);
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(args(), (std::vector<std::string>{"/c", "ARJ.EXE", "e", "C:\\IN\\A.ARJ", "$HOME;x"}));
+    EXPECT_EQ(scratch_.read("SWAP.TXT"), "yes\n");
+    EXPECT_EQ(scratch_.read("STDIN.TXT"), "/dev/null\n");
+    EXPECT_FALSE(scratch_.exists("TICSWAP.SWP"));
+}
+
+TEST_F(SpawnTest, SwapTypes) {
+    struct Case {
+        std::uint16_t type;
+        bool runs;
+    };
+    const Case cases[] = {{0, true}, {1, false}, {2, false}, {3, true}, {4, true}, {0xFFFF, true}};
+    writeProgram("COMMAND.COM");
+    for (const Case& c : cases) {
+        std::filesystem::remove(scratch_ / "ARGS.TXT");
+        std::uint16_t code = 0x5555;
+        const int status = ui::spawnProgram("COMMAND.COM", "/c X ", &code, "TICSWAP.SWP", c.type);
+        EXPECT_EQ(status, c.runs ? ui::kSpawnRan : ui::kSpawnNoMedium) << c.type;
+        EXPECT_EQ(scratch_.exists("ARGS.TXT"), c.runs) << c.type;
+        EXPECT_EQ(code, c.runs ? 0 : 0x5555) << c.type;  // untouched when nothing ran
+        EXPECT_FALSE(scratch_.exists("TICSWAP.SWP")) << c.type;
+    }
+}
+
+TEST_F(SpawnTest, TheSwapFileLiesInTheCurrentDirectoryOfTheCall) {
+    std::filesystem::create_directories(scratch_ / "WORK");
+    writeProgram("WORK/COMMAND.COM");
+    {
+        CurrentDir work(scratch_ / "WORK");
+        EXPECT_EQ(ui::spawnProgram("COMMAND.COM", "/c X ", nullptr, "TICSWAP.SWP", 3), ui::kSpawnRan);
+    }
+    EXPECT_EQ(scratch_.read("WORK/SWAP.TXT"), "yes\n");
+    EXPECT_FALSE(scratch_.exists("WORK/TICSWAP.SWP"));
+    EXPECT_FALSE(scratch_.exists("TICSWAP.SWP"));
+}
+
+TEST_F(SpawnTest, NoPlaceForTheSwapFileStartsNothing) {
+    writeProgram("COMMAND.COM");
+    std::uint16_t code = 0x5555;
+    EXPECT_EQ(ui::spawnProgram("COMMAND.COM", "/c X ", &code, "NODIR\\TICSWAP.SWP", 0), ui::kSpawnNoMedium);
+    EXPECT_EQ(code, 0x5555);
+    EXPECT_FALSE(scratch_.exists("ARGS.TXT"));
+}
+
+TEST_F(SpawnTest, TheProgramIsNotSearchedAlongPath) {
+    std::filesystem::create_directories(scratch_ / "BIN");
+    writeProgram("BIN/COMMAND.COM");
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (scratch_ / "BIN").c_str(), 1);
+    std::uint16_t code = 0;
+    const int status = ui::spawnProgram("COMMAND.COM", "/c X ", &code, "TICSWAP.SWP", 0);
+    ::setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(status, ui::kSpawnNotLoaded);
+    EXPECT_EQ(code, ui::kDosFileNotFound);
+    EXPECT_FALSE(scratch_.exists("ARGS.TXT"));
+    EXPECT_FALSE(scratch_.exists("TICSWAP.SWP"));
+}
+
+TEST_F(SpawnTest, ADosPathGoesThroughTheDriveMap) {
+    std::filesystem::create_directories(scratch_ / "UTIL");
+    writeProgram("UTIL/TICCMD");
+    ::setenv("KORVELD_DRIVES", ("Q=" + scratch_.path().string()).c_str(), 1);
+    dos::reloadDriveMap();
+    std::uint16_t code = 1;
+    const int status = ui::spawnProgram("Q:\\util\\ticcmd", "/c X ", &code, "TICSWAP.SWP", 0);
+    ::unsetenv("KORVELD_DRIVES");
+    dos::reloadDriveMap();
+    EXPECT_EQ(status, ui::kSpawnRan);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(args(), (std::vector<std::string>{"/c", "X"}));
+}
+
+TEST_F(SpawnTest, AProgramThatCannotBeLoaded) {
+    scratch_.write("NOTEXEC.COM", "plain text");  // no execute permission
+    std::filesystem::create_directories(scratch_ / "DIR.COM");
+    struct Case {
+        const char* program;
+        std::uint16_t code;
+    };
+    const Case cases[] = {{"MISSING.COM", ui::kDosFileNotFound},
+                          {"NOTEXEC.COM", ui::kDosAccessDenied},
+                          {"DIR.COM", ui::kDosAccessDenied},
+                          {"", ui::kDosFileNotFound}};
+    for (const Case& c : cases) {
+        std::uint16_t code = 0;
+        EXPECT_EQ(ui::spawnProgram(c.program, "/c X ", &code, "TICSWAP.SWP", 0), ui::kSpawnNotLoaded) << c.program;
+        EXPECT_EQ(code, c.code) << c.program;
+        EXPECT_FALSE(scratch_.exists("TICSWAP.SWP")) << c.program;
+    }
+}
+
+TEST_F(SpawnTest, ATailBeyond127CharactersIsCut) {
+    writeProgram("COMMAND.COM");
+    const std::string tail = "/c " + std::string(130, 'A');
+    EXPECT_EQ(ui::spawnProgram("COMMAND.COM", tail.c_str(), nullptr, "TICSWAP.SWP", 0), ui::kSpawnRan);
+    EXPECT_EQ(args(), (std::vector<std::string>{"/c", std::string(124, 'A')}));
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// ticcmd: the program lookup, the DOS argument mapping, the exit code, and
+// the listings of the host archivers it reads.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "archive_tools.h"
+#include "dos/path.h"
+#include "support/scratch_dir.h"
+#include "tools/ticcmd/archivers.h"
+#include "tools/ticcmd/child.h"
+#include "tools/ticcmd/lookup.h"
+
+namespace {
+
+using korveld::test::ScratchDir;
+
+// Writes each argument on a line of ARGS.TXT in its current directory and
+// ends with the code in EXITCODE (0 without it).
+constexpr const char* kRecorder =
+    "#!/bin/sh\n"
+    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > ARGS.TXT\n"
+    "[ -f EXITCODE ] && exit $(cat EXITCODE)\n"
+    "exit 0\n";
+
+class TiccmdTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        std::filesystem::create_directories(scratch_ / "BIN");
+        std::filesystem::create_directories(scratch_ / "WORK");
+        ::setenv("KORVELD_DRIVES", ("C=" + scratch_.path().string()).c_str(), 1);
+        dos::reloadDriveMap();
+    }
+    void TearDown() override {
+        ::setenv("PATH", savedPath_.c_str(), 1);
+        ::unsetenv("KORVELD_DRIVES");
+        dos::reloadDriveMap();
+    }
+    void writeProgram(std::string_view relative, std::string_view text = kRecorder) const {
+        scratch_.write(relative, text);
+        std::filesystem::permissions(scratch_ / relative, std::filesystem::perms::owner_all);
+    }
+    // Runs ticcmd with the arguments after its name, in WORK.
+    int ticcmd(std::vector<std::string> args) const {
+        args.insert(args.begin(), "ticcmd");
+        std::string output;
+        ticcmd::ChildRun how;
+        how.directory = (scratch_ / "WORK").string();
+        how.output = &output;
+        return ticcmd::runChild(korveld::test::ticcmdPath(), args, how);
+    }
+
+    ScratchDir scratch_;
+    std::string savedPath_;
+};
+
+TEST_F(TiccmdTest, FindsProgramsAlongPathWithoutRegardToCase) {
+    std::filesystem::create_directories(scratch_ / "BIN2");
+    writeProgram("BIN/Mytool");
+    writeProgram("BIN/other.exe");
+    writeProgram("BIN2/other");
+    writeProgram("BIN2/second");
+    scratch_.write("BIN/plain", "not executable");
+    const std::string path = (scratch_ / "BIN").string() + ":" + (scratch_ / "BIN2").string();
+    struct Case {
+        const char* program;
+        const char* found;  // below the scratch directory; "" for none
+    };
+    const Case cases[] = {
+        {"Mytool", "BIN/Mytool"},   {"MYTOOL", "BIN/Mytool"},     {"mytool.EXE", "BIN/Mytool"},
+        {"MYTOOL.COM", "BIN/Mytool"}, {"OTHER", "BIN/other.exe"}, {"other.com", "BIN/other.exe"},
+        {"SECOND.EXE", "BIN2/second"}, {"PLAIN", ""},              {"MISSING", ""},
+        {"MYTOOL.BAT", ""},          {"BIN/Mytool", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string expected = *c.found ? (scratch_ / c.found).string() : "";
+        EXPECT_EQ(ticcmd::findOnPath(c.program, path), expected) << c.program;
+    }
+}
+
+TEST_F(TiccmdTest, RunsTheProgramWithDosPathsMappedAndPassesItsExitCodeOn) {
+    writeProgram("BIN/pkview");
+    std::filesystem::create_directories(scratch_ / "inbound");
+    scratch_.write("inbound/new.zip", "PK");
+    scratch_.write("WORK/EXITCODE", "7");
+    ::setenv("PATH", ((scratch_ / "BIN").string() + ":" + savedPath_).c_str(), 1);
+    EXPECT_EQ(ticcmd({"/c", "PKVIEW.EXE", "C:\\INBOUND\\NEW.ZIP", "C:\\TEMP\\", "FILE_ID.DIZ", "$HOME;x", "-o"}), 7);
+    const std::string root = scratch_.path().string();
+    EXPECT_EQ(scratch_.read("WORK/ARGS.TXT"),
+              root + "/inbound/new.zip\n" + root + "/TEMP/\nFILE_ID.DIZ\n$HOME;x\n-o\n");
+}
+
+TEST_F(TiccmdTest, CommandLinesItCannotRun) {
+    ::setenv("PATH", (scratch_ / "BIN").c_str(), 1);
+    EXPECT_EQ(ticcmd({"/c", "NOSUCH.EXE", "x"}), ticcmd::kExitNotFound);
+    EXPECT_EQ(ticcmd({"/c"}), 0);          // nothing to run
+    EXPECT_EQ(ticcmd({"ARJ.EXE", "e"}), 2);  // no /c
+    EXPECT_EQ(ticcmd({}), 2);
+    // The default commands without their host archiver.
+    scratch_.write("A.ZIP", "PK");
+    EXPECT_EQ(ticcmd({"/C", "PKUNZIP.EXE", "C:\\A.ZIP", "FILE_ID.DIZ", "C:\\WORK"}), ticcmd::kExitNotFound);
+}
+
+TEST(TiccmdRequest, ReadsTheDosArgumentsForWhatTheyMean) {
+    ScratchDir scratch;
+    scratch.write("IN/A.ZIP", "PK");
+    std::filesystem::create_directories(scratch / "TEMP");
+    ::setenv("KORVELD_DRIVES", ("C=" + scratch.path().string()).c_str(), 1);
+    dos::reloadDriveMap();
+    const std::string root = scratch.path().string();
+    struct Case {
+        ticcmd::Archiver archiver;
+        std::vector<std::string> args;
+        int code;
+        std::vector<std::string> members;
+        std::string directory;  // below the scratch directory
+    };
+    const Case cases[] = {
+        {ticcmd::Archiver::Zip, {"C:\\IN\\A.ZIP", "FILE_ID.DIZ", "C:\\TEMP"}, 0, {"FILE_ID.DIZ"}, "TEMP"},
+        {ticcmd::Archiver::Arj, {"e", "C:\\IN\\A.ZIP", "C:\\TEMP\\", "FILE_ID.DIZ"}, 0, {"FILE_ID.DIZ"}, "TEMP"},
+        {ticcmd::Archiver::Lha, {"-x", "E", "C:\\IN\\A.ZIP", "C:\\TEMP\\", "FILE_ID.DIZ"}, 0, {"FILE_ID.DIZ"}, "TEMP"},
+        {ticcmd::Archiver::Arc, {"C:\\in\\a.zip", "C:\\temp", "*.DIZ", "/o"}, 0, {"*.DIZ"}, "TEMP"},
+        {ticcmd::Archiver::Arj, {"l", "C:\\IN\\A.ZIP"}, 2, {}, ""},                    // not an extraction
+        {ticcmd::Archiver::Zip, {"C:\\IN\\NONE.ZIP", "FILE_ID.DIZ", "C:\\TEMP"}, 9, {}, ""},
+        {ticcmd::Archiver::Zip, {"C:\\IN\\A.ZIP", "FILE_ID.DIZ", "C:\\NOTEMP"}, 2, {}, ""},  // never elsewhere
+        {ticcmd::Archiver::Zip, {"C:\\IN\\A.ZIP", "C:\\TEMP", "C:\\IN\\"}, 2, {}, ""},
+        {ticcmd::Archiver::Zip, {}, 2, {}, ""},
+    };
+    for (const Case& c : cases) {
+        ticcmd::ExtractRequest request;
+        std::string error;
+        const int code = ticcmd::readRequest(c.archiver, c.args, request, error);
+        EXPECT_EQ(code, c.code) << c.args.size() << " " << error;
+        if (code != 0 || c.code != 0) continue;
+        EXPECT_EQ(request.archive, root + "/IN/A.ZIP");
+        EXPECT_EQ(request.members, c.members);
+        EXPECT_EQ(request.directory, root + "/" + c.directory);
+    }
+    ::unsetenv("KORVELD_DRIVES");
+    dos::reloadDriveMap();
+}
+
+TEST(TiccmdNames, KnownArchiversAndPatterns) {
+    EXPECT_EQ(ticcmd::knownArchiver("PKUNZIP.EXE"), ticcmd::Archiver::Zip);
+    EXPECT_EQ(ticcmd::knownArchiver("pkunzip"), ticcmd::Archiver::Zip);
+    EXPECT_EQ(ticcmd::knownArchiver("Arj.Exe"), ticcmd::Archiver::Arj);
+    EXPECT_EQ(ticcmd::knownArchiver("LHA.EXE"), ticcmd::Archiver::Lha);
+    EXPECT_EQ(ticcmd::knownArchiver("PKXARC.COM"), ticcmd::Archiver::Arc);
+    EXPECT_EQ(ticcmd::knownArchiver("C:\\UTIL\\PKUNZIP.EXE"), ticcmd::Archiver::None);
+    EXPECT_EQ(ticcmd::knownArchiver("PKZIP.EXE"), ticcmd::Archiver::None);
+
+    EXPECT_TRUE(ticcmd::matchesPattern("FILE_ID.DIZ", "file_id.diz"));
+    EXPECT_TRUE(ticcmd::matchesPattern("*.diz", "FILE_ID.DIZ"));
+    EXPECT_TRUE(ticcmd::matchesPattern("FILE_??.DIZ", "FILE_ID.DIZ"));
+    EXPECT_TRUE(ticcmd::matchesPattern("DOCS\\FILE_ID.DIZ", "docs/file_id.diz"));
+    EXPECT_FALSE(ticcmd::matchesPattern("FILE_ID.DIZ", "docs/file_id.diz"));
+    EXPECT_FALSE(ticcmd::matchesPattern("FILE_ID.DIZ", "FILE_ID.DIZ.BAK"));
+}
+
+TEST(TiccmdListings, NamesAsTheHostArchiversListThem) {
+    const char* lhasa =
+        " PERMSSN    UID  GID      SIZE  RATIO     STAMP           NAME\n"
+        "---------- ----------- ------- ------ ------------ --------------------\n"
+        "[generic]              12582912   0.0% Dec 22 03:18 big.bin\n"
+        "[MS-DOS]                     26 100.0% Dec 22  1995 file_id.diz\n"
+        "-rw-r--r--  1000/1000        7 100.0% Jan  2 10:00 a name with blanks\n"
+        "---------- ----------- ------- ------ ------------ --------------------\n"
+        " Total         3 files 12582940   0.0% Dec 22 03:18\n";
+    EXPECT_EQ(ticcmd::listedNamesLhasa(lhasa),
+              (std::vector<std::string>{"big.bin", "file_id.diz", "a name with blanks"}));
+    const char* arj =
+        "Sequence/Pathname/Comment/Chapters\n"
+        "------------ ---------- ---------- ----- ----------------- -------------- -----\n"
+        "001) FILE_ID.DIZ\n"
+        " 11 UNIX             26         26 1.000 26-12-22 03:13:20 -rw-r--r-- ---   0  \n"
+        "002) docs/file_id.diz\n";
+    EXPECT_EQ(ticcmd::listedNamesArj(arj), (std::vector<std::string>{"FILE_ID.DIZ", "docs/file_id.diz"}));
+    const char* arc =
+        "Name          Length    Date     \n"
+        "============  ========  =========\n"
+        "FILE_ID.DIZ         26  22 Dec 26\n"
+        "README.TXT           7  22 Dec 26\n"
+        "        ====  ========\n"
+        "Total      2        33\n";
+    EXPECT_EQ(ticcmd::listedNamesArc(arc), (std::vector<std::string>{"FILE_ID.DIZ", "README.TXT"}));
+}
+
+}  // namespace
