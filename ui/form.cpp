@@ -7,6 +7,7 @@
 #include <set>
 
 #include "ui/help.h"
+#include "ui/internal/caret_scope.h"
 
 namespace ui {
 
@@ -245,8 +246,7 @@ int Form::run(std::uint16_t startTag) noexcept {
     if (!s.fields[start].editable()) return -1;
 
     HelpContextScope context(s.fields[start].def.helpPage);
-    saveCursor();
-    showCursor();
+    internal::CaretScope caret(true);
     s.running = true;
     s.current = -1;
     s.moveTo(start);
@@ -348,7 +348,6 @@ int Form::run(std::uint16_t startTag) noexcept {
     }
     s.running = false;
     if (s.current >= 0 && windowOpen(s.window)) s.draw(s.current);
-    restoreCursor();
     return result;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "ui/internal/caret_scope.h"
+
 namespace ui {
 namespace {
 
@@ -327,15 +329,13 @@ int showHelp(std::uint16_t page) noexcept {
         return -1;
     }
     d.running = true;
-    saveCursor();
-    hideCursor();
     int result = -1;
     try {
+        internal::CaretScope caret(false);
         result = runHelp(d, page);
     } catch (...) {
         result = -1;
     }
-    restoreCursor();
     d.running = false;
     return result;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ui/help.h"
+#include "ui/internal/caret_scope.h"
 #include "ui/kit.h"
 
 namespace ui {
@@ -92,8 +93,7 @@ int runMenu(const MenuDefinition& menu) noexcept {
     const KeyCode nextOther = vertical ? key::kRight : key::kDown;
 
     HelpContextScope context(menu.items[current].helpPage);
-    saveCursor();
-    hideCursor();
+    internal::CaretScope caret(false);
     int result = 0;
     for (;;) {
         if (!windowOpen(window)) {
@@ -145,7 +145,6 @@ int runMenu(const MenuDefinition& menu) noexcept {
             }
         }
     }
-    restoreCursor();
     return result;
 }
 

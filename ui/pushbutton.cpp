@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ui/internal/caret_scope.h"
+
 namespace ui {
 namespace {
 
@@ -169,8 +171,7 @@ int pushButtonBox(std::string_view text, const std::vector<std::string>& buttons
     for (std::size_t i = 0; i < box.lines.size(); ++i)
         printAt(1 + static_cast<int>(i), box.textColumn, s.insideAttr, box.lines[i]);
 
-    saveCursor();
-    hideCursor();
+    internal::CaretScope caret(false);
     const int count = static_cast<int>(buttons.size());
     int highlighted = std::clamp(s.startButton, 0, count - 1);
     int result = -1;
@@ -214,7 +215,6 @@ int pushButtonBox(std::string_view text, const std::vector<std::string>& buttons
         drawButtons(box, buttons, s, highlighted);
         closeWindow(window);
     }
-    restoreCursor();
     return result;
 }
 

@@ -386,6 +386,38 @@ TEST_F(FormTest, F1ShowsTheCurrentFieldsHelpPage) {
     EXPECT_EQ(asked, (std::vector<std::uint16_t>{0x2051, 0x2052}));
 }
 
+TEST_F(FormTest, CaretShowsWhileEditingAndComesBackAsItWas) {
+    char a[11] = "abc";
+    std::vector<bool> shown;
+    ASSERT_EQ(defineHelp(HelpSettings{}, [&](std::uint16_t, HelpText&) {
+                  refreshScreen();
+                  shown.push_back(backend_->caretVisible());
+                  return false;
+              }),
+              0);
+    const KeyRoutine look = [&](Form&) -> KeyCode {
+        refreshScreen();
+        shown.push_back(backend_->caretVisible());
+        return readKey();
+    };
+    Form form;
+    ASSERT_EQ(form.build({field(1, 2, 35, "X(10)", a, sizeof a)}, {}, look), 0);
+    // The program hid the caret and keeps the user's state in the kit's slot.
+    showCursor();
+    saveCursor();
+    hideCursor();
+    backend_->queueKeys({key::kRight, key::kF1, key::kEsc, key::kLeft, key::kCtrlEnter});
+    EXPECT_EQ(form.run(), 0);
+    refreshScreen();
+    // Shown in the form (at the cursor's place), hidden in the help window,
+    // shown again after it; hidden once the form is done.
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, false, true}));
+    EXPECT_FALSE(backend_->caretVisible());
+    restoreCursor();
+    refreshScreen();
+    EXPECT_TRUE(backend_->caretVisible());
+}
+
 TEST_F(FormTest, RunFailsWithoutAFormOrItsWindow) {
     Form empty;
     EXPECT_EQ(empty.run(), -1);
