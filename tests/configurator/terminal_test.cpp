@@ -1,0 +1,332 @@
+// ticconf in a real terminal: run in tmux, keys sent, the pane captured, and
+// KORVELD.CFG checked byte by byte afterwards. Each test has its own scratch
+// directory as the current directory, with drive C: mapped into it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "msgbase/message_base.h"
+#include "msgbase/message_numbers.h"
+#include "support/scratch_dir.h"
+#include "tmux_session.h"
+
+namespace configurator::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace msg = msgbase::msg;
+
+// The columns of a captured row: one glyph (UTF-8) per screen column.
+std::vector<std::string> columnsOf(const std::string& row) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < row.size();) {
+        const auto lead = static_cast<unsigned char>(row[i]);
+        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        out.push_back(row.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+// The text at a row and column of a captured screen.
+std::string textAt(const std::vector<std::string>& screen, int row, int column, int count) {
+    if (row >= static_cast<int>(screen.size())) return {};
+    const std::vector<std::string> cols = columnsOf(screen[row]);
+    std::string out;
+    for (int c = column; c < column + count; ++c)
+        out += c < static_cast<int>(cols.size()) ? cols[c] : " ";
+    return out;
+}
+
+std::string recordBytes(const config::Record& rec) {
+    return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
+}
+
+config::Record defaults() {
+    config::Record rec{};
+    config::setDefaults(rec);
+    return rec;
+}
+
+class TerminalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+        fs::create_directories(scratch_ / "c");
+        fs::create_directories(scratch_ / "cwd");
+        const char* build = std::getenv("KORVELD_BUILD");
+        ASSERT_EQ(base_.openFile((fs::path(build ? build : ".") / "KORVELD.HLP").string()), 0);
+        heading_ = base_.text(msg::kMenuHeading);
+        tail_ = base_.text(msg::kCreateDirectory);
+        const std::string q = base_.text(msg::kSaveQuestion);
+        saveQuestion_ = q.substr(0, 24);  // a piece the box does not wrap
+        yes_ = std::string(base_.text(msg::kYesWord)).substr(0, 3);
+        no_ = std::string(base_.text(msg::kNoWord)).substr(0, 3);
+        no_.resize(3, ' ');
+    }
+
+    // Starts ticconf in a new tmux pane and waits for its main menu.
+    std::unique_ptr<TmuxSession> start() {
+        const std::string script = (scratch_ / "run.sh").string();
+        std::ofstream(script) << "cd '" << (scratch_ / "cwd").string() << "' || exit 1\n"
+                              << "export KORVELD_DRIVES='C=" << (scratch_ / "c").string() << "'\n"
+                              << "'" << KORVELD_TICCONF << "'\n"
+                              << "echo \"[ticconf exit $?]\"\n"
+                              << "exec sleep 3600\n";
+        auto session = std::make_unique<TmuxSession>(script);
+        EXPECT_TRUE(session->started());
+        EXPECT_TRUE(session->waitFor(heading_)) << session->lastScreen();
+        return session;
+    }
+
+    // Waits for the program to end with exit code 0.
+    void expectExit(TmuxSession& s) {
+        EXPECT_TRUE(s.waitFor("[ticconf exit 0]")) << s.lastScreen();
+    }
+
+    // The directory question of a path, as far as the box shows it on the
+    // path's line.
+    std::string directoryQuestion(const std::string& path) const {
+        return path + " " + tail_.substr(0, tail_.find(' '));
+    }
+
+    std::string config() const { return scratch_.read("cwd/KORVELD.CFG"); }
+    void writeConfig(const std::string& bytes) const { scratch_.write("cwd/KORVELD.CFG", bytes); }
+
+    std::string firstLineOfHelp(std::uint16_t page) {
+        msgbase::HelpPage p;
+        EXPECT_TRUE(base_.helpPage(page, p)) << page;
+        const std::string line = p.body.substr(0, p.body.find('\n'));
+        return line.substr(0, 30);
+    }
+
+    korveld::test::ScratchDir scratch_;
+    msgbase::MessageBase base_;
+    std::string heading_, tail_, saveQuestion_, yes_, no_;
+};
+
+TEST_F(TerminalTest, NoConfigurationGivesTheDefaultsAndSavingWritesExactlyThem) {
+    auto s = start();
+    // The paths form: empty paths, C:\TEMP\ in the last field.
+    s->keys("Enter");
+    ASSERT_TRUE(s->waitFor(base_.text(msg::kPathsTitle))) << s->lastScreen();
+    auto screen = s->screen();
+    for (int row = 5; row <= 8; ++row) EXPECT_EQ(textAt(screen, row, 36, 43), std::string(43, ' '));
+    EXPECT_EQ(textAt(screen, 9, 36, 9), "C:\\TEMP\\ ");
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
+
+    // The commands form, by its select letter: the four default commands.
+    s->keys("c");
+    ASSERT_TRUE(s->waitFor(base_.text(msg::kCommandsTitle))) << s->lastScreen();
+    screen = s->screen();
+    EXPECT_EQ(textAt(screen, 5, 36, 21), "PKUNZIP.EXE %1 %2 %3 ");
+    EXPECT_EQ(textAt(screen, 6, 36, 20), "ARJ.EXE e %1 %3\\ %2 ");
+    EXPECT_EQ(textAt(screen, 7, 36, 20), "LHA.EXE e %1 %3\\ %2 ");
+    EXPECT_EQ(textAt(screen, 8, 36, 20), "PKXARC.COM %1 %2 %3 ");
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
+
+    // The options form: all four no.
+    s->keys("B");
+    ASSERT_TRUE(s->waitFor(base_.text(msg::kOptionsTitle))) << s->lastScreen();
+    screen = s->screen();
+    for (int row = 5; row <= 8; ++row) EXPECT_EQ(textAt(screen, row, 46, 3), no_) << row;
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
+
+    // Save, and answer no to the four directory questions (three empty
+    // fields and C:\TEMP\, none of which exists).
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+    s->keys("y");
+    ASSERT_TRUE(s->waitFor(tail_.substr(0, 15))) << s->lastScreen();
+    s->keys("n n n n");
+    expectExit(*s);
+    EXPECT_EQ(config(), recordBytes(defaults()));
+    EXPECT_FALSE(fs::exists(scratch_ / "c" / "TEMP"));
+}
+
+TEST_F(TerminalTest, TypedDirectoryIsUpperCasedAndGetsItsBackslash) {
+    auto s = start();
+    s->keys("Enter");
+    ASSERT_TRUE(s->waitFor(base_.text(msg::kPathsTitle))) << s->lastScreen();
+    s->type("c:\\tic");
+    s->keys("Tab");
+    ASSERT_TRUE(s->waitFor("C:\\TIC\\")) << s->lastScreen();
+    // The blank inbound field is left as it is; the new-files list gets no
+    // backslash.
+    s->keys("Tab");
+    s->type("c:\\bbs\\new.txt");
+    s->keys("Tab");
+    ASSERT_TRUE(s->waitFor("C:\\BBS\\NEW.TXT")) << s->lastScreen();
+    const auto screen = s->screen();
+    EXPECT_EQ(textAt(screen, 5, 36, 8), "C:\\TIC\\ ");
+    EXPECT_EQ(textAt(screen, 6, 36, 43), std::string(43, ' '));
+    EXPECT_EQ(textAt(screen, 7, 36, 15), "C:\\BBS\\NEW.TXT ");
+
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+    s->keys("y");
+    ASSERT_TRUE(s->waitFor(directoryQuestion("C:\\TIC\\"))) << s->lastScreen();
+    s->keys("n n n n");
+    expectExit(*s);
+
+    config::Record want = defaults();
+    config::setField(want.ticDirectory, "C:\\TIC\\");
+    config::setField(want.newFilesList, "C:\\BBS\\NEW.TXT");
+    EXPECT_EQ(config(), recordBytes(want));
+}
+
+TEST_F(TerminalTest, OptionsFormSetsTheWordsAndRewritesEveryFlag) {
+    config::Record before = defaults();
+    before.renameTicWhenDuplicate = 2;  // any non-zero byte reads as yes
+    writeConfig(recordBytes(before));
+
+    auto s = start();
+    s->keys("Down Enter");
+    ASSERT_TRUE(s->waitFor(base_.text(msg::kOptionsTitle))) << s->lastScreen();
+    EXPECT_EQ(textAt(s->screen(), 8, 46, 3), yes_);
+
+    s->keys("y Tab");   // field 1: y sets the yes word
+    s->keys("Y Tab");   // field 2: an upper-case Y is a character at the cursor
+    // Field 3: y, n, and Space twice: it ends on the no word. Keys that do
+    // nothing here (Left, BSpace, DC, a letter of neither word) are ignored.
+    s->keys("y n Space Space Left BSpace DC x");
+    ASSERT_TRUE(s->waitFor(std::string("Y") + no_.substr(1))) << s->lastScreen();
+    auto screen = s->screen();
+    EXPECT_EQ(textAt(screen, 5, 46, 3), yes_);
+    EXPECT_EQ(textAt(screen, 6, 46, 3), "Y" + no_.substr(1));
+    EXPECT_EQ(textAt(screen, 7, 46, 3), no_);
+    EXPECT_EQ(textAt(screen, 8, 46, 3), yes_);  // untouched
+
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+    s->keys("y");
+    ASSERT_TRUE(s->waitFor(tail_.substr(0, 15))) << s->lastScreen();
+    s->keys("n n n n");
+    expectExit(*s);
+
+    config::Record want = before;
+    want.deleteTicAfterPlacing = 1;
+    want.deleteInboundAfterPlacing = 1;  // its word begins with the yes word's letter
+    want.renameTicWhenMissing = 0;
+    want.renameTicWhenDuplicate = 1;     // 2 from the file becomes 1
+    EXPECT_EQ(config(), recordBytes(want));
+}
+
+TEST_F(TerminalTest, EscAtTheSaveQuestionWritesNothingAndAsksNothingMore) {
+    config::Record before = defaults();
+    config::setField(before.ticDirectory, "C:\\NOWHERE\\");
+    const std::string file = recordBytes(before).substr(0, 700);  // a short file stays short
+    writeConfig(file);
+
+    auto s = start();
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+    s->keys("Escape");
+    expectExit(*s);  // no directory question was waiting for an answer
+    EXPECT_EQ(config(), file);
+    EXPECT_FALSE(fs::exists(scratch_ / "c" / "NOWHERE"));
+}
+
+TEST_F(TerminalTest, NoAtTheSaveQuestionStillOffersEachMissingDirectoryInOrder) {
+    config::Record before = defaults();
+    config::setField(before.ticDirectory, "C:\\BBS\\TIC\\");
+    config::setField(before.inboundDirectory, "C:\\BBS\\IN\\");
+    config::setField(before.destinationDirectory, "C:\\FILES\\");
+    fs::create_directories(scratch_ / "c" / "FILES");  // exists: not asked
+    const std::string file = recordBytes(before).substr(0, 800);
+    writeConfig(file);
+
+    auto s = start();
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+    s->keys("n");
+    ASSERT_TRUE(s->waitFor(directoryQuestion("C:\\BBS\\TIC\\"))) << s->lastScreen();
+    s->keys("n");
+    ASSERT_TRUE(s->waitFor(directoryQuestion("C:\\BBS\\IN\\"))) << s->lastScreen();
+    s->keys("n");
+    ASSERT_TRUE(s->waitFor(directoryQuestion("C:\\TEMP\\"))) << s->lastScreen();
+    s->keys("n");
+    expectExit(*s);
+    EXPECT_EQ(config(), file);
+    EXPECT_FALSE(fs::exists(scratch_ / "c" / "BBS"));
+}
+
+TEST_F(TerminalTest, YesCreatesTheWholePathThroughTheDriveMap) {
+    config::Record before = defaults();
+    config::setField(before.ticDirectory, "C:\\BBS\\TIC\\");
+    config::setField(before.inboundDirectory, "C:\\IN\\");
+    config::setField(before.destinationDirectory, "C:\\FILES\\");
+    for (const char* dir : {"IN", "FILES", "TEMP"}) fs::create_directories(scratch_ / "c" / dir);
+    writeConfig(recordBytes(before) + "and more: only 833 bytes are read");
+
+    auto s = start();
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+    s->keys("y");
+    ASSERT_TRUE(s->waitFor(directoryQuestion("C:\\BBS\\TIC\\"))) << s->lastScreen();
+    s->keys("y");
+    expectExit(*s);
+    EXPECT_EQ(config(), recordBytes(before));  // written whole: 833 bytes
+    EXPECT_TRUE(fs::is_directory(scratch_ / "c" / "BBS"));
+    EXPECT_TRUE(fs::is_directory(scratch_ / "c" / "BBS" / "TIC"));
+}
+
+TEST_F(TerminalTest, F1ShowsTheHelpPageOfTheItemOrFieldUnderTheCursor) {
+    auto s = start();
+    s->keys("F1");
+    ASSERT_TRUE(s->waitFor(firstLineOfHelp(msg::kPathsForm))) << s->lastScreen();
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
+    s->keys("Down F1");
+    ASSERT_TRUE(s->waitFor(firstLineOfHelp(msg::kOptionsForm))) << s->lastScreen();
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
+
+    // In the paths form, on its second field.
+    s->keys("Up Enter");
+    ASSERT_TRUE(s->waitFor(base_.text(msg::kPathsTitle))) << s->lastScreen();
+    s->keys("Tab F1");
+    const std::string fieldHelp = firstLineOfHelp(0x2052);
+    ASSERT_TRUE(s->waitFor(fieldHelp)) << s->lastScreen();
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitForGone(fieldHelp)) << s->lastScreen();
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+    s->keys("Escape");
+    expectExit(*s);
+    EXPECT_FALSE(scratch_.exists("cwd/KORVELD.CFG"));
+}
+
+// Without a terminal there is nobody to edit with: ticconf says so and
+// changes nothing.
+TEST(TicconfWithoutTerminal, SaysItNeedsOneAndChangesNothing) {
+    korveld::test::ScratchDir scratch;
+    scratch.write("KORVELD.CFG", "kept");
+    for (const char* term : {"xterm", "dumb"}) {
+        const std::string command = "cd '" + scratch.path().string() + "' && TERM=" + term + " '" +
+                                    KORVELD_TICCONF + "' </dev/null >out.txt 2>&1";
+        const CommandResult r = runCommand(command);
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) != 0) << term << ": " << r.status;
+        EXPECT_NE(scratch.read("out.txt").find("needs a terminal"), std::string::npos)
+            << scratch.read("out.txt");
+    }
+    EXPECT_EQ(scratch.read("KORVELD.CFG"), "kept");
+}
+
+}  // namespace
+}  // namespace configurator::test
