@@ -312,6 +312,52 @@ TEST_F(TerminalTest, F1ShowsTheHelpPageOfTheItemOrFieldUnderTheCursor) {
     EXPECT_FALSE(scratch_.exists("cwd/KORVELD.CFG"));
 }
 
+// The two programs together: a configuration made in ticconf drives a
+// ticproc run, which files a received file by its TIC file.
+TEST_F(TerminalTest, AConfigurationMadeInTicconfDrivesTicproc) {
+#ifndef KORVELD_TICPROC
+    GTEST_SKIP() << "ticproc is not built";
+#else
+    for (const char* dir : {"TIC", "IN", "FILES", "TEMP"}) fs::create_directories(scratch_ / "c" / dir);
+    auto s = start();
+    s->keys("Enter");
+    ASSERT_TRUE(s->waitFor(base_.text(msg::kPathsTitle))) << s->lastScreen();
+    s->type("c:\\tic\t");
+    s->type("c:\\in\t");
+    s->type("c:\\new.txt\t");
+    s->type("c:\\files\t");
+    ASSERT_TRUE(s->waitFor("C:\\FILES\\")) << s->lastScreen();
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
+    s->keys("b");
+    ASSERT_TRUE(s->waitFor(base_.text(msg::kOptionsTitle))) << s->lastScreen();
+    s->keys("y");  // delete the TIC file after placing
+    ASSERT_TRUE(s->waitFor(yes_)) << s->lastScreen();
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+    s->keys("y");  // every directory exists: nothing more is asked
+    expectExit(*s);
+
+    scratch_.write("c/IN/HELLO.TXT", "Hello from the file echo.\r\n");
+    scratch_.write("c/TIC/HELLO.TIC",
+                   "Area KORVELD_TEST\r\nFile HELLO.TXT\r\nDesc A greeting for the test\r\n");
+    const std::string command = "cd '" + (scratch_ / "cwd").string() + "' && KORVELD_DRIVES='C=" +
+                                (scratch_ / "c").string() + "' '" + KORVELD_TICPROC +
+                                "' </dev/null >ticproc.out 2>&1";
+    const CommandResult r = runCommand(command);
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0)
+        << r.status << "\n" << scratch_.read("cwd/ticproc.out");
+    EXPECT_EQ(scratch_.read("c/FILES/HELLO.TXT"), "Hello from the file echo.\r\n");
+    EXPECT_FALSE(scratch_.exists("c/TIC/HELLO.TIC"));  // deleted, as the option says
+    EXPECT_TRUE(scratch_.exists("c/IN/HELLO.TXT"));    // kept, as the option says
+    const std::string list = scratch_.read("c/NEW.TXT");
+    EXPECT_NE(list.find("HELLO.TXT"), std::string::npos) << list;
+    EXPECT_NE(list.find("A greeting for the test"), std::string::npos) << list;
+#endif
+}
+
 // Without a terminal there is nobody to edit with: ticconf says so and
 // changes nothing.
 TEST(TicconfWithoutTerminal, SaysItNeedsOneAndChangesNothing) {
