@@ -79,7 +79,8 @@ struct HelpSettings {
 };
 
 // Defines help: the settings, the page source, and the help key registered
-// with the kit. Defining again replaces the earlier definition. 0 on
+// with the kit. Call it after kitStart (kitEnd forgets the kit's help key).
+// Defining again replaces the earlier definition. 0 on
 // success, -1 when `source` is empty or the window's corners cannot make a
 // window of at least 3 rows by 20 columns.
 int defineHelp(const HelpSettings& settings, HelpSource source);

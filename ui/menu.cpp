@@ -49,10 +49,7 @@ int itemAt(const MenuDefinition& menu, int row, int column) {
     return -1;
 }
 
-}  // namespace
-
-int drawMenu(const MenuDefinition& menu, std::uint16_t barTag) noexcept {
-    if (activeWindow() == kNoWindow) return -1;
+void drawItems(const MenuDefinition& menu, std::uint16_t barTag) {
     const MenuAttributes& a = menu.attributes;
     const int offset = std::max(0, menu.textOffset);
     for (const MenuItem& item : menu.items) {
@@ -68,10 +65,9 @@ int drawMenu(const MenuDefinition& menu, std::uint16_t barTag) noexcept {
             printAt(item.row, item.column + offset + letter, onBar ? a.barSelectLetter : a.selectLetter,
                     std::string_view(item.text).substr(letter, 1));
     }
-    return 0;
 }
 
-int runMenu(const MenuDefinition& menu) noexcept {
+int chooseItem(const MenuDefinition& menu) {
     if (!kitStarted()) return -1;
     const WindowHandle window = activeWindow();
     if (window == kNoWindow) return -1;
@@ -146,6 +142,26 @@ int runMenu(const MenuDefinition& menu) noexcept {
         }
     }
     return result;
+}
+
+}  // namespace
+
+int drawMenu(const MenuDefinition& menu, std::uint16_t barTag) noexcept {
+    if (activeWindow() == kNoWindow) return -1;
+    try {
+        drawItems(menu, barTag);
+    } catch (...) {
+        return -1;
+    }
+    return 0;
+}
+
+int runMenu(const MenuDefinition& menu) noexcept {
+    try {
+        return chooseItem(menu);
+    } catch (...) {
+        return -1;
+    }
 }
 
 }  // namespace ui

@@ -144,15 +144,10 @@ std::vector<std::string> wrapText(std::string_view text, int width) {
     return lines;
 }
 
-int pushButtonBox(std::string_view text, const std::vector<std::string>& buttons,
-                  const PushButtonSettings& s) noexcept {
-    if (!kitStarted() || buttons.empty()) return -1;
-    BoxLayout box;
-    try {
-        box = layOut(text, buttons, s, screenRows(), screenColumns());
-    } catch (...) {
-        return -1;
-    }
+namespace {
+
+int askBox(std::string_view text, const std::vector<std::string>& buttons, const PushButtonSettings& s) {
+    const BoxLayout box = layOut(text, buttons, s, screenRows(), screenColumns());
     const int frame = s.border == Border::None ? 0 : 1;
     const int outerRows = box.innerRows + 2 * frame;
     const int outerColumns = box.innerColumns + 2 * frame;
@@ -216,6 +211,18 @@ int pushButtonBox(std::string_view text, const std::vector<std::string>& buttons
         closeWindow(window);
     }
     return result;
+}
+
+}  // namespace
+
+int pushButtonBox(std::string_view text, const std::vector<std::string>& buttons,
+                  const PushButtonSettings& s) noexcept {
+    if (!kitStarted() || buttons.empty()) return -1;
+    try {
+        return askBox(text, buttons, s);
+    } catch (...) {
+        return -1;
+    }
 }
 
 }  // namespace ui
