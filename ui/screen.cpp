@@ -12,16 +12,6 @@ Screen::Screen(int rows, int columns, Cell fill)
       columns_(std::max(columns, 0)),
       cells_(static_cast<std::size_t>(rows_) * columns_, fill) {}
 
-Cell Screen::at(int row, int column) const {
-    if (!inside(row, column)) return Cell{};
-    return cells_[static_cast<std::size_t>(row) * columns_ + column];
-}
-
-void Screen::set(int row, int column, Cell cell) {
-    if (!inside(row, column)) return;
-    cells_[static_cast<std::size_t>(row) * columns_ + column] = cell;
-}
-
 void Screen::fill(const Rect& area, Cell cell) {
     const int top = std::max(area.top, 0), bottom = std::min(area.bottom, rows_ - 1);
     const int left = std::max(area.left, 0), right = std::min(area.right, columns_ - 1);

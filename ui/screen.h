@@ -50,8 +50,12 @@ public:
 
     // Cells outside the screen read as a blank and ignore writes, so no
     // caller can reach past the buffer.
-    Cell at(int row, int column) const;
-    void set(int row, int column, Cell cell);
+    Cell at(int row, int column) const {
+        return inside(row, column) ? cells_[index(row, column)] : Cell{};
+    }
+    void set(int row, int column, Cell cell) {
+        if (inside(row, column)) cells_[index(row, column)] = cell;
+    }
     bool inside(int row, int column) const {
         return row >= 0 && row < rows_ && column >= 0 && column < columns_;
     }
@@ -61,9 +65,16 @@ public:
     // The cells of one row, for backends.
     const Cell* row(int row) const { return cells_.data() + static_cast<std::size_t>(row) * columns_; }
 
+    // The same, writable, for copying spans; the row must be inside.
+    Cell* row(int row) { return cells_.data() + static_cast<std::size_t>(row) * columns_; }
+
     friend bool operator==(const Screen&, const Screen&) = default;
 
 private:
+    std::size_t index(int row, int column) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column);
+    }
+
     int rows_ = 0;
     int columns_ = 0;
     std::vector<Cell> cells_;

@@ -168,17 +168,26 @@ int WindowStack::setShadow(WindowHandle handle, bool on, Attribute attr) {
 void WindowStack::compose(const Rect& wanted) {
     const Rect area = intersect(wanted, Rect{0, 0, rows() - 1, columns() - 1});
     if (area.empty()) return;
+    // Row by row, each window lays its span over what lies below it, and a
+    // shadow darkens its spans: the cost follows the windows that cover a
+    // cell, not every window for every cell.
     for (int r = area.top; r <= area.bottom; ++r) {
-        for (int c = area.left; c <= area.right; ++c) {
-            Cell cell = start_.at(r, c);
-            for (const Window& w : windows_) {
-                if (w.rect.contains(r, c)) {
-                    cell = w.cells.at(r - w.rect.top, c - w.rect.left);
-                } else if (w.shadow && (w.shadowRight().contains(r, c) || w.shadowBelow().contains(r, c))) {
-                    cell.attr = w.shadowAttr;
-                }
+        Cell* out = composed_.row(r);
+        const Cell* under = start_.row(r);
+        std::copy(under + area.left, under + area.right + 1, out + area.left);
+        for (const Window& w : windows_) {
+            if (r >= w.rect.top && r <= w.rect.bottom) {
+                const int first = std::max(area.left, w.rect.left), last = std::min(area.right, w.rect.right);
+                const Cell* own = w.cells.row(r - w.rect.top);
+                if (first <= last)
+                    std::copy(own + (first - w.rect.left), own + (last - w.rect.left) + 1, out + first);
             }
-            composed_.set(r, c, cell);
+            if (!w.shadow) continue;
+            for (const Rect& shade : {w.shadowRight(), w.shadowBelow()}) {
+                if (r < shade.top || r > shade.bottom) continue;
+                const int first = std::max(area.left, shade.left), last = std::min(area.right, shade.right);
+                for (int c = first; c <= last; ++c) out[c].attr = w.shadowAttr;
+            }
         }
         dirty_[static_cast<std::size_t>(r)] = true;
     }
