@@ -268,10 +268,7 @@ const char* MessageBase::text(std::uint16_t number) noexcept {
 
 std::string MessageBase::wholeText(std::uint16_t number) {
     State& s = *state_;
-    if (!s.isOpen) {
-        s.error = kErrorCannotOpen;
-        return {};
-    }
+    if (!s.isOpen) return {};  // lastError() keeps why there is no base
     const Entry* e = s.find(number);
     if (!e) {
         s.error = kErrorNoMessage;
@@ -285,8 +282,9 @@ std::string MessageBase::wholeText(std::uint16_t number) {
 }
 
 bool MessageBase::helpPage(std::uint16_t number, HelpPage& page) {
+    if (!state_->isOpen) return false;
     if (!contains(number)) {
-        state_->error = state_->isOpen ? kErrorNoMessage : kErrorCannotOpen;
+        state_->error = kErrorNoMessage;
         return false;
     }
     const std::string decoded = wholeText(number);

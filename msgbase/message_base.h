@@ -96,8 +96,9 @@ public:
     // buffer of this object that stays valid until the next request. Never
     // null: kNoBaseText when there is no base or no such number.
     const char* text(std::uint16_t number) noexcept;
-    // The whole text after the escapes (NUL bytes from \p included). Empty,
-    // with lastError() set, when there is no base or no such number.
+    // The whole text after the escapes (NUL bytes from \p included). Empty
+    // when there is no base (lastError() keeps the reason) or no such number
+    // (lastError() 67).
     std::string wholeText(std::uint16_t number);
     // True when the base holds the number.
     bool contains(std::uint16_t number) const noexcept;

@@ -138,6 +138,8 @@ TEST(MessageBase, HeaderChecks) {
         EXPECT_FALSE(base.isOpen());
         EXPECT_EQ(base.lastError(), c.error);
         EXPECT_STREQ(base.text(1), msgbase::kNoBaseText) << c.what;
+        EXPECT_EQ(base.wholeText(1), "");
+        EXPECT_EQ(base.lastError(), c.error) << "requests keep the reason there is no base";
     }
 }
 
