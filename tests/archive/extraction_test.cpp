@@ -153,6 +153,19 @@ TEST_F(ExtractionTest, SwapTypeDiskRunsTheArchiver) {
     expectNoLeftovers();
 }
 
+// A host archiver named in the template directly, found along PATH, with
+// the DOS paths turned into host ones by ticcmd.
+TEST_F(ExtractionTest, AHostArchiverInTheTemplate) {
+    skipWithout(kindInfo(Kind::Zip));
+    config::setField(configuration().zipCommand, "unzip -Cjo %1 %2 -d %3");
+    writeConfig();
+    inboundArchive(Kind::Zip, "HOST.ZIP", {{"file_id.diz", kDizLower}});
+    writeTic("H1.TIC", crlfLines({"Area TESTS", "File host.zip", "Desc From the TIC"}));
+    ASSERT_EQ(runTicproc(), 0);
+    EXPECT_NE(list().find("Dizzy lower"), std::string::npos) << list();
+    expectNoLeftovers();
+}
+
 // What the screen shows after each TIC file, on the test backend.
 struct SeenAfterTic {
     ui::Screen screen;
