@@ -155,7 +155,7 @@ struct Form::State {
             return;
         }
         if (insert && cursor < static_cast<int>(f.text.size())) {
-            if (static_cast<int>(f.text.size()) >= f.length) {
+            if (static_cast<int>(f.text.size()) >= f.length || !shiftKeeps(f, cursor, 1)) {
                 bell();
                 return;
             }
@@ -169,21 +169,30 @@ struct Form::State {
         ++cursor;
     }
 
-    // The first changed field whose text its picture refuses, with the
-    // position of the first refused character; -1 when all are good.
-    int refusedField(int& position) const {
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            const Field& f = fields[i];
-            if (!f.changed || !f.editable()) continue;
-            const std::string text = withoutTrailingBlanks(f.text);
-            for (std::size_t p = 0; p < text.size(); ++p) {
-                if (!pictureAccepts(f.positions[p], static_cast<std::uint8_t>(text[p]))) {
-                    position = static_cast<int>(p);
-                    return static_cast<int>(i);
-                }
-            }
+    // Whether moving the characters from `from` on by `delta` positions
+    // (an insertion or a deletion) keeps every one that its place takes
+    // acceptable at its new place. Characters the program put where their
+    // place refuses them do not stop the edit.
+    static bool shiftKeeps(const Field& f, int from, int delta) {
+        for (int j = from; j < static_cast<int>(f.text.size()); ++j) {
+            const auto c = static_cast<std::uint8_t>(f.text[j]);
+            if (pictureAccepts(f.positions[j], c) && !pictureAccepts(f.positions[j + delta], c)) return false;
         }
-        return -1;
+        return true;
+    }
+
+    // Deletes the character at `at`; the bell when that would break the
+    // picture for the characters behind it.
+    bool erase(int at) {
+        Field& f = fields[current];
+        if (at < 0 || at >= static_cast<int>(f.text.size())) return false;
+        if (!shiftKeeps(f, at + 1, -1)) {
+            bell();
+            return false;
+        }
+        f.text.erase(f.text.begin() + at);
+        f.changed = true;
+        return true;
     }
 
     void store() {
@@ -264,21 +273,12 @@ int Form::run(std::uint16_t startTag) noexcept {
             bool done = false;
             int target = -1;
             switch (key) {
-            case key::kCtrlEnter: {
+            case key::kCtrlEnter:
                 s.leave(*this);
-                int position = 0;
-                const int refused = s.refusedField(position);
-                if (refused >= 0) {
-                    bell();
-                    s.moveTo(refused);
-                    s.cursor = position;
-                    break;
-                }
                 s.store();
                 result = 0;
                 done = true;
                 break;
-            }
             case key::kEsc: result = 1; done = true; break;
             case key::kEnter:
             case key::kTab: target = s.step(s.current, 1); break;
@@ -293,18 +293,9 @@ int Form::run(std::uint16_t startTag) noexcept {
             case key::kEnd: s.cursor = size; break;
             case key::kIns: s.insert = !s.insert; break;
             case key::kBackspace:
-                if (s.cursor > 0) {
-                    --s.cursor;
-                    if (s.cursor < size) f.text.erase(f.text.begin() + s.cursor);
-                    f.changed = true;
-                }
+                if (s.cursor > 0 && s.erase(s.cursor - 1)) --s.cursor;
                 break;
-            case key::kDel:
-                if (s.cursor < size) {
-                    f.text.erase(f.text.begin() + s.cursor);
-                    f.changed = true;
-                }
-                break;
+            case key::kDel: s.erase(s.cursor); break;
             case key::kCtrlEnd:
                 if (s.cursor < size) {
                     f.text.erase(s.cursor);

@@ -27,7 +27,12 @@
 //
 // Typed letters are made upper case in a field marked upperCase, and at a
 // "!" position; texts that the program puts in (the buffer's text,
-// setFieldText) are kept as they are.
+// setFieldText) are shown and stored as they are. The picture is kept as the
+// user edits: a typed character its position refuses, and an insertion or
+// deletion that would move typed characters to positions refusing them, only
+// sound the bell. So acceptance has nothing left to refuse and always ends
+// the form (a form that kept refusing would never end where keys run out and
+// readKey answers Esc).
 //
 // Keys, after the form's key routine has had them (see KeyRoutine):
 //   characters (32 to 255 but 127)  written at the cursor, if the picture
@@ -46,9 +51,7 @@
 //                    the help context on the current field's page, so the
 //                    kit's help key shows it too)
 //   Ctrl-Enter       accepts: the current field's leave routine runs, then
-//                    every changed field is checked against its picture (a
-//                    field that fails becomes current, the bell sounds, the
-//                    form goes on) and stored
+//                    every changed field is stored
 //   Esc              leaves the form without storing anything (a key
 //                    routine may map Esc to Ctrl-Enter instead)
 //   mouse            a left press on a field makes it current, the cursor

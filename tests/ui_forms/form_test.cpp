@@ -302,17 +302,24 @@ TEST_F(FormTest, LeaveRoutinesRunOnEveryLeavingAndMayChangeTheirField) {
     EXPECT_STREQ(second, "d:\\x\\");
 }
 
-TEST_F(FormTest, AFieldThatFailsItsPictureStopsTheAcceptance) {
+TEST_F(FormTest, ProgramTextsAreStoredAsTheyAreAndEditsKeepThePicture) {
     char number[4] = "12";
+    char mixed[4] = "a12";
     Form form;
     ASSERT_EQ(form.build({field(1, 1, 35, "X(3)", nullptr, 0)}), -1);  // no buffer
-    ASSERT_EQ(form.build({field(1, 1, 35, "9(3)", number, sizeof number)}), 0);
-    form.setFieldText(1, "1x");  // a program's text the picture refuses
+    ASSERT_EQ(form.build({field(1, 1, 35, "9(3)", number, sizeof number),
+                          field(2, 2, 35, "A9(2)", mixed, sizeof mixed)}),
+              0);
+    form.setFieldText(1, "1x");  // the program's text, though the picture refuses x
     const int bells = backend_->bells();
-    backend_->queueKeys({key::kCtrlEnter, key::kEsc});
-    EXPECT_EQ(form.run(), 1);
-    EXPECT_EQ(backend_->bells() - bells, 1);
-    EXPECT_STREQ(number, "12");
+    // Del at the start would move 1 to the letter position, inserting would
+    // move a to a digit position: both refused. Backspace at the end is fine.
+    backend_->queueKeys({key::kTab, key::kDel, key::kIns, keyForChar('b'), key::kEnd, key::kBackspace,
+                         key::kCtrlEnter});
+    EXPECT_EQ(form.run(), 0);
+    EXPECT_EQ(backend_->bells() - bells, 2);
+    EXPECT_STREQ(number, "1x");
+    EXPECT_STREQ(mixed, "a1");
 }
 
 TEST_F(FormTest, DrawsPromptsAndFieldsInTheirAttributes) {
