@@ -48,10 +48,8 @@ private:
     ui::Screen& last_;
 };
 
-inline std::filesystem::path builtMessageBase() {
-    const char* build = std::getenv("KORVELD_BUILD");
-    return std::filesystem::path(build ? build : ".") / "KORVELD.HLP";
-}
+// The message base the build made.
+inline std::filesystem::path builtMessageBase() { return KORVELD_MESSAGE_BASE; }
 
 class EditorTest : public ::testing::Test {
 protected:

@@ -60,8 +60,7 @@ protected:
         if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
         fs::create_directories(scratch_ / "c");
         fs::create_directories(scratch_ / "cwd");
-        const char* build = std::getenv("KORVELD_BUILD");
-        ASSERT_EQ(base_.openFile((fs::path(build ? build : ".") / "KORVELD.HLP").string()), 0);
+        ASSERT_EQ(base_.openFile(KORVELD_MESSAGE_BASE), 0) << KORVELD_MESSAGE_BASE;
         heading_ = base_.text(msg::kMenuHeading);
         tail_ = base_.text(msg::kCreateDirectory);
         const std::string q = base_.text(msg::kSaveQuestion);
