@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "ui/internal/kit_state.h"
 
@@ -134,6 +135,10 @@ int kitStart(const char* messageBase, std::unique_ptr<Backend> backend, std::str
         k.suspended = false;
         k.baseName = messageBase != nullptr ? messageBase : "";
         k.started = true;
+        // A program that ends without kitEnd (an exit after the error box)
+        // still gives the terminal back.
+        static const bool endsAtExit = std::atexit([] { kitEnd(); }) == 0;
+        (void)endsAtExit;
         internal::present(true);
         return 0;
     } catch (...) {

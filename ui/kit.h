@@ -92,10 +92,15 @@ const char* messageText(std::uint16_t number);
 // The same, whole and owned by the caller.
 std::string wholeMessage(std::uint16_t number);
 
-// The kit's own message numbers (their English texts are built in).
-inline constexpr std::uint16_t kMsgErrorTitle = 0xF000;     // "Error"
-inline constexpr std::uint16_t kMsgPressAnyKey = 0xF001;    // "Press any key"
-inline constexpr std::uint16_t kMsgFirstMonth = 0xF310;     // "January" .. 0xF31B "December"
+// The kit's own message numbers, as the message base numbers them (the
+// English texts are built in for when the base lacks them).
+inline constexpr std::uint16_t kMsgErrorTitle = 0xF000;   // "Error"
+inline constexpr std::uint16_t kMsgOk = 0xF001;           // "OK"
+inline constexpr std::uint16_t kMsgCancel = 0xF002;       // "Cancel"
+inline constexpr std::uint16_t kMsgHelp = 0xF003;         // "Help"
+inline constexpr std::uint16_t kMsgPressAnyKey = 0xF004;  // "Press any key to continue."
+inline constexpr std::uint16_t kMsgFirstDay = 0xF300;     // "Sunday" .. 0xF306 "Saturday"
+inline constexpr std::uint16_t kMsgFirstMonth = 0xF310;   // "January" .. 0xF31B "December"
 
 // ---- Windows -------------------------------------------------------------
 

@@ -9,10 +9,21 @@ namespace ui {
 namespace {
 
 // The kit's own texts, numbered from 0xF000 like those a message base may
-// carry in their place. 0xF310 to 0xF31B are the month names of dateText.
+// carry in their place: the box words, the day names (0xF300 to 0xF306) and
+// the month names of dateText (0xF310 to 0xF31B).
 constexpr std::pair<std::uint16_t, const char*> kOwnTexts[] = {
     {0xF000, "Error"},
-    {0xF001, "Press any key"},
+    {0xF001, "OK"},
+    {0xF002, "Cancel"},
+    {0xF003, "Help"},
+    {0xF004, "Press any key to continue."},
+    {0xF300, "Sunday"},
+    {0xF301, "Monday"},
+    {0xF302, "Tuesday"},
+    {0xF303, "Wednesday"},
+    {0xF304, "Thursday"},
+    {0xF305, "Friday"},
+    {0xF306, "Saturday"},
     {0xF310, "January"},
     {0xF311, "February"},
     {0xF312, "March"},

@@ -65,8 +65,12 @@ public:
         }
         set_term(screen_);
         cursesActive = 1;
-        for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+        // A signal the program was started to ignore (nohup, a background
+        // job) stays ignored.
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
             oldHandlers_[i] = std::signal(kEndingSignals[i], restoreTerminalAndDie);
+            if (oldHandlers_[i] == SIG_IGN) std::signal(kEndingSignals[i], SIG_IGN);
+        }
         cbreak();
         noecho();
         nonl();

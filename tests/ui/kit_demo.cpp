@@ -2,10 +2,12 @@
 // with a double-bordered panel, colours and bytes from outside, then waits.
 //   q        ends (closing all windows gives the terminal back)
 //   s        runs a child program between suspend and resume
+//   x        ends with exit code 1 without ending the kit first
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "ui/kit.h"
@@ -54,6 +56,7 @@ int main() {
         const std::uint8_t ch = ui::keyChar(code);
         if (ch == 'q' || code == ui::key::kEsc) break;
         if (ch == 's') runChild();
+        if (ch == 'x') std::exit(1);
         if (ch != 's') {
             char text[40];
             std::snprintf(text, sizeof text, "key %04X", code);

@@ -38,7 +38,7 @@ public:
         return std::system(command.c_str()) == 0;
     }
     std::string capture(bool colours = false) const {
-        return run(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t kit");
+        return run(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t kit 2>/dev/null");
     }
     void resize(int columns, int rows) const {
         std::system((tmux() + " resize-window -t kit -x " + std::to_string(columns) + " -y " + std::to_string(rows))
@@ -62,13 +62,19 @@ private:
     std::string socket_;
 };
 
+// Runs the demo in the pane after a line of the user's own.
+bool startDemo(Tmux& t) {
+    // The shell traps Ctrl-C so that it reports the demo's end instead of
+    // ending with it.
+    return t.start(std::string("env TERM=tmux-256color LANG=C.UTF-8 sh -c '") + "trap : INT; " +
+                   "printf \\\"USER SCREEN MARKER\\\\n\\\"; " + KIT_DEMO_PATH +
+                   "; echo DEMO-EXIT=\\$?; exec sleep 600'");
+}
+
 TEST(KitInTerminal, DrawsGlyphsAndColoursAndGivesTheScreenBack) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     Tmux t;
-    ASSERT_TRUE(t.start(std::string("env TERM=tmux-256color LANG=C.UTF-8 sh -c '") +
-                        "printf \\\"USER SCREEN MARKER\\\\n\\\"; " + KIT_DEMO_PATH +
-                        "; echo DEMO-EXIT=\\$?; exec sleep 600'"));
-    ASSERT_TRUE(t.waitFor("USER SCREEN MARKER") || t.waitFor("KIT DEMO READY")) << t.capture();
+    ASSERT_TRUE(startDemo(t));
     ASSERT_TRUE(t.waitFor("KIT DEMO READY")) << t.capture();
 
     const std::string plain = t.capture();
@@ -118,6 +124,28 @@ TEST(KitInTerminal, DrawsGlyphsAndColoursAndGivesTheScreenBack) {
     const std::string after = t.capture();
     EXPECT_NE(after.find("USER SCREEN MARKER"), std::string::npos) << after;
     EXPECT_EQ(after.find("╔"), std::string::npos) << after;
+}
+
+TEST(KitInTerminal, AProgramEndedWithoutTheKitStillGivesTheScreenBack) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    struct Case {
+        const char* keys;
+        const char* exit;
+    };
+    const Case cases[] = {
+        {"x", "DEMO-EXIT=1"},      // exit() straight after drawing
+        {"C-c", "DEMO-EXIT=130"},  // interrupted by the user
+    };
+    for (const Case& c : cases) {
+        Tmux t;
+        ASSERT_TRUE(startDemo(t));
+        ASSERT_TRUE(t.waitFor("KIT DEMO READY")) << t.capture();
+        t.keys(c.keys);
+        ASSERT_TRUE(t.waitFor(c.exit)) << c.keys << "\n" << t.capture();
+        const std::string after = t.capture();
+        EXPECT_NE(after.find("USER SCREEN MARKER"), std::string::npos) << c.keys << "\n" << after;
+        EXPECT_EQ(after.find("░"), std::string::npos) << c.keys << "\n" << after;
+    }
 }
 
 }  // namespace
