@@ -28,8 +28,8 @@ inline constexpr ui::KeyCode kSnapshot = 0xFFFE;
 
 class SnapshotBackend : public ui::TestBackend {
 public:
-    SnapshotBackend(std::vector<ui::Screen>& snapshots, ui::Screen& last)
-        : snapshots_(snapshots), last_(last) {}
+    SnapshotBackend(std::vector<ui::Screen>& snapshots, ui::Screen& last, int rows = 25)
+        : TestBackend(rows, 80), snapshots_(snapshots), last_(last) {}
     ui::KeyCode readKey(int timeoutMs) override {
         ui::KeyCode k = TestBackend::readKey(timeoutMs);
         while (k == kSnapshot) {
@@ -71,8 +71,9 @@ protected:
 
     // Runs the editor on `keys` (kSnapshot marks the snapshots); returns its
     // exit code.
-    int run(std::initializer_list<ui::KeyCode> keys, const ui::Screen* userScreen = nullptr) {
-        auto backend = std::make_unique<SnapshotBackend>(snapshots_, last_);
+    int run(std::initializer_list<ui::KeyCode> keys, const ui::Screen* userScreen = nullptr,
+            int rows = 25) {
+        auto backend = std::make_unique<SnapshotBackend>(snapshots_, last_, rows);
         if (userScreen) backend->setStartScreen(*userScreen);
         backend->queueKeys(keys);
         // A process starts with the record all zero; so does each run here.

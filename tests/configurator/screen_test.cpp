@@ -108,6 +108,29 @@ TEST_F(EditorTest, DesktopStatusLineTitleBoxAndMainMenu) {
     EXPECT_EQ(last_, user);
 }
 
+TEST_F(EditorTest, AfterAFormTheBarIsOnTheItemThatOpenedIt) {
+    ASSERT_EQ(run({key::kDown, key::kEnter, key::kEsc, kSnapshot, key::kEsc, key::kEsc}), 0);
+    ASSERT_EQ(snapshots_.size(), 1u);
+    const Screen& s = snapshots_[0];
+    expectAttr(s, 11, 9, 11, 70, 0x4F, "bar on item 2");
+    EXPECT_NE(s.at(10, 9).attr, 0x4F);
+    EXPECT_NE(s.at(12, 9).attr, 0x4F);
+}
+
+TEST_F(EditorTest, OnFiftyRowsOnlyTheStatusLineMoves) {
+    ASSERT_EQ(run({kSnapshot, key::kEsc, key::kEsc}, nullptr, 50), 0);
+    ASSERT_EQ(snapshots_.size(), 1u);
+    const Screen& s = snapshots_[0];
+    ASSERT_EQ(s.rows(), 50);
+    const std::string& notice = editorTexts().noticeLine;
+    expectText(s, 49, centred(0, 80, notice), notice, 0x1B, "notice line on row 49");
+    expectAttr(s, 48, 0, 48, 79, 0x30, "shade down to row 48");
+    expectAttr(s, 24, 0, 24, 79, 0x30, "shade on row 24");
+    EXPECT_EQ(s.at(1, 27).ch, 0xDA);   // the title box where it was
+    EXPECT_EQ(s.at(6, 8).ch, 0xC9);    // the main menu where it was
+    EXPECT_EQ(s.at(21, 71).ch, 0xBC);
+}
+
 TEST_F(EditorTest, PathsFormFrameAndFields) {
     ASSERT_EQ(run({key::kEnter, kSnapshot, key::kEsc, key::kEsc, key::kEsc}), 0);
     ASSERT_EQ(snapshots_.size(), 1u);
