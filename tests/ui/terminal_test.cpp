@@ -63,10 +63,10 @@ private:
 };
 
 // Runs the demo in the pane after a line of the user's own.
-bool startDemo(Tmux& t) {
+bool startDemo(Tmux& t, const std::string& term = "tmux-256color") {
     // The shell traps Ctrl-C so that it reports the demo's end instead of
     // ending with it.
-    return t.start(std::string("env TERM=tmux-256color LANG=C.UTF-8 sh -c '") + "trap : INT; " +
+    return t.start("env TERM=" + term + " LANG=C.UTF-8 sh -c '" + "trap : INT; " +
                    "printf \\\"USER SCREEN MARKER\\\\n\\\"; " + KIT_DEMO_PATH +
                    "; echo DEMO-EXIT=\\$?; exec sleep 600'");
 }
@@ -124,6 +124,19 @@ TEST(KitInTerminal, DrawsGlyphsAndColoursAndGivesTheScreenBack) {
     const std::string after = t.capture();
     EXPECT_NE(after.find("USER SCREEN MARKER"), std::string::npos) << after;
     EXPECT_EQ(after.find("╔"), std::string::npos) << after;
+}
+
+TEST(KitInTerminal, EightColourTerminal) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    Tmux t;
+    ASSERT_TRUE(startDemo(t, "xterm"));
+    ASSERT_TRUE(t.waitFor("KIT DEMO READY")) << t.capture();
+    const std::string coloured = t.capture(true);
+    EXPECT_NE(coloured.find("╠══"), std::string::npos) << coloured;
+    EXPECT_NE(coloured.find("44m"), std::string::npos) << coloured;  // blue background
+    EXPECT_NE(coloured.find("1m"), std::string::npos) << coloured;   // bright through bold
+    t.keys("q");
+    ASSERT_TRUE(t.waitFor("DEMO-EXIT=0")) << t.capture();
 }
 
 TEST(KitInTerminal, AProgramEndedWithoutTheKitStillGivesTheScreenBack) {
