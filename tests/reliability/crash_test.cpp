@@ -1,0 +1,223 @@
+// Runs of the real ticproc killed with SIGKILL: at random moments over many
+// TIC files, and at the entry of every system call that changes a file. After
+// each kill nothing may be lost; after a clean run every file is in exactly
+// one place, listed once.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "reliability/harness.h"
+#include "support/scratch_dir.h"
+
+namespace korveld::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CrashCase {
+    const char* name;
+    bool renameDuplicate;
+};
+
+// Both settings of the duplicate treatment, with both delete flags on. With
+// renameTicWhenDuplicate off a file taken for a duplicate loses its inbound
+// and TIC files: the dangerous case.
+const CrashCase kCrashCases[] = {
+    {"DuplicatesDeleted", false},
+    {"DuplicatesRenamed", true},
+};
+
+std::string caseName(const ::testing::TestParamInfo<CrashCase>& info) { return info.param.name; }
+void PrintTo(const CrashCase& crashCase, std::ostream* out) { *out << crashCase.name; }
+
+Options optionsFor(const CrashCase& crashCase) {
+    Options options;
+    options.renameDuplicate = crashCase.renameDuplicate;
+    return options;
+}
+
+std::uint64_t seedFor(std::uint64_t fallback) {
+    if (const char* given = std::getenv("KORVELD_CRASH_SEED")) return std::strtoull(given, nullptr, 10);
+    return fallback;
+}
+
+// ---- Kills at random moments ----------------------------------------------
+
+// 200 received files: mostly small (empty, one block, a few blocks), every
+// 25th a few megabytes so that a kill often falls inside a copy.
+std::vector<Received> roundOfFiles(int round, std::mt19937_64& random) {
+    std::vector<Received> files;
+    for (int i = 0; i < 200; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "R%02dF%03d", round % 100, i);
+        std::size_t size = 0;
+        if (i % 25 == 7)
+            size = 2'000'000 + random() % 2'000'000;
+        else if (i % 10 != 3)
+            size = random() % 65536;
+        files.push_back({std::string(name) + ".TIC", std::string(name) + ".BIN", contentsFor(random(), size)});
+    }
+    return files;
+}
+
+class RandomKillTest : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(RandomKillTest, EveryFileEndsInExactlyOnePlace) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    const std::uint64_t seed = seedFor(20261222 + (GetParam().renameDuplicate ? 1 : 0));
+    std::printf("seed %llu (set KORVELD_CRASH_SEED to repeat)\n", static_cast<unsigned long long>(seed));
+    std::mt19937_64 random(seed);
+    // At least this many kills; past it the run stops at the time budget.
+    const int minimumKills = sanitizedBuild() ? 30 : 100;
+    const int maximumKills = sanitizedBuild() ? 60 : 300;
+    const auto budget = std::chrono::seconds(sanitizedBuild() ? 120 : 45);
+    const auto started = std::chrono::steady_clock::now();
+
+    ScratchDir scratch;
+    int kills = 0;
+    int rounds = 0;
+    int finishedOnTheirOwn = 0;
+    while (kills < maximumKills && (kills < minimumKills || std::chrono::steady_clock::now() - started < budget)) {
+        const Installation installation(scratch / ("ROUND" + std::to_string(rounds)), optionsFor(GetParam()));
+        const std::vector<Received> files = roundOfFiles(rounds, random);
+        for (const Received& received : files) installation.receive(received);
+
+        while (kills < maximumKills) {
+            const pid_t pid = installation.start();
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+            ::kill(pid, SIGKILL);
+            const RunResult result = installation.wait(pid);
+            if (result.status != 128 + SIGKILL) {
+                ASSERT_EQ(result.status, 0) << result.err;
+                ++finishedOnTheirOwn;
+                break;
+            }
+            ++kills;
+            const std::string fault = checkNothingLost(installation, files);
+            ASSERT_EQ(fault, "") << "after kill " << kills << " (round " << rounds << ", seed " << seed << ")";
+        }
+        const RunResult clean = installation.run();
+        ASSERT_EQ(clean.status, 0) << clean.err;
+        ASSERT_EQ(checkAllPlaced(installation, files), "") << "round " << rounds << ", seed " << seed;
+        fs::remove_all(installation.root());
+        ++rounds;
+    }
+    std::printf("kills survived: %d in %d rounds of 200 TIC files (%d runs ended before their kill)\n", kills,
+                rounds, finishedOnTheirOwn);
+    RecordProperty("kills", kills);
+    RecordProperty("rounds", rounds);
+    EXPECT_GE(kills, minimumKills);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, RandomKillTest, ::testing::ValuesIn(kCrashCases), caseName);
+
+// ---- Kills at every system call that changes a file -----------------------
+
+// System calls after which the disk can look different. A kill before any
+// other call leaves the same disk as a kill before the next one of these.
+bool changesFiles(unsigned long long number) {
+    switch (number) {
+        case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_fsync:
+        case SYS_fdatasync: case SYS_ftruncate: case SYS_truncate: case SYS_rename: case SYS_renameat:
+        case SYS_renameat2: case SYS_unlink: case SYS_unlinkat: case SYS_link: case SYS_linkat:
+        case SYS_open: case SYS_openat: case SYS_creat: case SYS_utimensat: case SYS_sendfile:
+        case SYS_copy_file_range: case SYS_fallocate: case SYS_mkdir: case SYS_mkdirat:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Runs ticproc under ptrace and kills it at the entry of its `killAt`-th
+// file-changing system call (never when 0). Returns how many such calls it
+// entered, or -1 when tracing failed.
+long runKilledAtCall(const Installation& installation, long killAt) {
+    const pid_t pid = installation.start({}, {}, [] { ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr); });
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;  // stopped at exec
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    long entered = 0;
+    int deliver = 0;
+    for (;;) {
+        if (::ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0) break;
+        deliver = 0;
+        if (::waitpid(pid, &status, 0) != pid) return -1;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) return entered;
+        if (!WIFSTOPPED(status)) continue;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            deliver = WSTOPSIG(status);  // a signal of its own: pass it on
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) continue;
+        if (info.op != PTRACE_SYSCALL_INFO_ENTRY || !changesFiles(info.entry.nr)) continue;
+        if (++entered == killAt) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) == pid && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+            }
+            return entered;
+        }
+    }
+    while (::waitpid(pid, &status, 0) == pid && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+    }
+    return entered;
+}
+
+// Three files: one of several copy blocks, an empty one, a small one.
+std::vector<Received> fewFiles() {
+    return {
+        {"A0000001.TIC", "ALPHA.BIN", contentsFor(1, 40000)},
+        {"A0000002.TIC", "BRAVO.BIN", ""},
+        {"A0000003.TIC", "CHARLIE.BIN", contentsFor(3, 100)},
+    };
+}
+
+class SystemCallKillTest : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(SystemCallKillTest, KillBeforeAnyChangeLosesNothing) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    ScratchDir scratch;
+    const std::vector<Received> files = fewFiles();
+    const auto layOut = [&](const fs::path& root) {
+        fs::remove_all(root);
+        Installation installation(root, optionsFor(GetParam()));
+        for (const Received& received : files) installation.receive(received);
+        return installation;
+    };
+    const long calls = runKilledAtCall(layOut(scratch / "COUNT"), 0);
+    if (calls < 0) GTEST_SKIP() << "ptrace is not permitted here";
+    ASSERT_GT(calls, 10);
+
+    std::mt19937_64 random(seedFor(7));
+    long recoveriesKilled = 0;
+    for (long killAt = 1; killAt <= calls; ++killAt) {
+        const Installation installation = layOut(scratch / "RUN");
+        runKilledAtCall(installation, killAt);
+        ASSERT_EQ(checkNothingLost(installation, files), "") << "killed at file-changing call " << killAt;
+        // The run that picks up after the kill is killed too, somewhere.
+        const long recoveryCalls = runKilledAtCall(installation, static_cast<long>(random() % 40) + 1);
+        if (recoveryCalls > 0) ++recoveriesKilled;
+        ASSERT_EQ(checkNothingLost(installation, files), "") << "killed at " << killAt << " and in the next run";
+        const RunResult clean = installation.run();
+        ASSERT_EQ(clean.status, 0) << clean.err;
+        ASSERT_EQ(checkAllPlaced(installation, files), "") << "killed at file-changing call " << killAt;
+    }
+    std::printf("kill points: %ld file-changing system calls, each killed, then the next run killed again\n",
+                calls);
+    RecordProperty("killPoints", static_cast<int>(calls));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, SystemCallKillTest, ::testing::ValuesIn(kCrashCases), caseName);
+
+}  // namespace
+}  // namespace korveld::test

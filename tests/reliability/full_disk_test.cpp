@@ -1,0 +1,105 @@
+// The destination fills up during a copy: the partial copy goes, the inbound
+// and TIC files stay for the next run, and the run goes on with the next TIC
+// file. Shown on a small file system of its own (a tmpfs mounted on the
+// destination directory, when this process may mount) and with the file size
+// limit of the process (ulimit -f, which needs no privilege).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "reliability/harness.h"
+#include "support/scratch_dir.h"
+
+namespace korveld::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Limit { SmallFileSystem, FileSizeLimit };
+
+struct DiskCase {
+    const char* name;
+    Limit limit;
+};
+
+const DiskCase kDiskCases[] = {
+    {"SmallFileSystem", Limit::SmallFileSystem},
+    {"FileSizeLimit", Limit::FileSizeLimit},
+};
+
+void PrintTo(const DiskCase& diskCase, std::ostream* out) { *out << diskCase.name; }
+
+constexpr std::size_t kRoom = 512 * 1024;  // what the destination can take
+
+class FullDiskTest : public ::testing::TestWithParam<DiskCase> {
+protected:
+    void TearDown() override {
+        if (mounted_) ::umount2(mounted_->c_str(), MNT_DETACH);
+    }
+    // Mounts a tmpfs of `bytes` on `where`; false when this process may not.
+    bool mountSmall(const fs::path& where, std::size_t bytes) {
+        const std::string options = "size=" + std::to_string(bytes);
+        if (::mount("korveld-full", where.c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
+        mounted_ = where;
+        return true;
+    }
+    bool growSmall(std::size_t bytes) {
+        const std::string options = "size=" + std::to_string(bytes);
+        return ::mount("korveld-full", mounted_->c_str(), "tmpfs", MS_REMOUNT, options.c_str()) == 0;
+    }
+    ScratchDir scratch_;  // outlives TearDown, which unmounts first
+    std::optional<fs::path> mounted_;
+};
+
+TEST_P(FullDiskTest, PartialCopyGoesAndTheRunGoesOn) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    const Installation installation(scratch_ / "BBS", Options{});
+    // In search order: the big file first, then one that fits.
+    const Received big{"A0000001.TIC", "BIG.BIN", contentsFor(11, 2 * kRoom)};
+    const Received small{"A0000002.TIC", "SMALL.BIN", contentsFor(12, 20000)};
+    installation.receive(big);
+    installation.receive(small);
+
+    std::function<void()> limitChild;
+    if (GetParam().limit == Limit::SmallFileSystem) {
+        if (!mountSmall(installation.filesDir(), kRoom))
+            GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    } else {
+        // The write past the limit fails with EFBIG instead of killing the run.
+        limitChild = [] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{kRoom, kRoom};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        };
+    }
+    const RunResult result = installation.wait(installation.start({}, {}, limitChild));
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    EXPECT_EQ(namesIn(installation.filesDir()), std::vector<std::string>{"SMALL.BIN"});
+    EXPECT_EQ(readBytes(installation.filesDir() / "SMALL.BIN"), small.bytes);
+    EXPECT_EQ(readBytes(installation.inboundDir() / "BIG.BIN"), big.bytes);
+    EXPECT_TRUE(fs::exists(installation.ticDir() / big.tic));
+    EXPECT_FALSE(fs::exists(installation.ticDir() / small.tic));
+    EXPECT_FALSE(fs::exists(installation.inboundDir() / small.file));
+    const ListContents list = readList(readBytes(installation.listPath()));
+    EXPECT_EQ(list.entries, (std::map<std::string, int>{{"SMALL.BIN", 1}}));
+
+    // With room again, the next run places the big file too.
+    if (GetParam().limit == Limit::SmallFileSystem) {
+        if (!growSmall(8 * kRoom)) GTEST_SKIP() << "cannot grow the small file system";
+    }
+    ASSERT_EQ(installation.run().status, 0);
+    EXPECT_EQ(checkAllPlaced(installation, {big, small}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, FullDiskTest, ::testing::ValuesIn(kDiskCases),
+                         [](const ::testing::TestParamInfo<DiskCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace korveld::test
