@@ -311,6 +311,28 @@ TEST_F(TerminalTest, F1ShowsTheHelpPageOfTheItemOrFieldUnderTheCursor) {
     EXPECT_FALSE(scratch_.exists("cwd/KORVELD.CFG"));
 }
 
+// Without its message base the editor would have no words to tell yes from
+// no: it says where it looked and ends, changing nothing.
+TEST_F(TerminalTest, WithoutTheMessageBaseItSaysSoAndChangesNothing) {
+    if (fs::exists(fs::path(KORVELD_DATA_DIR) / "KORVELD.HLP"))
+        GTEST_SKIP() << "an installed KORVELD.HLP would be found";
+    fs::create_directories(scratch_ / "bin");
+    fs::copy_file(KORVELD_TICCONF, scratch_ / "bin" / "ticconf");
+    fs::permissions(scratch_ / "bin" / "ticconf", fs::perms::owner_all);
+    writeConfig("kept");
+    const std::string script = (scratch_ / "run.sh").string();
+    std::ofstream(script) << "cd '" << (scratch_ / "cwd").string() << "' || exit 1\n"
+                          << "PATH=/usr/bin:/bin '" << (scratch_ / "bin" / "ticconf").string()
+                          << "'\n"
+                          << "echo \"[ticconf exit $?]\"\n"
+                          << "exec sleep 3600\n";
+    TmuxSession s(script);
+    ASSERT_TRUE(s.started());
+    EXPECT_TRUE(s.waitFor("[ticconf exit 1]")) << s.lastScreen();
+    EXPECT_TRUE(s.waitFor("KORVELD.HLP")) << s.lastScreen();
+    EXPECT_EQ(config(), "kept");
+}
+
 // The two programs together: a configuration made in ticconf drives a
 // ticproc run, which files a received file by its TIC file.
 TEST_F(TerminalTest, AConfigurationMadeInTicconfDrivesTicproc) {
