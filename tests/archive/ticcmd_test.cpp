@@ -103,6 +103,45 @@ TEST_F(TiccmdTest, CommandLinesItCannotRun) {
     EXPECT_EQ(ticcmd({"/C", "PKUNZIP.EXE", "C:\\A.ZIP", "FILE_ID.DIZ", "C:\\WORK"}), ticcmd::kExitNotFound);
 }
 
+// The default commands, run by ticcmd on real archives whose member is
+// spelt in lower case: exactly FILE_ID.DIZ lands in the directory.
+TEST_F(TiccmdTest, TheDefaultCommandsLandTheMemberAsAskedFor) {
+    using korveld::test::Kind;
+    struct Case {
+        Kind kind;
+        std::vector<std::string> args;  // after "/c"
+    };
+    const Case cases[] = {
+        {Kind::Zip, {"PKUNZIP.EXE", "C:\\IN\\A.ZIP", "FILE_ID.DIZ", "C:\\OUT"}},
+        {Kind::Arj, {"ARJ.EXE", "e", "C:\\IN\\A.ARJ", "C:\\OUT\\", "FILE_ID.DIZ"}},
+        {Kind::Lha, {"LHA.EXE", "e", "C:\\IN\\A.LZH", "C:\\OUT\\", "FILE_ID.DIZ"}},
+        {Kind::Arc, {"PKXARC.COM", "C:\\IN\\A.ARC", "FILE_ID.DIZ", "C:\\OUT"}},
+    };
+    std::filesystem::create_directories(scratch_ / "IN");
+    int ran = 0;
+    for (const Case& c : cases) {
+        const korveld::test::KindInfo& info = korveld::test::kindInfo(c.kind);
+        if (korveld::test::installed(info.maker).empty() || korveld::test::installed(info.reader).empty()) continue;
+        ++ran;
+        std::filesystem::remove_all(scratch_ / "OUT");
+        std::filesystem::create_directories(scratch_ / "OUT");
+        const std::string archive = std::string("A.") + info.ending;
+        ASSERT_EQ(korveld::test::makeArchive(c.kind, scratch_ / "IN", archive,
+                                             {{"file_id.diz", "lower case inside\r\n"}, {"OTHER.TXT", "x"}}),
+                  0)
+            << info.label;
+        std::vector<std::string> args = {"/c"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(ticcmd(args), 0) << info.label;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch_ / "OUT"))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, (std::vector<std::string>{"FILE_ID.DIZ"})) << info.label;
+        EXPECT_EQ(scratch_.read("OUT/FILE_ID.DIZ"), "lower case inside\r\n") << info.label;
+    }
+    if (ran == 0) GTEST_SKIP() << "none of the archivers is installed";
+}
+
 TEST(TiccmdRequest, ReadsTheDosArgumentsForWhatTheyMean) {
     ScratchDir scratch;
     scratch.write("IN/A.ZIP", "PK");
