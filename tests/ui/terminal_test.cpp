@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <thread>
 
 namespace {
@@ -111,13 +112,17 @@ TEST(KitInTerminal, DrawsGlyphsAndColoursAndGivesTheScreenBack) {
     ASSERT_TRUE(t.waitFor("KIT DEMO READY")) << t.capture();
     EXPECT_NE(t.capture().find("╠══"), std::string::npos);
 
-    // Keys reach the program as DOS codes.
-    t.keys("F1");
-    ASSERT_TRUE(t.waitFor("key 3B00")) << t.capture();
-    t.keys("Up");
-    ASSERT_TRUE(t.waitFor("key 4800")) << t.capture();
-    t.keys("BTab");
-    ASSERT_TRUE(t.waitFor("key 0F00")) << t.capture();
+    // Keys reach the program as DOS codes (tmux key names).
+    const std::pair<const char*, const char*> keys[] = {
+        {"F1", "key 3B00"},    {"Up", "key 4800"},   {"Down", "key 5000"},   {"PPage", "key 4900"},
+        {"NPage", "key 5100"}, {"Tab", "key 0F09"},  {"BTab", "key 0F00"},   {"Enter", "key 1C0D"},
+        {"C-j", "key 1C0A"},   {"Space", "key 3920"}, {"y", "key 1579"},     {"M-x", "key 2D00"},
+        {"Home", "key 4700"},  {"DC", "key 5300"},   {"BSpace", "key 0E08"}, {"F10", "key 4400"},
+    };
+    for (const auto& [name, shown] : keys) {
+        t.keys(name);
+        ASSERT_TRUE(t.waitFor(shown)) << name << "\n" << t.capture();
+    }
 
     t.keys("q");
     ASSERT_TRUE(t.waitFor("DEMO-EXIT=0")) << t.capture();
