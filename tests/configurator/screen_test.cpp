@@ -3,6 +3,7 @@
 // the places and in the attributes they are drawn with.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "configurator/desktop.h"
@@ -248,6 +249,38 @@ TEST_F(EditorTest, HelpWindowForTheItemUnderTheBar) {
     for (int r = 3; r < 20 && !shown; ++r)
         shown = ui::rowBytes(s, r, 9, 62).find(firstLine.substr(0, 40)) != std::string::npos;
     EXPECT_TRUE(shown) << "the body of page 0x3000: " << firstLine;
+}
+
+}  // namespace
+}  // namespace configurator::test
+
+namespace configurator::test {
+namespace {
+
+// The directory field check on texts from the file: trimmed and closed with
+// a backslash when left, typed or not, their letters as they were; a text
+// that fills its field keeps it without the backslash.
+TEST_F(EditorTest, DirectoryFieldsFromTheFileAreNormalisedWhenLeft) {
+    config::Record rec{};
+    config::setDefaults(rec);
+    config::setField(rec.ticDirectory, std::string(128, 'A'));
+    config::setField(rec.inboundDirectory, "  c:\\in  ");
+    config::setField(rec.newFilesList, "c:\\new.txt");
+    config::setField(rec.destinationDirectory, "c:\\files");
+    scratch_.write("cwd/KORVELD.CFG", std::string(reinterpret_cast<const char*>(&rec), sizeof rec));
+
+    const ui::KeyCode y = ui::keyForChar('y');
+    ASSERT_EQ(run({key::kEnter, key::kTab, key::kTab, key::kTab, key::kTab, key::kEsc, key::kEsc, y}), 0);
+    const std::string file = config();
+    ASSERT_EQ(file.size(), sizeof(config::Record));
+    config::Record saved{};
+    std::memcpy(&saved, file.data(), sizeof saved);
+    EXPECT_EQ(config::fieldText(saved.ticDirectory), std::string(128, 'A'));
+    EXPECT_EQ(config::fieldText(saved.inboundDirectory), "c:\\in\\");
+    EXPECT_EQ(config::fieldText(saved.newFilesList), "c:\\new.txt");
+    EXPECT_EQ(config::fieldText(saved.destinationDirectory), "c:\\files\\");
+    EXPECT_EQ(config::fieldText(saved.tempDirectory), "C:\\TEMP\\");
+    EXPECT_EQ(config::fieldText(saved.arjCommand), "ARJ.EXE e %1 %3\\ %2");
 }
 
 }  // namespace
