@@ -204,7 +204,8 @@ void showCursor() noexcept;
 // ---- Keys ----------------------------------------------------------------
 
 // The next key: a pushed key first, else waits for one (the screen is
-// refreshed first). Headless, with nothing pushed, returns key::kEsc at once.
+// refreshed first). Headless, suspended or not started, with nothing pushed,
+// returns key::kEsc at once.
 // The help key (setHelpKey) never comes back from here: it runs the help.
 KeyCode readKey() noexcept;
 // A key without waiting: key::kNone when none is there.
