@@ -43,11 +43,18 @@ TmuxSession::TmuxSession(const std::string& script) {
                                        " -f /dev/null new-session -d -x 80 -y 25 sh " +
                                        quoted(script) + " 2>&1");
     started_ = r.status == 0;
+    if (started_) {
+        socketPath_ = tmux("display-message -p '#{socket_path}'");
+        while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
+    }
 }
 
 TmuxSession::~TmuxSession() {
-    // The server on our private socket is ours alone.
-    if (started_) runCommand("tmux -L " + socket_ + " kill-server >/dev/null 2>&1");
+    // The server on our private socket is ours alone; its socket file goes
+    // with it.
+    if (!started_) return;
+    runCommand("tmux -L " + socket_ + " kill-server >/dev/null 2>&1");
+    if (socketPath_.find(socket_) != std::string::npos) ::unlink(socketPath_.c_str());
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {

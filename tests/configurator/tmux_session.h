@@ -45,6 +45,7 @@ private:
     bool waitUntil(const std::string& text, bool shown);
 
     std::string socket_;
+    std::string socketPath_;
     bool started_ = false;
     std::vector<std::string> last_;
 };
