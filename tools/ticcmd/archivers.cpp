@@ -1,10 +1,13 @@
 #include "tools/ticcmd/archivers.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -125,7 +128,9 @@ void landAs(const std::string& directory, std::string_view wanted) {
     if (found.empty()) return;
     std::sort(found.begin(), found.end());
     const std::string from = directory + "/" + found.front();
-    // Never replaces: the target was just seen to be absent.
+    // Never replaces a file of that name, should one appear meanwhile.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno == EEXIST) return;
     if (::link(from.c_str(), target.c_str()) == 0) ::unlink(from.c_str());
 }
 
@@ -262,7 +267,10 @@ int runArchiver(Archiver archiver, const ExtractRequest& request, std::string_vi
     if (archiver == Archiver::Zip) {
         // unzip matches members without regard to case itself (-C).
         std::vector<std::string> args = {name, "-C", "-j", "-o", "-q", link.path()};
-        for (const std::string& member : request.members) args.push_back(member);
+        for (std::string member : request.members) {
+            std::replace(member.begin(), member.end(), '\\', '/');  // a backslash escapes in unzip's patterns
+            args.push_back(member);
+        }
         args.insert(args.end(), {"-d", request.directory});
         code = runChild(program, args);
     } else {
