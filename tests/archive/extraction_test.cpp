@@ -184,7 +184,8 @@ SeenAfterTic runWithKeys() {
     processor::RunHooks hooks;
     hooks.today = sampleDate;
     hooks.afterEachTic = [&] {
-        seen.screen = ui::kitScreen();
+        ui::refreshScreen();  // what the backend shows, not only the model
+        seen.screen = shown->shown();
         seen.activityActive = ui::activeWindow() == processor::processorWindows().activity;
         seen.keysLeft = shown->keysLeft();
         seen.suspends = shown->suspendCount();
