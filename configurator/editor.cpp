@@ -9,6 +9,7 @@
 #include "configurator/saving.h"
 #include "configurator/texts.h"
 #include "msgbase/message_base.h"
+#include "msgbase/message_numbers.h"
 #include "ui/help.h"
 #include "ui/kit.h"
 
@@ -46,6 +47,13 @@ void defineEditorHelp() {
     settings.bottom = 20;
     settings.right = 71;
     settings.border = ui::Border::Single;
+    // The help window's own words, from the message base where it has them.
+    const auto fromBase = [](std::uint16_t number, std::string& word) {
+        if (msgbase::defaultBase().contains(number)) word = copyMessage(number);
+    };
+    fromBase(msgbase::msg::kHelpClose, settings.closeWord);
+    fromBase(msgbase::msg::kHelpBack, settings.backWord);
+    fromBase(msgbase::msg::kKitNoHelp, settings.missingText);
     ui::defineHelp(settings, [](std::uint16_t number, ui::HelpText& text) {
         msgbase::HelpPage page;
         if (!msgbase::helpPage(number, page)) return false;

@@ -44,7 +44,6 @@ struct FormTable {
 namespace tables {
 
 using config::Record;
-namespace msg = msgbase::msg;
 
 // Paths form: four directories and the new-files list; the directories get
 // their closing backslash when left.
