@@ -46,7 +46,7 @@ bool ScratchDir::exists(std::string_view relative) const {
 
 std::filesystem::path samplesDir() {
     if (const char* dir = std::getenv("KORVELD_SAMPLES")) return dir;
-    return std::filesystem::path(__FILE__).parent_path() / "../../../shared/samples";
+    return KORVELD_SAMPLES_DIR;
 }
 
 std::string sampleWithCrLf(std::string_view name) {
