@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <random>
 
 #include "reliability/harness.h"
@@ -19,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 std::string randomBytes(std::uint64_t seed, std::size_t size) {
     std::string bytes = contentsFor(seed, size);
@@ -26,48 +30,68 @@ std::string randomBytes(std::uint64_t seed, std::size_t size) {
     return bytes;
 }
 
-std::string repeated(std::string_view piece, std::size_t times) {
-    std::string text;
-    text.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i) text += piece;
-    return text;
+// Writes `piece` `times` times: the big cases are written as they are made,
+// piece by piece.
+void repeated(std::ostream& out, std::string_view piece, std::size_t times) {
+    for (std::size_t i = 0; i < times; ++i) out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+}
+
+void randomTo(std::ostream& out, std::uint64_t seed, std::size_t size) {
+    for (std::size_t done = 0; done < size; done += 1 << 20) {
+        const std::string chunk = randomBytes(seed + done, std::min<std::size_t>(1 << 20, size - done));
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
 }
 
 struct HostileTic {
     const char* what;
     const char* places;  // the file it names and that is placed, or nullptr
-    std::function<std::string()> bytes;
+    std::function<void(std::ostream&)> write;
 };
 
-// The cases' bytes are made one at a time and dropped once written, so that
-// the memory of this process does not count as the run's.
+std::function<void(std::ostream&)> text(std::string bytes) {
+    return [bytes](std::ostream& out) { out << bytes; };
+}
+
 std::vector<HostileTic> hostileTics() {
-    const auto words = [] { return repeated("word ", 200'000); };  // a megabyte of description
     return {
-        {"random bytes", nullptr, [] { return randomBytes(1, 64 * 1024); }},
-        {"NUL bytes", nullptr, [] { return std::string(64 * 1024, '\0'); }},
-        {"no line end at all", nullptr, [] { return std::string(1 << 20, 'A'); }},
+        {"random bytes", nullptr, [](std::ostream& out) { randomTo(out, 1, 64 * 1024); }},
+        {"NUL bytes", nullptr, [](std::ostream& out) { repeated(out, "\0"sv, 64 * 1024); }},
+        {"no line end at all", nullptr, [](std::ostream& out) { repeated(out, "A", 1 << 20); }},
         {"1 MiB line, then a FILE line", "LONGLINE.BIN",
-         [] { return std::string(1 << 20, 'A') + "\r\nFILE LONGLINE.BIN\r\n"; }},
-        {"last line without its end", "NOEND.BIN", [] { return "AREA X\r\nFILE NOEND.BIN"s; }},
-        {"LF line ends", "LFONLY.BIN", [] { return "AREA X\nFILE LFONLY.BIN\nDESC unix\n"s; }},
-        {"CR line ends only", nullptr, [] { return "AREA X\rFILE LONECR.BIN\rDESC mac\r"s; }},
-        {"FILE value of 2047 characters", nullptr, [] { return "FILE " + std::string(2042, 'F') + "\r\n"; }},
-        {"tail of a long line looks like a FILE line", nullptr,
-         [] { return std::string(2047, 'x') + "FILE TAIL.BIN\r\n"; }},
-        {"1 MiB DESC line", "BIGDESC.BIN", [words] { return "DESC " + words() + "\r\nFILE BIGDESC.BIN\r\n"; }},
+         [](std::ostream& out) {
+             repeated(out, "A", 1 << 20);
+             out << "\r\nFILE LONGLINE.BIN\r\n";
+         }},
+        {"last line without its end", "NOEND.BIN", text("AREA X\r\nFILE NOEND.BIN")},
+        {"LF line ends", "LFONLY.BIN", text("AREA X\nFILE LFONLY.BIN\nDESC unix\n")},
+        {"CR line ends only", nullptr, text("AREA X\rFILE LONECR.BIN\rDESC mac\r")},
+        {"FILE value of 2047 characters", nullptr, text("FILE " + std::string(2042, 'F') + "\r\n")},
+        {"tail of a long line looks like a FILE line", nullptr, text(std::string(2047, 'x') + "FILE TAIL.BIN\r\n")},
+        {"1 MiB DESC line", "BIGDESC.BIN",
+         [](std::ostream& out) {
+             out << "DESC ";
+             repeated(out, "word ", 200'000);
+             out << "\r\nFILE BIGDESC.BIN\r\n";
+         }},
         {"3000 long LDESC lines", "MANYLDSC.BIN",
-         [] {
-             return repeated("LDESC " + std::string(300, 'L') + " " + std::string(1500, 'M') + "\r\n", 3000) +
-                    "FILE MANYLDSC.BIN\r\n";
+         [](std::ostream& out) {
+             repeated(out, "LDESC " + std::string(300, 'L') + " " + std::string(1500, 'M') + "\r\n", 3000);
+             out << "FILE MANYLDSC.BIN\r\n";
          }},
         {"nested LDESC words", "NESTED.BIN",
-         [] { return "LDESC " + repeated("LDESC ", 300) + "x\r\nFILE NESTED.BIN\r\n"; }},
-        {"a million empty lines", "EMPTIES.BIN", [] { return repeated("\r\n", 1'000'000) + "FILE EMPTIES.BIN\r\n"; }},
-        {"NULs inside lines", "NULS.BIN", [] { return "AREA \0X\r\nDESC \0\0\r\nFILE NULS.BIN\r\n"s; }},
-        {"control bytes in the description", "CONTROL.BIN",
-         [] { return "DESC \x1b[2J\a\b\x1a text\r\nFILE CONTROL.BIN\r\n"s; }},
-        {"50 MB of garbage", nullptr, [] { return randomBytes(2, 50'000'000); }},
+         [](std::ostream& out) {
+             repeated(out, "LDESC ", 301);
+             out << "x\r\nFILE NESTED.BIN\r\n";
+         }},
+        {"a million empty lines", "EMPTIES.BIN",
+         [](std::ostream& out) {
+             repeated(out, "\r\n", 1'000'000);
+             out << "FILE EMPTIES.BIN\r\n";
+         }},
+        {"NULs inside lines", "NULS.BIN", text("AREA \0X\r\nDESC \0\0\r\nFILE NULS.BIN\r\n"s)},
+        {"control bytes in the description", "CONTROL.BIN", text("DESC \x1b[2J\a\b\x1a text\r\nFILE CONTROL.BIN\r\n")},
+        {"50 MB of garbage", nullptr, [](std::ostream& out) { randomTo(out, 2, 50'000'000); }},
     };
 }
 
@@ -85,10 +109,20 @@ TEST(HostileTicTest, EveryTicFileIsReadToItsEndWithoutHarm) {
 
     const Installation installation(scratch / "BBS", options);
     const std::vector<HostileTic> tics = hostileTics();
-    for (std::size_t i = 0; i < tics.size(); ++i) {
-        const std::string name = numberedName("T", i, "TIC");
-        installation.writeFile(installation.ticDir() / name, tics[i].bytes());
+    // Written by a child process: the memory that making them takes never
+    // belongs to this process, whose size a forked run starts with.
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        for (std::size_t i = 0; i < tics.size(); ++i) {
+            std::ofstream out(installation.ticDir() / numberedName("T", i, "TIC"), std::ios::binary | std::ios::trunc);
+            tics[i].write(out);
+        }
+        ::_exit(0);
     }
+    int writerStatus = 0;
+    ASSERT_EQ(::waitpid(writer, &writerStatus, 0), writer);
+    ASSERT_TRUE(WIFEXITED(writerStatus) && WEXITSTATUS(writerStatus) == 0);
     for (const char* name : {"LONGLINE.BIN", "NOEND.BIN", "LFONLY.BIN", "LONECR.BIN", "TAIL.BIN", "BIGDESC.BIN",
                              "MANYLDSC.BIN", "NESTED.BIN", "EMPTIES.BIN", "NULS.BIN", "CONTROL.BIN"})
         installation.writeFile(installation.inboundDir() / name, std::string("received ") + name);
