@@ -43,6 +43,10 @@ std::string buildListEntry(long long size);
 // -1 otherwise (the caller then keeps the received and TIC files).
 int writeListEntry(long long size) noexcept;
 
+// Appends entries already built to the new-files list and commits them: 0
+// when all of the text was written and committed.
+int writeListText(const std::string& text) noexcept;
+
 // Opens the new-files list at newFilesList: an existing one for reading and
 // writing at its end, else a new one. -1 when neither works.
 dos::Handle openNewFilesList() noexcept;

@@ -1,20 +1,52 @@
 #pragma once
-// The temporary files of copies in progress.
+// The locks that let two runs at the same time (a cron job overlapping the
+// mailer's event) share the work, and the temporary files of copies where
+// the file system has no unnamed files.
 //
-// A copy is written as ".%korveld-partial-<pid>-<n>" in the destination
+// A run holds each TIC file it takes up under an exclusive lock until the
+// TIC file's outcome is settled; another run that meets the lock leaves
+// that TIC file alone, so every TIC file is handled by one run only.
+//
+// Such a copy is written as ".%korveld-partial-<pid>-<n>" in the destination
 // directory. The leading dot hides it from searches for ordinary files, and
-// the "%" keeps every FILE value from naming it. While written it is held
+// the "%" keeps every FILE value from naming it. While it exists it is held
 // under an exclusive lock, so that a second run at the same time can tell a
-// live copy from a leftover.
+// live copy from a leftover of a killed run.
 
 #include <string>
 #include <string_view>
 
 #include "dos/dos.h"
+#include "processor/file_identity.h"
 
 namespace processor {
 
 inline constexpr std::string_view kPartialPrefix = ".%korveld-partial-";
+
+// Claims an open TIC file for this run: false when another run holds it, or
+// when it was deleted meanwhile (a run that settled it).
+bool claimTicFile(dos::Handle handle) noexcept;
+
+// Holds the new-files list under an exclusive lock for its life: two runs
+// at once never write entries over each other.
+class ListLock {
+public:
+    explicit ListLock(dos::Handle list) noexcept;
+    ~ListLock();
+    ListLock(const ListLock&) = delete;
+    ListLock& operator=(const ListLock&) = delete;
+
+private:
+    dos::Handle list_;
+};
+
+// This process's id, for unique names.
+long processIdentity() noexcept;
+
+// The device and inode of an open file, and of a named one (a link is not
+// followed). False when there is none.
+bool handleIdentity(dos::Handle handle, FileIdentity& identity) noexcept;
+bool pathIdentity(const char* dosPath, FileIdentity& identity) noexcept;
 
 // The name of the next temporary file of this process.
 std::string nextPartialName();
@@ -24,9 +56,5 @@ void holdPartial(dos::Handle handle) noexcept;
 
 // True when nobody holds the file open under the lock: a leftover.
 bool isLeftover(dos::Handle handle) noexcept;
-
-// True when the path names an ordinary file: not a directory, and not a
-// device or pipe whose open or read could wait for ever.
-bool isOrdinaryFile(const char* dosPath) noexcept;
 
 }  // namespace processor

@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/config.h"
-#include "dos/dos.h"
 #include "dos/find.h"
+#include "dos/unnamed.h"
+#include "processor/journal.h"
 #include "processor/list_writer.h"
 #include "processor/partial_copy.h"
 #include "processor/run_state.h"
@@ -21,11 +23,13 @@ std::string directoryOf(const char* path) {
     return last == std::string::npos ? std::string() : text.substr(0, last + 1);
 }
 
+const char* directoryText(const std::string& directory) { return directory.empty() ? "." : directory.c_str(); }
+
 // Copies block by block; kCopied when every byte read was written and the
 // copy holds as many bytes as the source.
-int copyBlocks(dos::Handle source, dos::Handle target) noexcept {
+int copyBlocks(dos::Handle source, dos::Handle target, long long& copied) noexcept {
     char block[kCopyBlock];
-    long long copied = 0;
+    copied = 0;
     for (;;) {
         const long got = dos::read(source, block, sizeof block);
         // A read error is not the end of the file: a copy cut short by it
@@ -41,51 +45,193 @@ int copyBlocks(dos::Handle source, dos::Handle target) noexcept {
     return copied == dos::length(source) ? kCopied : kCannotCopy;
 }
 
+// One placed file of the group waiting to be settled.
+struct Placement {
+    PendingCopy copy;
+    std::string fileName;
+    std::string inbound;
+    std::string ticPath;
+    std::string entry;  // its list entry, built when its TIC file was read
+    dos::Handle ticFile = dos::kNoHandle;  // held (claimed) until settled
+};
+
+void release(Placement& placement) {
+    if (placement.ticFile != dos::kNoHandle) dos::close(placement.ticFile);
+    placement.ticFile = dos::kNoHandle;
+}
+
+std::vector<Placement>& group() {
+    static std::vector<Placement> placements;
+    return placements;
+}
+
+bool& unnamedCopies() {
+    static bool on = true;
+    return on;
+}
+
+long long& groupBytes() {
+    static long long bytes = 0;
+    return bytes;
+}
+
+// What a duplicate leads to: the TIC file to .EXT, or both files deleted.
+void treatDuplicate(const std::string& inbound, const std::string& ticPath) {
+    if (config::record().renameTicWhenDuplicate) {
+        std::string duplicate = ticPath;
+        duplicate.replace(duplicate.size() - 3, 3, "EXT");
+        dos::rename(ticPath.c_str(), duplicate.c_str());
+    } else {
+        dos::remove(inbound.c_str());
+        dos::remove(ticPath.c_str());
+    }
+}
+
+// Settles a group: see placement.h and journal.h for the order and why.
+void settleGroup(std::vector<Placement>& placements) {
+    const config::Record& configuration = config::record();
+
+    // 1. Every copy of the group on stable storage: one commit of the disk.
+    const bool committed = dos::commitDisk(placements.front().copy.handle) == 0;
+    Journal journal;
+    for (Placement& placement : placements) {
+        JournalFile file;
+        if ((!committed && dos::commit(placement.copy.handle) != 0) ||
+            !handleIdentity(placement.copy.handle, file.identity)) {
+            abandonCopy(placement.copy);  // left for the next run
+            continue;
+        }
+        file.deleteInbound = configuration.deleteInboundAfterPlacing != 0;
+        file.deleteTic = configuration.deleteTicAfterPlacing != 0;
+        file.destination = placement.copy.destination;
+        file.inbound = placement.inbound;
+        file.ticPath = placement.ticPath;
+        file.entry = placement.entry;
+        journal.files.push_back(std::move(file));
+    }
+    if (journal.files.empty()) return;
+
+    // 2. The journal, while no other run writes to the list.
+    const ListLock lock(runState().newFilesList);
+    journal.offset = dos::seek(runState().newFilesList, 0, dos::Seek::End);
+    if (journal.offset < 0) {
+        for (Placement& placement : placements) abandonCopy(placement.copy);
+        return;
+    }
+    std::string journalPath;
+    const dos::Handle journalHandle = writeJournal(journal, journalPath);
+
+    // 3. The copies take their names; 4. their entries go into the list, in
+    // the order of the TIC files.
+    std::string entries;
+    std::vector<const Placement*> listed;
+    for (Placement& placement : placements) {
+        if (placement.copy.handle == dos::kNoHandle) continue;
+        const int code = finishCopy(placement.copy);
+        if (code == kDuplicate) {
+            treatDuplicate(placement.inbound, placement.ticPath);
+        } else if (code == kCopied) {
+            entries += placement.entry;
+            listed.push_back(&placement);
+        }
+    }
+    bool written = true;
+    if (!listed.empty()) {
+        dos::commitDirectory(directoryText(listed.front()->copy.directory));
+        written = writeEntriesAt(journal.offset, entries) == 0;
+    }
+    // 5. Only with names and entries on stable storage are the inbound and
+    // TIC files deleted. When the entries could not be written, the journal
+    // stays, and the next run writes them and deletes the files.
+    if (!written) {
+        if (journalHandle != dos::kNoHandle) dos::close(journalHandle);
+        return;
+    }
+    for (const Placement* placement : listed) {
+        if (configuration.deleteInboundAfterPlacing) dos::remove(placement->inbound.c_str());
+        if (configuration.deleteTicAfterPlacing) dos::remove(placement->ticPath.c_str());
+    }
+    if (journalHandle != dos::kNoHandle) removeJournal(journalHandle, journalPath);
+}
+
 }  // namespace
 
-int copyReceivedFile(const char* source, const char* destination) noexcept {
+int startCopy(const char* source, const char* destination, PendingCopy& copy) noexcept {
     try {
         if (std::strcmp(source, destination) == 0) return kSameFile;
-        // Before the duplicate test: two spellings of one file must never
-        // make the file its own duplicate (which deletes the only copy).
-        if (dos::sameFile(source, destination)) return kSameFile;
-        if (dos::exists(destination)) return kDuplicate;
+        // Two spellings of one file must never make the file its own
+        // duplicate (which deletes the only copy).
+        if (dos::exists(destination)) return dos::sameFile(source, destination) ? kSameFile : kDuplicate;
 
         const dos::Handle in = dos::open(source, dos::Access::Read);
         if (in == dos::kNoHandle) return kCannotCopy;
-        const std::string directory = directoryOf(destination);
-        const std::string partial = directory + nextPartialName();
-        const dos::Handle out = dos::createNew(partial.c_str());
-        if (out == dos::kNoHandle) {
-            dos::close(in);
-            return kCannotCopy;
+        copy.destination = destination;
+        copy.directory = directoryOf(destination);
+        // An unnamed file where the file system has them; else a temporary
+        // name, held under the lock.
+        copy.partial.clear();
+        copy.handle = unnamedCopies() ? dos::createUnnamed(copy.directory.c_str()) : dos::kNoHandle;
+        if (copy.handle == dos::kNoHandle) {
+            copy.partial = copy.directory + nextPartialName();
+            copy.handle = dos::createNew(copy.partial.c_str());
+            if (copy.handle == dos::kNoHandle) {
+                dos::close(in);
+                return kCannotCopy;
+            }
+            holdPartial(copy.handle);
         }
-        holdPartial(out);
 
-        int code = copyBlocks(in, out);
+        int code = copyBlocks(in, copy.handle, copy.size);
         if (code == kCopied) {
             timespec stamp{};
-            if (dos::getFileTime(in, stamp) == 0) dos::setFileTime(out, stamp);
-            // The copy is on stable storage before it takes its name.
-            if (dos::commit(out) != 0) code = kShortWrite;
+            if (dos::getFileTime(in, stamp) == 0) dos::setFileTime(copy.handle, stamp);
         }
-        dos::close(out);
         dos::close(in);
-        if (code != kCopied) {
-            dos::remove(partial.c_str());
-            return code;
-        }
-        // The real name, never replacing: a file that arrived there since the
-        // test above (a second run) keeps its place, and ours goes.
-        if (dos::rename(partial.c_str(), destination) != 0) {
-            dos::remove(partial.c_str());
-            return dos::exists(destination) ? kDuplicate : kCannotCopy;
-        }
-        dos::commitDirectory(directory.empty() ? "." : directory.c_str());
-        return kCopied;
+        if (code != kCopied) abandonCopy(copy);
+        return code;
     } catch (...) {
+        abandonCopy(copy);
         return kCannotCopy;
     }
+}
+
+int finishCopy(PendingCopy& copy) noexcept {
+    // The real name, never replacing: a file that arrived there since the
+    // test (a second run) keeps its place, and ours goes.
+    int code = kCannotCopy;
+    if (copy.partial.empty()) {
+        const int linked = dos::linkUnnamed(copy.handle, copy.destination.c_str());
+        code = linked == 0 ? kCopied : linked == 1 ? kDuplicate : kCannotCopy;
+    } else if (dos::rename(copy.partial.c_str(), copy.destination.c_str()) == 0) {
+        code = kCopied;
+    } else {
+        dos::remove(copy.partial.c_str());
+        code = dos::exists(copy.destination.c_str()) ? kDuplicate : kCannotCopy;
+    }
+    dos::close(copy.handle);
+    copy.handle = dos::kNoHandle;
+    return code;
+}
+
+void abandonCopy(PendingCopy& copy) noexcept {
+    if (copy.handle == dos::kNoHandle) return;
+    dos::close(copy.handle);
+    copy.handle = dos::kNoHandle;
+    if (!copy.partial.empty()) dos::remove(copy.partial.c_str());
+}
+
+int copyReceivedFile(const char* source, const char* destination) noexcept {
+    PendingCopy copy;
+    const int code = startCopy(source, destination, copy);
+    if (code != kCopied) return code;
+    // The copy is on stable storage before it takes its name.
+    if (dos::commit(copy.handle) != 0) {
+        abandonCopy(copy);
+        return kShortWrite;
+    }
+    const int finished = finishCopy(copy);
+    if (finished == kCopied) dos::commitDirectory(directoryText(copy.directory));
+    return finished;
 }
 
 void placeReceivedFile() noexcept {
@@ -96,41 +242,54 @@ void placeReceivedFile() noexcept {
         const std::string destination =
             std::string(config::fieldText(configuration.destinationDirectory)) + state.fileName;
 
-        const int code = copyReceivedFile(inbound.c_str(), destination.c_str());
+        Placement placement;
+        const int code = startCopy(inbound.c_str(), destination.c_str(), placement.copy);
         if (code == kDuplicate) {
-            if (configuration.renameTicWhenDuplicate) {
-                std::string duplicate = state.ticPath;
-                duplicate.replace(duplicate.size() - 3, 3, "EXT");
-                dos::rename(state.ticPath.c_str(), duplicate.c_str());
-            } else {
-                dos::remove(inbound.c_str());
-                dos::remove(state.ticPath.c_str());
-            }
+            treatDuplicate(inbound, state.ticPath);
             return;
         }
         // Same file, or a failed copy: everything stays for the next run.
         if (code != kCopied) return;
 
-        long long size = -1;
-        const dos::Handle in = dos::open(inbound.c_str(), dos::Access::Read);
-        if (in != dos::kNoHandle) {
-            size = dos::length(in);
-            dos::close(in);
+        placement.fileName = state.fileName;
+        placement.inbound = inbound;
+        placement.ticPath = state.ticPath;
+        try {
+            placement.entry = buildListEntry(placement.copy.size);
+            groupBytes() += placement.copy.size;
+            placement.ticFile = state.ticFile;
+            state.ticFile = dos::kNoHandle;
+            group().push_back(std::move(placement));
+        } catch (...) {
+            if (placement.ticFile != dos::kNoHandle) state.ticFile = placement.ticFile;
+            abandonCopy(placement.copy);
+            return;
         }
-        if (size < 0) {
-            const dos::Handle placed = dos::open(destination.c_str(), dos::Access::Read);
-            size = placed == dos::kNoHandle ? 0 : dos::length(placed);
-            if (placed != dos::kNoHandle) dos::close(placed);
-        }
-        // The entry is on disk before anything is deleted: a crash between
-        // the two then loses no entry and no description. When the entry
-        // could not be written, the inbound and TIC files stay.
-        if (writeListEntry(size) != 0) return;
-        if (configuration.deleteInboundAfterPlacing) dos::remove(inbound.c_str());
-        if (configuration.deleteTicAfterPlacing) dos::remove(state.ticPath.c_str());
+        if (group().size() >= kGroupFiles || groupBytes() >= kGroupBytes) settlePlacements();
     } catch (...) {
     }
 }
+
+bool placementPending(const char* fileName) noexcept {
+    for (const Placement& placement : group())
+        if (placement.fileName == fileName) return true;
+    return false;
+}
+
+void settlePlacements() noexcept {
+    std::vector<Placement>& placements = group();
+    if (placements.empty()) return;
+    try {
+        settleGroup(placements);
+    } catch (...) {
+        for (Placement& placement : placements) abandonCopy(placement.copy);
+    }
+    for (Placement& placement : placements) release(placement);
+    placements.clear();
+    groupBytes() = 0;
+}
+
+void useUnnamedCopies(bool on) noexcept { unnamedCopies() = on; }
 
 void removeLeftoverCopies() noexcept {
     try {

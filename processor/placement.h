@@ -2,14 +2,26 @@
 // File placement: copying a received file into the destination directory.
 //
 // The copy never shows under its real name until it is complete and on
-// stable storage: it is written under a temporary name in the destination
-// directory (a hidden name holding a character no FILE value may hold, so it
-// can never meet a received file's name), committed, given the source's
-// modification time, and then renamed to its real name, never replacing a
-// file there. The temporary file is held locked while it is written; a run
-// that was killed leaves it behind unlocked, and the next run removes it.
+// stable storage: it is written as a file without a name in the destination
+// directory, given the source's modification time, committed, and only then
+// linked under its real name, never replacing a file there. A run that dies
+// before leaves nothing behind. Where the file system has no unnamed files,
+// the copy is written under a temporary name instead (a hidden name holding
+// a character no FILE value may hold, so it never meets a received file's
+// name) and renamed; it is held locked while it exists, and a leftover of a
+// killed run is removed by the next run.
+//
+// The run places files in small groups so that one commit of the disk
+// covers many copies (settlePlacements): each group's copies are committed,
+// then take their names; then their list entries are written and committed;
+// only then are the group's inbound and TIC files deleted. A crash at any
+// point loses no file and no entry: what was not yet settled is simply done
+// again by the next run.
 
 #include <cstdint>
+#include <string>
+
+#include "dos/dos.h"
 
 namespace processor {
 
@@ -23,14 +35,51 @@ inline constexpr int kShortWrite = 4;     // a write did not take all the bytes 
 // The block size of the copy.
 inline constexpr long kCopyBlock = 16384;
 
-// Copies source to destination (DOS paths) as described above. The
-// destination is complete or absent afterwards, never partial.
+// A group is settled when it holds this many files or bytes.
+inline constexpr std::size_t kGroupFiles = 128;  // two open files each
+inline constexpr long long kGroupBytes = 64LL << 20;
+
+// A copy written under its temporary name, not yet under its real one.
+struct PendingCopy {
+    std::string partial;      // the temporary name's path; empty: unnamed
+    std::string destination;  // the real name's path
+    std::string directory;    // the destination directory
+    dos::Handle handle = dos::kNoHandle;  // held open: the lock marks it live
+    long long size = 0;
+};
+
+// Writes the temporary copy: kCopied when `copy` holds a complete one, else a
+// result code with nothing left behind.
+int startCopy(const char* source, const char* destination, PendingCopy& copy) noexcept;
+// Gives a committed temporary copy its real name: kCopied, kDuplicate when a
+// file took that name meanwhile, kCannotCopy; the temporary name is gone
+// afterwards in every case.
+int finishCopy(PendingCopy& copy) noexcept;
+// Throws a temporary copy away.
+void abandonCopy(PendingCopy& copy) noexcept;
+
+// Copies source to destination (DOS paths) as described above, committed
+// and published at once. The destination is complete or absent afterwards,
+// never partial.
 int copyReceivedFile(const char* source, const char* destination) noexcept;
 
-// Places the current TIC file's received file: copies it, lists it, and
-// deletes or renames the inbound and TIC files as the configuration says.
-// Called only when the received file is in the inbound directory.
+// Places the current TIC file's received file: copies it, and lists it and
+// deletes or renames the inbound and TIC files as the configuration says
+// (at once for a duplicate, when its group is settled for a copy). Called
+// only when the received file is in the inbound directory.
 void placeReceivedFile() noexcept;
+
+// Settles the group of copies waiting for their commit.
+void settlePlacements() noexcept;
+// True when a copy of this file name waits in the group: a TIC file naming
+// it must wait until the group is settled, so that it meets the files as
+// they are after the earlier one.
+bool placementPending(const char* fileName) noexcept;
+
+// Whether copies are written as unnamed files where the file system has
+// them (on by default); off, every copy takes the temporary-name way (tests
+// of that way use it).
+void useUnnamedCopies(bool on) noexcept;
 
 // Removes the temporary files that killed runs left in the destination
 // directory (those no running copy holds).

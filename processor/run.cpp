@@ -6,8 +6,10 @@
 #include "config/config.h"
 #include "dos/dos.h"
 #include "dos/find.h"
+#include "processor/journal.h"
 #include "processor/list_writer.h"
 #include "processor/options.h"
+#include "processor/partial_copy.h"
 #include "processor/placement.h"
 #include "processor/run_state.h"
 #include "processor/screen.h"
@@ -61,20 +63,29 @@ void processTicFile(RunState& state, const config::Record& configuration, const 
     state.ticPath = std::string(config::fieldText(configuration.ticDirectory)) + name;
     state.ticFile = dos::open(state.ticPath.c_str(), dos::Access::Read);
     if (state.ticFile == dos::kNoHandle) return;  // stays for the next run
+    // Another run at work on this TIC file has it; leave it to that run.
+    if (!claimTicFile(state.ticFile)) {
+        dos::close(state.ticFile);
+        state.ticFile = dos::kNoHandle;
+        return;
+    }
 
     resetTicState();
     state.ticReader.attach(state.ticFile);
     while (!state.tic.endOfTicFile) readTicLine();
-    // Closed before anything renames or deletes it.
-    dos::close(state.ticFile);
-    state.ticFile = dos::kNoHandle;
     state.ticReader.attach(dos::kNoHandle);
 
     showFileLine(state.fileName, state.areaName);
+    // The TIC file stays open (and claimed) while it is renamed or deleted;
+    // a placed file's group takes it over until it is settled.
     if (receivedFileThere())
         placeReceivedFile();
     else
         treatMissingFile(state, configuration);
+    if (state.ticFile != dos::kNoHandle) {
+        dos::close(state.ticFile);
+        state.ticFile = dos::kNoHandle;
+    }
 }
 
 int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend, const RunHooks& hooks) {
@@ -110,6 +121,7 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
             stopScreen(hooks.afterWindowsClosed);
             return kExitListUnopened;
         }
+        recoverJournals();
         removeLeftoverCopies();
     }
     for (; more == 0; more = dos::findNext(found)) {
@@ -119,6 +131,7 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
         if (hooks.afterEachTic) hooks.afterEachTic();
     }
 
+    settlePlacements();
     if (state.newFilesList != dos::kNoHandle) {
         dos::close(state.newFilesList);
         state.newFilesList = dos::kNoHandle;
@@ -137,6 +150,7 @@ int runProcessor(int argc, const char* const* argv, std::unique_ptr<ui::Backend>
     } catch (...) {
         // Out of memory: what was placed and listed so far stays; the rest
         // is taken up again by the next run.
+        settlePlacements();
         if (runState().newFilesList != dos::kNoHandle) dos::close(runState().newFilesList);
         stopScreen();
         return kExitNormal;

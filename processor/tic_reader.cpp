@@ -5,11 +5,12 @@
 
 #include "config/config.h"
 #include "dos/dos.h"
+#include "dos/unnamed.h"
 #include "processor/archive.h"
 #include "processor/description.h"
 #include "processor/file_name.h"
 #include "processor/line_reader.h"
-#include "processor/partial_copy.h"
+#include "processor/placement.h"
 #include "processor/run_state.h"
 
 namespace processor {
@@ -95,7 +96,12 @@ void handleFileLine(char* value) noexcept {
     // A value that is too long or not a plain name is shown, but counts as a
     // file that is not there.
     state.tic.fileNamed = length <= kFileNameMax && isPlainFileName(value);
-    if (!receivedFileThere()) return;
+    // A copy of this name still waiting for its commit: settle it first, so
+    // that this TIC file meets the files as the earlier one left them.
+    if (state.tic.fileNamed && placementPending(state.fileName)) settlePlacements();
+    // Only an archive kind with a command needs the first byte; without one
+    // the end of the TIC file looks for the received file.
+    if (state.archiveKindMask == 0 || !receivedFileThere()) return;
 
     state.signatureByte = 0;
     const std::string inbound = inboundPath();
@@ -128,7 +134,7 @@ bool receivedFileThere() {
     const RunState& state = runState();
     if (!state.tic.fileNamed) return false;
     const std::string path = inboundPath();
-    return isOrdinaryFile(path.c_str());
+    return dos::isFile(path.c_str());
 }
 
 void readTicLine() noexcept {

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <filesystem>
 #include <string>
@@ -30,9 +32,25 @@ protected:
         ProcessorTest::SetUp();
         config::record() = configuration();
     }
+    void TearDown() override {
+        processor::useUnnamedCopies(true);
+        ProcessorTest::TearDown();
+    }
 };
 
-TEST_F(PlacementTest, CopiesEverySizeWholeAndKeepsTheTimeStamp) {
+// The copy tests run both ways: unnamed files, and temporary names (file
+// systems without unnamed files).
+class CopyWayTest : public PlacementTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        PlacementTest::SetUp();
+        processor::useUnnamedCopies(GetParam());
+    }
+};
+INSTANTIATE_TEST_SUITE_P(BothWays, CopyWayTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Unnamed" : "TemporaryName"; });
+
+TEST_P(CopyWayTest, CopiesEverySizeWholeAndKeepsTheTimeStamp) {
     for (const std::size_t size : {40000u, 32768u, 16384u, 16383u, 1u, 0u}) {
         SCOPED_TRACE(size);
         const std::string name = "F" + std::to_string(size) + ".BIN";
@@ -52,7 +70,7 @@ TEST_F(PlacementTest, CopiesEverySizeWholeAndKeepsTheTimeStamp) {
     EXPECT_EQ(namesIn("FILES").size(), 6u);
 }
 
-TEST_F(PlacementTest, ResultCodes) {
+TEST_P(CopyWayTest, ResultCodes) {
     writeInbound("A.ZIP", "new");
     scratch().write("FILES/A.ZIP", "old");
     scratch().write("FILES/same.zip", "one file");
@@ -72,7 +90,7 @@ TEST_F(PlacementTest, ResultCodes) {
     EXPECT_EQ(scratch().read("FILES/same.zip"), "one file");
 }
 
-TEST_F(PlacementTest, FullDiskLeavesNoPartialFile) {
+TEST_P(CopyWayTest, FullDiskLeavesNoPartialFile) {
     // A file size limit makes every write past 20000 bytes fail as a full
     // disk would: the copy stops with code 4 and leaves nothing behind.
     writeInbound("BIG.BIN", pattern(40000));
@@ -120,7 +138,7 @@ struct Outcome {
     bool listed;
 };
 
-TEST_F(PlacementTest, DuplicateAndDeletionOutcomes) {
+TEST_P(CopyWayTest, DuplicateAndDeletionOutcomes) {
     const Outcome cases[] = {
         {"placed, both deleted", false, true, true, false, false, false, false, true},
         {"placed, both kept", false, false, false, false, true, false, true, true},
@@ -213,6 +231,44 @@ TEST_F(PlacementTest, HostileFileValuesGetTheMissingFileTreatment) {
     EXPECT_EQ(namesIn("FILES"), std::vector<std::string>{});
     EXPECT_EQ(list(), "");
     EXPECT_EQ(namesIn("TIC"), (std::vector<std::string>{"A.FIL", "B.FIL", "C.FIL", "D.FIL", "E.FIL"}));
+}
+
+TEST_F(PlacementTest, LaterTicFileMeetsWhatTheEarlierOneLeft) {
+    // Both TIC files name TEST.ZIP. The first places it and deletes the
+    // inbound file; the second then finds it missing, as when each file is
+    // settled before the next TIC file is read.
+    configuration().renameTicWhenMissing = 1;
+    writeConfig();
+    writeTic("A.TIC", crlfLines({"Area ONE", "File test.zip", "Desc first"}));
+    writeTic("B.TIC", crlfLines({"Area TWO", "File TEST.ZIP", "Desc second"}));
+    writeInbound("TEST.ZIP", "bytes");
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{"B.FIL"});
+    EXPECT_EQ(list().find("second"), std::string::npos);
+    EXPECT_NE(list().find("first"), std::string::npos);
+}
+
+TEST_P(CopyWayTest, ManyFilesSettledInGroupsAllListedInOrder) {
+    const int count = static_cast<int>(processor::kGroupFiles) * 2 + 3;
+    for (int i = 0; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%04d", i);
+        writeTic(std::string(name) + ".TIC", crlfLines({"File " + std::string(name) + ".BIN"}));
+        writeInbound(std::string(name) + ".BIN", name);
+    }
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{});
+    EXPECT_EQ(namesIn("INBOUND"), std::vector<std::string>{});
+    EXPECT_EQ(namesIn("FILES").size(), static_cast<std::size_t>(count));
+    const std::string listed = list();
+    std::size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "F%04d.BIN           5  03-07-95  \r\n", i);
+        ASSERT_EQ(listed.compare(at, std::strlen(line), line), 0) << i;
+        at += std::strlen(line);
+    }
+    EXPECT_EQ(at, listed.size());
 }
 
 TEST_F(PlacementTest, LowerCaseNamesOnDisk) {

@@ -154,9 +154,11 @@ TEST_F(TicReaderTest, DirectoryOfTheFileNameIsNoReceivedFile) {
 
 TEST_F(TicReaderTest, SignatureByteIsReadOnlyWhenTheFileIsThere) {
     writeInbound("TEST.ZIP", "PK\x03\x04");
+    runState().archiveKindMask = processor::kKindArj;
     readTic(crlfLines({"File test.zip"}));
     EXPECT_EQ(runState().signatureByte, 'P');
     processor::resetRunState();
+    runState().archiveKindMask = processor::kKindArj;
     readTic(crlfLines({"File absent.zip"}));
     EXPECT_EQ(runState().signatureByte, 0);
 }

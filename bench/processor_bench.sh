@@ -1,0 +1,119 @@
+#!/bin/bash
+# ticproc against the same file work done with standard tools.
+#
+#   bench/processor_bench.sh TICPROC [N ...]        (default N: 1000 10000 50000)
+#
+# For each N it lays out, in a scratch directory, N TIC files naming N
+# received files of 4 KiB, and times
+#   - ticproc, headless (stdin and stdout not a terminal), which copies every
+#     file (committing each copy, its directory entry and its list entry
+#     before it deletes anything), writes the new-files list and deletes the
+#     received and TIC files;
+#   - a baseline on a fresh copy of the same layout: cp of every received
+#     file, one sync, rm of the received and the TIC files.
+# It prints both times, their ratio, and the growth of ticproc's time from
+# one N to the next. With BENCH_TMUX=1 (and tmux installed) it also times
+# ticproc in an 80x25 terminal under tmux for each N.
+#
+# BENCH_DIR picks the scratch place (default: a new directory under /tmp);
+# it should be on the disk whose speed matters.
+set -euo pipefail
+export LC_ALL=C
+
+ticproc=$(realpath "${1:?usage: $0 TICPROC [N ...]}")
+shift
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 50000)
+base=${BENCH_DIR:-$(mktemp -d /tmp/korveld-bench.XXXXXX)}
+mkdir -p "$base"
+trap 'rm -rf "$base"/run' EXIT
+
+# One text field of the configuration record: the text, then NULs to size.
+field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
+
+write_config() {
+    {
+        field 'C:\TIC\' 129
+        field 'C:\INBOUND\' 129
+        field 'C:\NEWFILES.TXT' 129
+        field 'C:\FILES\' 129
+        printf '\001\001\000\000'          # delete TIC and inbound file after placing
+        field '' 46; field '' 46; field '' 46; field '' 46   # no archivers
+        field 'C:\TEMP\' 129
+    } > "$1/KORVELD.CFG"
+}
+
+# The layout: N TIC files and N received files of 4096 bytes.
+layout() {
+    local dir=$1 n=$2 i name
+    rm -rf "$dir"
+    mkdir -p "$dir"/TIC "$dir"/INBOUND "$dir"/FILES "$dir"/TEMP
+    write_config "$dir"
+    local blob
+    blob=$(head -c 3072 /dev/urandom | base64 -w 0 | head -c 4096)
+    for ((i = 0; i < n; i++)); do
+        printf -v name 'F%07d' "$i"
+        printf 'Area BENCH\r\nFile %s.ZIP\r\nDesc Benchmark file %d of %d, a description long enough to wrap onto a second line.\r\nOrigin 2:2/0\r\n' \
+            "$name" "$i" "$n" > "$dir/TIC/$name.TIC"
+        printf '%s' "$blob" > "$dir/INBOUND/$name.ZIP"
+    done
+    sync
+}
+
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", b - a }'; }
+divide() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", a / b }'; }
+
+run_ticproc() {
+    local dir=$1 start end
+    start=$(now)
+    (cd "$dir" && KORVELD_DRIVES="C=$dir" "$ticproc" </dev/null >/dev/null)
+    end=$(now)
+    [ -z "$(ls -A "$dir/TIC")" ] || { echo "ticproc left TIC files in $dir/TIC" >&2; exit 1; }
+    elapsed "$start" "$end"
+}
+
+run_ticproc_tmux() {
+    local dir=$1 socket="korveld-bench-$$" start end
+    rm -f "$dir/.done"
+    start=$(now)
+    tmux -L "$socket" new-session -d -x 80 -y 25 \
+        "cd '$dir' && KORVELD_DRIVES='C=$dir' TERM=xterm-256color '$ticproc'; touch '$dir/.done'"
+    while [ ! -e "$dir/.done" ]; do sleep 0.01; done
+    end=$(now)
+    tmux -L "$socket" kill-server 2>/dev/null || true
+    elapsed "$start" "$end"
+}
+
+run_baseline() {
+    local dir=$1 start end
+    start=$(now)
+    (cd "$dir/INBOUND" && find . -maxdepth 1 -type f -print0 | xargs -0 cp -p -t ../FILES)
+    sync
+    (cd "$dir/INBOUND" && find . -maxdepth 1 -type f -print0 | xargs -0 rm -f)
+    (cd "$dir/TIC" && find . -maxdepth 1 -type f -print0 | xargs -0 rm -f)
+    end=$(now)
+    elapsed "$start" "$end"
+}
+
+printf '%8s %12s %12s %8s %10s' N ticproc baseline ratio growth
+[ "${BENCH_TMUX:-0}" = 1 ] && printf ' %12s %8s' tmux tmux/hl
+printf '\n'
+previous=""
+for n in "${sizes[@]}"; do
+    layout "$base/run" "$n"
+    t=$(run_ticproc "$base/run")
+    layout "$base/run" "$n"
+    b=$(run_baseline "$base/run")
+    ratio=$(divide "$t" "$b")
+    growth="-"
+    [ -n "$previous" ] && growth=$(printf '%.2fx' "$(divide "$t" "$previous")")
+    printf '%8d %11.3fs %11.3fs %7.2fx %10s' "$n" "$t" "$b" "$ratio" "$growth"
+    if [ "${BENCH_TMUX:-0}" = 1 ] && command -v tmux >/dev/null; then
+        layout "$base/run" "$n"
+        m=$(run_ticproc_tmux "$base/run")
+        printf ' %11.3fs %7.2fx' "$m" "$(divide "$m" "$t")"
+    fi
+    printf '\n'
+    previous=$t
+done

@@ -1,0 +1,195 @@
+#include "processor/journal.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "config/config.h"
+#include "dos/find.h"
+#include "processor/partial_copy.h"
+#include "processor/run_state.h"
+
+namespace processor {
+namespace {
+
+constexpr std::string_view kHeader = "KORVELD JOURNAL 1\n";
+
+void addField(std::string& text, const std::string& field) {
+    text += std::to_string(field.size());
+    text += ':';
+    text += field;
+    text += '\n';
+}
+
+// Reads "<length>:<bytes>\n" at `at`.
+bool takeField(const std::string& text, std::size_t& at, std::string& field) {
+    const std::size_t colon = text.find(':', at);
+    if (colon == std::string::npos || colon == at || colon - at > 12) return false;
+    unsigned long long length = 0;
+    for (std::size_t i = at; i < colon; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        length = length * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    if (length > text.size() || colon + 1 + length + 1 > text.size()) return false;
+    field.assign(text, colon + 1, length);
+    at = colon + 1 + length;
+    if (text[at] != '\n') return false;
+    ++at;
+    return true;
+}
+
+// Reads one "\n"-ended line at `at`.
+bool takeLine(const std::string& text, std::size_t& at, std::string& line) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) return false;
+    line.assign(text, at, end - at);
+    at = end + 1;
+    return true;
+}
+
+std::string ticDirectory() { return std::string(config::fieldText(config::record().ticDirectory)); }
+
+std::string nextJournalName() {
+    static unsigned long counter = 0;
+    return std::string(kJournalPrefix) + std::to_string(processIdentity()) + "-" + std::to_string(++counter);
+}
+
+// Reads a whole small file.
+bool readAll(dos::Handle handle, std::string& text) {
+    text.clear();
+    char block[8192];
+    for (;;) {
+        const long got = dos::read(handle, block, sizeof block);
+        if (got < 0) return false;
+        if (got == 0) return true;
+        text.append(block, static_cast<std::size_t>(got));
+    }
+}
+
+// Completes one journal of a run that died; false when its entries could
+// not be written (the journal then stays for the next run).
+bool complete(const Journal& journal) {
+    std::string text;
+    std::vector<const JournalFile*> placed;
+    for (const JournalFile& file : journal.files) {
+        FileIdentity found;
+        if (pathIdentity(file.destination.c_str(), found) && found == file.identity) {
+            text += file.entry;
+            placed.push_back(&file);
+        }
+    }
+    if (!text.empty() && writeEntriesAt(journal.offset, text) != 0) return false;
+    for (const JournalFile* file : placed) {
+        if (file->deleteInbound) dos::remove(file->inbound.c_str());
+        if (file->deleteTic) dos::remove(file->ticPath.c_str());
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string formatJournal(const Journal& journal) {
+    std::string text(kHeader);
+    text += "offset " + std::to_string(journal.offset) + "\n";
+    for (const JournalFile& file : journal.files) {
+        text += "file " + std::to_string(file.identity.device) + " " + std::to_string(file.identity.inode) + " " +
+                (file.deleteInbound ? "1" : "0") + " " + (file.deleteTic ? "1" : "0") + "\n";
+        addField(text, file.destination);
+        addField(text, file.inbound);
+        addField(text, file.ticPath);
+        addField(text, file.entry);
+    }
+    text += "end\n";
+    return text;
+}
+
+bool parseJournal(const std::string& text, Journal& journal) {
+    journal = Journal{};
+    if (!text.starts_with(kHeader)) return false;
+    std::size_t at = kHeader.size();
+    std::string line;
+    if (!takeLine(text, at, line) || std::sscanf(line.c_str(), "offset %lld", &journal.offset) != 1 ||
+        journal.offset < 0)
+        return false;
+    for (;;) {
+        if (!takeLine(text, at, line)) return false;
+        if (line == "end") return at == text.size();
+        JournalFile file;
+        unsigned long long device = 0, inode = 0;
+        int deleteInbound = 0, deleteTic = 0;
+        if (std::sscanf(line.c_str(), "file %llu %llu %d %d", &device, &inode, &deleteInbound, &deleteTic) != 4)
+            return false;
+        file.identity = {device, inode};
+        file.deleteInbound = deleteInbound != 0;
+        file.deleteTic = deleteTic != 0;
+        if (!takeField(text, at, file.destination) || !takeField(text, at, file.inbound) ||
+            !takeField(text, at, file.ticPath) || !takeField(text, at, file.entry))
+            return false;
+        journal.files.push_back(std::move(file));
+    }
+}
+
+dos::Handle writeJournal(const Journal& journal, std::string& path) noexcept {
+    try {
+        const std::string directory = ticDirectory();
+        path = directory + nextJournalName();
+        const dos::Handle handle = dos::createNew(path.c_str());
+        if (handle == dos::kNoHandle) return dos::kNoHandle;
+        holdPartial(handle);
+        const std::string text = formatJournal(journal);
+        if (dos::write(handle, text.data(), text.size()) != static_cast<long>(text.size()) ||
+            dos::commit(handle) != 0 || dos::commitDirectory(directory.empty() ? "." : directory.c_str()) != 0) {
+            removeJournal(handle, path);
+            return dos::kNoHandle;
+        }
+        return handle;
+    } catch (...) {
+        return dos::kNoHandle;
+    }
+}
+
+void removeJournal(dos::Handle handle, const std::string& path) noexcept {
+    dos::remove(path.c_str());
+    if (handle != dos::kNoHandle) dos::close(handle);
+}
+
+int writeEntriesAt(long long offset, const std::string& text) noexcept {
+    const dos::Handle list = runState().newFilesList;
+    if (list == dos::kNoHandle) return -1;
+    // Never past the end: a list cut shorter since gets the entries appended.
+    const long long end = dos::seek(list, 0, dos::Seek::End);
+    if (end < 0) return -1;
+    if (dos::seek(list, offset <= end ? offset : end, dos::Seek::Set) < 0) return -1;
+    if (dos::write(list, text.data(), text.size()) != static_cast<long>(text.size())) return -1;
+    return dos::commit(list) == 0 ? 0 : -1;
+}
+
+void recoverJournals() noexcept {
+    try {
+        const std::string directory = ticDirectory();
+        const std::string pattern = directory + std::string(kJournalPrefix) + "*";
+        dos::FindData found;
+        for (int more = dos::findFirst(pattern.c_str(), dos::kAttrArchive | dos::kAttrHidden, found); more == 0;
+             more = dos::findNext(found)) {
+            if (!found.name.starts_with(kJournalPrefix)) continue;
+            const std::string path = directory + found.name;
+            const dos::Handle handle = dos::open(path.c_str(), dos::Access::Read);
+            if (handle == dos::kNoHandle) continue;
+            if (!isLeftover(handle)) {  // a live run's
+                dos::close(handle);
+                continue;
+            }
+            holdPartial(handle);
+            std::string text;
+            Journal journal;
+            const bool whole = readAll(handle, text) && parseJournal(text, journal);
+            const ListLock lock(runState().newFilesList);
+            if (!whole || complete(journal))
+                removeJournal(handle, path);
+            else
+                dos::close(handle);
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace processor

@@ -1,0 +1,75 @@
+#pragma once
+// The placement journal: what makes placing a group of files and listing
+// them one step that a crash cannot cut in half.
+//
+// Placing a file changes two files that no single operation changes
+// together: the destination directory (the copy takes its name) and the
+// new-files list (its entry). Before the first copy of a group takes its
+// name, the run writes and commits a journal in the TIC directory: where in
+// the list the group's entries go (the list's length then), and for each
+// file its paths, the identity (device and inode) of the unnamed copy, the
+// deletion flags and its entry. Only then do the copies take their names,
+// the entries go into the list at that offset, and the inbound and TIC files
+// are deleted; last, the journal goes.
+//
+// A run that finds the journal of a run that died (no live run holds its
+// lock) completes it: the entries of the copies that did take their names
+// (the identity tells ours from any other file of that name) are written at
+// the journal's offset — again, byte for byte, if they were written before,
+// so no entry is ever listed twice — and their inbound and TIC files are
+// deleted as the flags say. A journal cut short was never followed by a
+// name, and is simply removed.
+//
+// The journal, ".%korveld-journal-<pid>-<n>" (hidden, and no FILE value can
+// name it), is text:
+//   "KORVELD JOURNAL 1\n" "offset <n>\n"
+//   per file: "file <device> <inode> <deleteInbound 0|1> <deleteTic 0|1>\n"
+//             then four fields "<length>:<bytes>\n": destination, inbound
+//             path, TIC path, entry
+//   "end\n"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "processor/file_identity.h"
+
+namespace processor {
+
+inline constexpr std::string_view kJournalPrefix = ".%korveld-journal-";
+
+struct JournalFile {
+    FileIdentity identity;
+    bool deleteInbound = false;
+    bool deleteTic = false;
+    std::string destination;
+    std::string inbound;
+    std::string ticPath;
+    std::string entry;
+};
+
+struct Journal {
+    long long offset = 0;
+    std::vector<JournalFile> files;
+};
+
+std::string formatJournal(const Journal& journal);
+// False when the text is not a whole journal (cut short, or not one).
+bool parseJournal(const std::string& text, Journal& journal);
+
+// Writes and commits a journal in the TIC directory, held under its lock;
+// returns its handle (the path in `path`), kNoHandle when it failed.
+dos::Handle writeJournal(const Journal& journal, std::string& path) noexcept;
+// Removes a journal once its group is settled.
+void removeJournal(dos::Handle handle, const std::string& path) noexcept;
+
+// Completes the journals of runs that died, in the TIC directory. The list
+// must be open.
+void recoverJournals() noexcept;
+
+// The group's entries written at the journal's offset and committed, for
+// the files whose copies took their names. 0 on success.
+int writeEntriesAt(long long offset, const std::string& text) noexcept;
+
+}  // namespace processor

@@ -1,0 +1,63 @@
+// The host side of the run's locks (flock) and of temporary copies (the
+// process id for unique names).
+#include "processor/partial_copy.h"
+
+#include "dos/path.h"
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace processor {
+
+bool claimTicFile(dos::Handle handle) noexcept {
+    if (handle == dos::kNoHandle || ::flock(handle, LOCK_EX | LOCK_NB) != 0) return false;
+    struct stat st {};
+    return ::fstat(handle, &st) == 0 && st.st_nlink > 0;
+}
+
+ListLock::ListLock(dos::Handle list) noexcept : list_(list) {
+    if (list_ != dos::kNoHandle) ::flock(list_, LOCK_EX);
+}
+
+ListLock::~ListLock() {
+    if (list_ != dos::kNoHandle) ::flock(list_, LOCK_UN);
+}
+
+long processIdentity() noexcept { return static_cast<long>(::getpid()); }
+
+bool handleIdentity(dos::Handle handle, FileIdentity& identity) noexcept {
+    struct stat st {};
+    if (handle == dos::kNoHandle || ::fstat(handle, &st) != 0) return false;
+    identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return true;
+}
+
+bool pathIdentity(const char* dosPath, FileIdentity& identity) noexcept {
+    try {
+        struct stat st {};
+        if (::lstat(dos::hostPath(dosPath).c_str(), &st) != 0) return false;
+        identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string nextPartialName() {
+    static unsigned long counter = 0;
+    return std::string(kPartialPrefix) + std::to_string(processIdentity()) + "-" + std::to_string(++counter);
+}
+
+void holdPartial(dos::Handle handle) noexcept {
+    if (handle != dos::kNoHandle) ::flock(handle, LOCK_EX | LOCK_NB);
+}
+
+bool isLeftover(dos::Handle handle) noexcept {
+    if (handle == dos::kNoHandle) return false;
+    if (::flock(handle, LOCK_EX | LOCK_NB) != 0) return false;
+    ::flock(handle, LOCK_UN);
+    return true;
+}
+
+}  // namespace processor

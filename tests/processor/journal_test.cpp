@@ -1,0 +1,102 @@
+// The placement journal: its text survives a round trip and is refused when
+// cut short anywhere; a journal left by a run that died is completed by the
+// next run, never listing an entry twice.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "processor/journal.h"
+#include "processor/partial_copy.h"
+#include "processor_fixture.h"
+
+namespace korveld::test {
+namespace {
+
+processor::Journal sampleJournal() {
+    processor::Journal journal;
+    journal.offset = 1234;
+    journal.files.push_back({{7, 99}, true, false, "C:\\FILES\\A.ZIP", "C:\\INBOUND\\A.ZIP", "C:\\TIC\\A.TIC",
+                             "A.ZIP  ...\r\n"});
+    journal.files.push_back({{7, 100}, false, true, "C:\\FILES\\B:\n9.ZIP", "x", "y", std::string("\0\n5:", 4)});
+    return journal;
+}
+
+TEST(PlacementJournal, RoundTripAndEveryCutRefused) {
+    const std::string text = processor::formatJournal(sampleJournal());
+    processor::Journal parsed;
+    ASSERT_TRUE(processor::parseJournal(text, parsed));
+    EXPECT_EQ(parsed.offset, 1234);
+    ASSERT_EQ(parsed.files.size(), 2u);
+    EXPECT_EQ(parsed.files[1].destination, "C:\\FILES\\B:\n9.ZIP");
+    EXPECT_EQ(parsed.files[1].entry, std::string("\0\n5:", 4));
+    EXPECT_EQ(parsed.files[0].identity, (processor::FileIdentity{7, 99}));
+    EXPECT_TRUE(parsed.files[0].deleteInbound);
+    EXPECT_FALSE(parsed.files[0].deleteTic);
+    for (std::size_t cut = 0; cut < text.size(); ++cut)
+        ASSERT_FALSE(processor::parseJournal(text.substr(0, cut), parsed)) << "cut at " << cut;
+    EXPECT_FALSE(processor::parseJournal(text + "x", parsed));
+}
+
+class JournalRecoveryTest : public ProcessorTest {
+protected:
+    // A run that died after TEST.ZIP took its name: the journal, the placed
+    // copy, and the inbound and TIC files still there.
+    std::string layOutDeadRun(const std::string& listBefore) {
+        scratch().write("NEWFILES.TXT", listBefore);
+        scratch().write("FILES/TEST.ZIP", "bytes");
+        writeInbound("TEST.ZIP", "bytes");
+        writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF", "File test.zip", "Desc again"}));
+        config::record() = configuration();
+        processor::Journal journal;
+        journal.offset = static_cast<long long>(listBefore.size());
+        processor::FileIdentity placed;
+        dos::forgetDirectoryCache();
+        EXPECT_TRUE(processor::pathIdentity("C:\\FILES\\TEST.ZIP", placed));
+        const std::string entry = "TEST.ZIP            5  03-07-95  Recovered\r\n";
+        journal.files.push_back({placed, true, true, "C:\\FILES\\TEST.ZIP", "C:\\INBOUND\\TEST.ZIP",
+                                 "C:\\TIC\\TEST0001.TIC", entry});
+        // A file of another identity under a journaled name is not ours.
+        scratch().write("FILES/OTHER.ZIP", "someone else's");
+        writeInbound("OTHER.ZIP", "other");
+        writeTic("OTHER.TIC", crlfLines({"File other.zip"}));
+        journal.files.push_back({{placed.device, placed.inode + 1000000}, true, true, "C:\\FILES\\OTHER.ZIP",
+                                 "C:\\INBOUND\\OTHER.ZIP", "C:\\TIC\\OTHER.TIC", "OTHER.ZIP  never\r\n"});
+        scratch().write("TIC/" + std::string(processor::kJournalPrefix) + "99999-1",
+                        processor::formatJournal(journal));
+        return entry;
+    }
+};
+
+TEST_F(JournalRecoveryTest, EntryOfAPlacedCopyIsWrittenOnce) {
+    configuration().renameTicWhenDuplicate = 1;
+    writeConfig();
+    for (const bool entryWrittenBefore : {false, true}) {
+        SCOPED_TRACE(entryWrittenBefore);
+        const std::string entry = layOutDeadRun("old\r\n");
+        if (entryWrittenBefore) scratch().write("NEWFILES.TXT", "old\r\n" + entry);
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(list(), "old\r\n" + entry);
+        EXPECT_FALSE(inboundThere("TEST.ZIP"));
+        // The journal and the recovered TIC file are gone; the other file's
+        // TIC file met its duplicate as usual.
+        EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{"OTHER.EXT"});
+        std::filesystem::remove(scratch() / "TIC" / "OTHER.EXT");
+    }
+}
+
+TEST_F(JournalRecoveryTest, JournalCutShortIsRemovedAndNothingListed) {
+    layOutDeadRun("old\r\n");
+    const std::string name = "TIC/" + std::string(processor::kJournalPrefix) + "99999-1";
+    const std::string text = scratch().read(name);
+    scratch().write(name, text.substr(0, text.size() - 4));
+    std::filesystem::remove(scratch() / "FILES" / "TEST.ZIP");  // no name was taken
+    ASSERT_EQ(run(), 0);
+    EXPECT_FALSE(scratch().exists(name));
+    // The TIC file is simply processed again.
+    EXPECT_NE(list().find("TEST.ZIP"), std::string::npos);
+    EXPECT_EQ(list().find("Recovered"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korveld::test
