@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The built-in demo area: lays out, afresh in a scratch folder, a KORVELD.CFG,
+# the demo TIC files (demo/fixtures) and the received files they name; runs
+# ticproc there, in this terminal when there is one (headless otherwise); then
+# prints the new-files list it wrote and what is left in each directory.
+#
+#   demo/run-demo.sh BUILD_DIR        (BUILD_DIR holds processor/ticproc)
+#
+# KORVELD_DEMO_DIR chooses the scratch folder (default: a new one in /tmp).
+# The configuration holds DOS paths (C:\TIC\ ...); the drive map
+# KORVELD_DRIVES puts drive C: at the scratch folder.
+set -euo pipefail
+export LC_ALL=C
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+ticproc=$build/processor/ticproc
+ticcmd=$build/tools/ticcmd/ticcmd
+[ -x "$ticproc" ] || { echo "no ticproc in $build" >&2; exit 2; }
+
+area=${KORVELD_DEMO_DIR:-$(mktemp -d /tmp/korveld-demo.XXXXXX)}
+rm -rf "$area"
+mkdir -p "$area"/TIC "$area"/INBOUND "$area"/FILES "$area"/TEMP "$area"/WORK
+
+# KORVELD.CFG: the 833-byte record, each text field padded with NULs.
+field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
+{
+    field 'C:\TIC\' 129
+    field 'C:\INBOUND\' 129
+    field 'C:\NEWFILES.TXT' 129
+    field 'C:\FILES\' 129
+    printf '\001\001\001\000'   # delete TIC and inbound file after placing; missing file: .FIL
+    field 'PKUNZIP.EXE %1 %2 %3' 46
+    field 'ARJ.EXE e %1 %3\ %2' 46
+    field 'LHA.EXE e %1 %3\ %2' 46
+    field 'PKXARC.COM %1 %2 %3' 46
+    field 'C:\TEMP\' 129
+} > "$area/KORVELD.CFG"
+
+# The TIC files, and the received files they name (in any letter case: DOS
+# names are matched without regard to case).
+cp "$here"/fixtures/*.TIC "$area/TIC/"
+printf 'hello world\n' > "$area/INBOUND/fsxinfo.zip"       # FSXINFO.TIC (Size 12, Crc AF083B2D)
+printf 'HobbyNet information pack\r\n' > "$area/INBOUND/HOBBYNET.ZIP"
+head -c 40000 /dev/zero | tr '\0' 'N' > "$area/INBOUND/TEST.ZIP"
+printf 'the new one\r\n' > "$area/INBOUND/ALREADY.ZIP"
+printf 'placed by an earlier run\r\n' > "$area/FILES/ALREADY.ZIP"
+if command -v zip >/dev/null && [ -x "$ticcmd" ]; then
+    mkdir -p "$area/WORK/smapi"
+    cp "$here/fixtures/FILE_ID.DIZ" "$area/WORK/smapi/FILE_ID.DIZ"
+    printf 'the library itself\n' > "$area/WORK/smapi/README"
+    (cd "$area/WORK/smapi" && zip -q -X "$area/INBOUND/SMAPI.ZIP" FILE_ID.DIZ README)
+    export COMSPEC=$ticcmd
+else
+    rm -f "$area/TIC/SMAPI.TIC"
+    echo "(zip or ticcmd missing: the archive of SMAPI.TIC is left out)"
+fi
+rm -rf "$area/WORK"
+
+export KORVELD_DRIVES="C=$area"
+echo "Demo area: $area"
+echo "TIC files:      $(cd "$area/TIC" && echo *)"
+echo "Received files: $(cd "$area/INBOUND" && echo *)"
+echo
+status=0
+if [ -t 0 ] && [ -t 1 ] && [ -n "${TERM:-}" ] && [ "$TERM" != dumb ]; then
+    (cd "$area" && "$ticproc") || status=$?
+else
+    (cd "$area" && "$ticproc" </dev/null) || status=$?
+fi
+echo "ticproc ended with exit code $status."
+echo
+
+echo "The new-files list it wrote (C:\\NEWFILES.TXT):"
+echo "------------------------------------------------------------------------------"
+if command -v iconv >/dev/null; then
+    tr -d '\r' < "$area/NEWFILES.TXT" | iconv -f CP437 -t UTF-8
+else
+    tr -d '\r' < "$area/NEWFILES.TXT"
+fi
+echo "------------------------------------------------------------------------------"
+echo "Left in the TIC directory:     $(cd "$area/TIC" && ls | tr '\n' ' ')"
+echo "Left in the inbound directory: $(cd "$area/INBOUND" && ls | tr '\n' ' ')"
+echo "In the destination directory:  $(cd "$area/FILES" && ls | tr '\n' ' ')"
+exit "$status"
