@@ -79,11 +79,12 @@ TEST_P(RandomKillTest, EveryFileEndsInExactlyOnePlace) {
     std::mt19937_64 random(seed);
     // At least this many kills; past it the run stops at the time budget.
     const int minimumKills = sanitizedBuild() ? 30 : 100;
-    const int maximumKills = sanitizedBuild() ? 60 : 300;
-    const auto budget = std::chrono::seconds(sanitizedBuild() ? 120 : 45);
+    const int maximumKills = sanitizedBuild() ? 100 : 300;
+    const auto budget = std::chrono::seconds(sanitizedBuild() ? 60 : 45);
     const auto started = std::chrono::steady_clock::now();
 
     ScratchDir scratch;
+    std::chrono::steady_clock::duration runLength = std::chrono::milliseconds(200);
     int kills = 0;
     int rounds = 0;
     int finishedOnTheirOwn = 0;
@@ -92,16 +93,26 @@ TEST_P(RandomKillTest, EveryFileEndsInExactlyOnePlace) {
         const std::vector<Received> files = roundOfFiles(rounds, random);
         for (const Received& received : files) installation.receive(received);
 
+        // Kill moments spread over a whole run, from its start to past its
+        // end: a run settles its copies in groups, and the moments that
+        // matter most lie late in it. The length of a run is learned from
+        // the runs that end on their own, and grows while none does.
+        int killsThisRound = 0;
         while (kills < maximumKills) {
+            const auto spread = std::chrono::duration_cast<std::chrono::microseconds>(runLength * 13 / 10);
+            const auto delay = std::chrono::microseconds(random() % (spread.count() + 1));
+            const auto runStarted = std::chrono::steady_clock::now();
             const pid_t pid = installation.start();
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+            std::this_thread::sleep_for(delay);
             ::kill(pid, SIGKILL);
             const RunResult result = installation.wait(pid);
             if (result.status != 128 + SIGKILL) {
                 ASSERT_EQ(result.status, 0) << result.err;
+                runLength = std::chrono::steady_clock::now() - runStarted;
                 ++finishedOnTheirOwn;
                 break;
             }
+            if (++killsThisRound % 20 == 0) runLength = runLength * 3 / 2;
             ++kills;
             const std::string fault = checkNothingLost(installation, files);
             ASSERT_EQ(fault, "") << "after kill " << kills << " (round " << rounds << ", seed " << seed << ")";
