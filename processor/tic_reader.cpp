@@ -70,7 +70,10 @@ void takeArchiveDescription() noexcept {
     RunState& state = runState();
     const std::string path = tempDescriptionPath();
     if (!dos::exists(path.c_str())) return;
-    const dos::Handle file = dos::open(path.c_str(), dos::Access::Read);
+    // The archive is outside input, and so is what it unpacks: a FILE_ID.DIZ
+    // that is a link would make any file we can read (or an endless device)
+    // the public description. Only an ordinary file is read.
+    const dos::Handle file = dos::isFile(path.c_str()) ? dos::open(path.c_str(), dos::Access::Read) : dos::kNoHandle;
     if (file == dos::kNoHandle) {
         deleteTempDescription();
         return;

@@ -197,8 +197,7 @@ ListContents readList(const std::string& bytes) {
                 list.problem = "continuation wider than 45: " + std::string(line);
             continue;
         }
-        if (line.size() < kHeaderWidth || line.find('\r') != std::string_view::npos ||
-            line.find('\n') != std::string_view::npos) {
+        if (line.size() < kHeaderWidth || line.find('\n') != std::string_view::npos) {
             if (list.problem.empty()) list.problem = "not an entry header: " + std::string(line);
             continue;
         }

@@ -1,0 +1,122 @@
+// Hostile archives through the real extraction: ZIP archives made with the
+// real zip, taken apart by ticcmd and unzip, whose FILE_ID.DIZ is a link to
+// a file outside (or to an endless device), megabytes of random bytes, one
+// endless line, or nothing but NULs. The description never shows what lies
+// outside, the run never hangs, the entries keep their layout, and nothing
+// of the extraction is left in the temporary directory.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "reliability/harness.h"
+#include "support/scratch_dir.h"
+
+namespace korveld::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::filesystem::path ticcmdProgram() {
+#ifdef KORVELD_TICCMD_PATH
+    if (fs::exists(KORVELD_TICCMD_PATH)) return KORVELD_TICCMD_PATH;
+#endif
+    return {};
+}
+
+bool installed(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string directories = path ? path : "/usr/bin:/bin";
+    for (std::size_t at = 0; at <= directories.size();) {
+        const std::size_t end = std::min(directories.find(':', at), directories.size());
+        if (::access((directories.substr(at, end - at) + "/" + program).c_str(), X_OK) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// Runs zip in `directory` (no shell): 0 when it made the archive.
+int zipIn(const fs::path& directory, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "zip");
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::execvp("zip", argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct HostileArchive {
+    const char* what;
+    const char* archive;  // its name in the inbound directory
+    std::function<void(const fs::path& work)> member;  // makes FILE_ID.DIZ in `work`
+};
+
+TEST(HostileArchiveTest, DescriptionsFromArchivesStayInsideAndInShape) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    if (ticcmdProgram().empty()) GTEST_SKIP() << "no ticcmd in this build";
+    if (!installed("zip") || !installed("unzip")) GTEST_SKIP() << "zip or unzip is not installed";
+    ScratchDir scratch;
+    Installation installation(scratch / "BBS", Options{});
+    config::setField(installation.record().zipCommand, "PKUNZIP.EXE %1 %2 %3");
+    installation.writeConfig();
+    const fs::path secret = scratch / "SECRET";
+    installation.writeFile(secret, "TOP SECRET 4711\r\n");
+
+    const auto write = [&](const fs::path& path, const std::string& bytes) { installation.writeFile(path, bytes); };
+    const std::vector<HostileArchive> archives = {
+        {"FILE_ID.DIZ a link to a file outside", "LINK.ZIP",
+         [&](const fs::path& work) { fs::create_symlink(secret, work / "FILE_ID.DIZ"); }},
+        {"FILE_ID.DIZ a link to an endless device", "ZERO.ZIP",
+         [&](const fs::path& work) { fs::create_symlink("/dev/zero", work / "FILE_ID.DIZ"); }},
+        {"5 MB of random bytes", "RANDOM.ZIP",
+         [&](const fs::path& work) { write(work / "FILE_ID.DIZ", contentsFor(9, 5'000'000)); }},
+        {"one endless line", "LINE.ZIP",
+         [&](const fs::path& work) { write(work / "FILE_ID.DIZ", std::string(1 << 20, 'W')); }},
+        {"NULs and end-of-file bytes", "NULS.ZIP",
+         [&](const fs::path& work) { write(work / "FILE_ID.DIZ", std::string(4096, '\0') + "\x1a\r\n\x1a"); }},
+        {"a plain description", "PLAIN.ZIP",
+         [&](const fs::path& work) { write(work / "FILE_ID.DIZ", "Plain words from the archive\r\n"); }},
+    };
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        const fs::path work = scratch / ("MAKE" + std::to_string(i));
+        fs::create_directories(work);
+        write(work / "README12.TXT", "readme\r\n");
+        archives[i].member(work);
+        ASSERT_EQ(zipIn(work, {"-q", "--symlinks", (installation.inboundDir() / archives[i].archive).string(),
+                               "README12.TXT", "FILE_ID.DIZ"}),
+                  0)
+            << archives[i].what;
+        write(installation.ticDir() / numberedName("Z", i, "TIC"),
+              "Area HOSTILE\r\nFile " + std::string(archives[i].archive) + "\r\nDesc From the TIC file\r\n");
+    }
+
+    const RunResult result = installation.wait(installation.start({}, {"COMSPEC=" + ticcmdProgram().string()}),
+                                               sanitizedBuild() ? 600 : 120);
+    ASSERT_FALSE(result.timedOut) << "the run hung";
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const std::string listBytes = readBytes(installation.listPath());
+    EXPECT_EQ(listBytes.find("SECRET"), std::string::npos) << listBytes;
+    EXPECT_NE(listBytes.find("Plain words from the archive"), std::string::npos) << "no extraction ran";
+    const ListContents list = readList(listBytes);
+    EXPECT_EQ(list.problem, "");
+    EXPECT_TRUE(list.endsWithLineEnd);
+    for (const HostileArchive& archive : archives) {
+        EXPECT_EQ(list.entries.count(archive.archive), 1u) << archive.what;
+        EXPECT_TRUE(fs::exists(installation.filesDir() / archive.archive)) << archive.what;
+    }
+    EXPECT_EQ(namesIn(installation.root() / "TEMP"), std::vector<std::string>{});
+    RecordProperty("hostileArchives", static_cast<int>(archives.size()));
+}
+
+}  // namespace
+}  // namespace korveld::test
