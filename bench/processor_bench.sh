@@ -15,6 +15,8 @@
 # one N to the next. With BENCH_TMUX=1 (and tmux installed) it also times
 # ticproc in an 80x25 terminal under tmux for each N.
 #
+# BENCH_REPEAT=n times each measurement n times and keeps the fastest (the
+# figures of a shared machine vary from run to run).
 # BENCH_DIR picks the scratch place (default: a new directory under /tmp);
 # it should be on the disk whose speed matters.
 set -euo pipefail
@@ -99,19 +101,27 @@ run_baseline() {
 printf '%8s %12s %12s %8s %10s' N ticproc baseline ratio growth
 [ "${BENCH_TMUX:-0}" = 1 ] && printf ' %12s %8s' tmux tmux/hl
 printf '\n'
+# The fastest of BENCH_REPEAT runs of one measurement.
+fastest() {
+    local what=$1 n=$2 best="" t r
+    for ((r = 0; r < ${BENCH_REPEAT:-1}; r++)); do
+        layout "$base/run" "$n"
+        t=$("$what" "$base/run")
+        if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+    done
+    echo "$best"
+}
+
 previous=""
 for n in "${sizes[@]}"; do
-    layout "$base/run" "$n"
-    t=$(run_ticproc "$base/run")
-    layout "$base/run" "$n"
-    b=$(run_baseline "$base/run")
+    t=$(fastest run_ticproc "$n")
+    b=$(fastest run_baseline "$n")
     ratio=$(divide "$t" "$b")
     growth="-"
     [ -n "$previous" ] && growth=$(printf '%.2fx' "$(divide "$t" "$previous")")
     printf '%8d %11.3fs %11.3fs %7.2fx %10s' "$n" "$t" "$b" "$ratio" "$growth"
     if [ "${BENCH_TMUX:-0}" = 1 ] && command -v tmux >/dev/null; then
-        layout "$base/run" "$n"
-        m=$(run_ticproc_tmux "$base/run")
+        m=$(fastest run_ticproc_tmux "$n")
         printf ' %11.3fs %7.2fx' "$m" "$(divide "$m" "$t")"
     fi
     printf '\n'

@@ -5,7 +5,7 @@
 
 #include "config/config.h"
 #include "dos/find.h"
-#include "processor/partial_copy.h"
+#include "processor/host_files.h"
 #include "processor/run_state.h"
 
 namespace processor {

@@ -9,7 +9,7 @@
 #include "dos/unnamed.h"
 #include "processor/journal.h"
 #include "processor/list_writer.h"
-#include "processor/partial_copy.h"
+#include "processor/host_files.h"
 #include "processor/run_state.h"
 #include "processor/tic_reader.h"
 

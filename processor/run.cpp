@@ -9,7 +9,7 @@
 #include "processor/journal.h"
 #include "processor/list_writer.h"
 #include "processor/options.h"
-#include "processor/partial_copy.h"
+#include "processor/host_files.h"
 #include "processor/placement.h"
 #include "processor/run_state.h"
 #include "processor/screen.h"

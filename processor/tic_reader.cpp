@@ -122,6 +122,21 @@ void handleFileLine(char* value) noexcept {
     takeArchiveDescription();
 }
 
+// True when a received file's path leads to one of the run's own files: the
+// new-files list, the configuration or a TIC file. Many set-ups keep them in
+// the inbound directory, and a FILE value naming one would have it copied
+// out and deleted as if it had been received.
+bool isOwnFile(const std::string& path) {
+    const config::Record& configuration = config::record();
+    const std::string list(config::fieldText(configuration.newFilesList));
+    if (!list.empty() && dos::sameFile(path.c_str(), list.c_str())) return true;
+    if (dos::sameFile(path.c_str(), config::kFileName)) return true;
+    const std::string tic = std::string(config::fieldText(configuration.ticDirectory)) + runState().fileName;
+    const std::size_t length = std::strlen(runState().fileName);
+    return length >= 4 && startsWithKeyword(runState().fileName + length - 4, ".TIC") &&
+           dos::sameFile(path.c_str(), tic.c_str());
+}
+
 }  // namespace
 
 void deleteTempDescription() noexcept {
@@ -137,7 +152,8 @@ bool receivedFileThere() {
     const RunState& state = runState();
     if (!state.tic.fileNamed) return false;
     const std::string path = inboundPath();
-    return dos::isFile(path.c_str());
+    if (!dos::isFile(path.c_str())) return false;
+    return !isOwnFile(path);
 }
 
 void readTicLine() noexcept {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "processor/journal.h"
-#include "processor/partial_copy.h"
+#include "processor/host_files.h"
 #include "processor_fixture.h"
 
 namespace korveld::test {

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "processor/partial_copy.h"
+#include "processor/host_files.h"
 #include "processor/placement.h"
 #include "processor_fixture.h"
 

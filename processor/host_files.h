@@ -1,17 +1,19 @@
 #pragma once
-// The locks that let two runs at the same time (a cron job overlapping the
-// mailer's event) share the work, and the temporary files of copies where
-// the file system has no unnamed files.
+// The host side of the processor's file work.
 //
-// A run holds each TIC file it takes up under an exclusive lock until the
-// TIC file's outcome is settled; another run that meets the lock leaves
-// that TIC file alone, so every TIC file is handled by one run only.
+// Locks between runs: two runs at the same time (a cron job overlapping the
+// mailer's event) share the work. A run holds each TIC file it takes up
+// under an exclusive lock until the TIC file's outcome is settled; another
+// run that meets the lock leaves that TIC file alone, so every TIC file is
+// handled by one run only. The new-files list is locked while a run writes
+// its entries.
 //
-// Such a copy is written as ".%korveld-partial-<pid>-<n>" in the destination
-// directory. The leading dot hides it from searches for ordinary files, and
-// the "%" keeps every FILE value from naming it. While it exists it is held
-// under an exclusive lock, so that a second run at the same time can tell a
-// live copy from a leftover of a killed run.
+// Temporary copies, where the file system has no unnamed files: such a copy
+// is written as ".%korveld-partial-<pid>-<n>" in the destination directory.
+// The leading dot hides it from searches for ordinary files, and the "%"
+// keeps every FILE value from naming it. While it exists it is held under an
+// exclusive lock, so that a second run can tell a live copy from a leftover
+// of a killed run. The placement journal is held the same way.
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 // The host side of the run's locks (flock) and of temporary copies (the
 // process id for unique names).
-#include "processor/partial_copy.h"
+#include "processor/host_files.h"
 
 #include "dos/path.h"
 
