@@ -186,5 +186,41 @@ TEST(HostileNamesTest, NothingOutsideIsTouchedAndNoNameReachesACommandLine) {
     RecordProperty("hostileNames", static_cast<int>(names.size()));
 }
 
+
+// Many a DOS set-up keeps the TIC files, the received files and the
+// new-files list in one directory. A FILE value that names one of the run's
+// own files there (the list, the configuration, a TIC file, the TIC file
+// itself) must not have it copied out and deleted as a received file.
+TEST(HostileNamesTest, TheRunsOwnFilesAreNeverReceivedFiles) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    ScratchDir scratch;
+    Options options;
+    options.renameMissing = true;
+    Installation installation(scratch / "BBS", options);
+    for (auto field : {installation.record().ticDirectory, installation.record().inboundDirectory})
+        config::setField(field, config::kPathSize, "K:\\");
+    installation.writeConfig();
+    const fs::path here = installation.root();
+    installation.writeFile(installation.listPath(), "OLD.ZIP          100  01-01-95  Kept from before\r\n");
+    const std::string configuration = readBytes(here / "KORVELD.CFG");
+    installation.writeFile(here / "A.TIC", "FILE NEWFILES.TXT\r\n");
+    installation.writeFile(here / "B.TIC", "FILE KORVELD.CFG\r\n");
+    installation.writeFile(here / "C.TIC", "FILE C.TIC\r\n");
+    installation.writeFile(here / "D.TIC", "FILE E.TIC\r\n");
+    installation.writeFile(here / "E.TIC", "AREA OWN\r\nFILE GOOD.BIN\r\nDESC the real one\r\n");
+    installation.writeFile(here / "GOOD.BIN", "good");
+
+    const RunResult result = installation.run();
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(namesIn(installation.filesDir()), std::vector<std::string>{"GOOD.BIN"});
+    const std::string list = readBytes(installation.listPath());
+    EXPECT_TRUE(list.starts_with("OLD.ZIP ")) << list;
+    EXPECT_EQ(readList(list).entries, (std::map<std::string, int>{{"OLD.ZIP", 1}, {"GOOD.BIN", 1}}));
+    EXPECT_EQ(readBytes(here / "KORVELD.CFG"), configuration);
+    for (const char* fil : {"A.FIL", "B.FIL", "C.FIL", "D.FIL"}) EXPECT_TRUE(fs::exists(here / fil)) << fil;
+    EXPECT_FALSE(fs::exists(here / "E.TIC"));
+    EXPECT_FALSE(fs::exists(here / "GOOD.BIN"));
+}
+
 }  // namespace
 }  // namespace korveld::test
