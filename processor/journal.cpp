@@ -1,6 +1,7 @@
 #include "processor/journal.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "config/config.h"
@@ -65,6 +66,25 @@ bool readAll(dos::Handle handle, std::string& text) {
     }
 }
 
+// Writes a dead run's entries where they belong: nothing when they are in
+// the list at the journal's offset already; at the offset when the list ends
+// there or inside them (a write cut short); else, when other entries have
+// been appended since, at the end, so that nothing of those is written over.
+int restoreEntries(long long offset, const std::string& text) {
+    const dos::Handle list = runState().newFilesList;
+    if (list == dos::kNoHandle) return -1;
+    const long long end = dos::seek(list, 0, dos::Seek::End);
+    if (end < 0) return -1;
+    if (offset > end) return writeEntriesAt(end, text);
+    std::string there(static_cast<std::size_t>(std::min<long long>(end - offset, static_cast<long long>(text.size()))),
+                      '\0');
+    if (dos::seek(list, offset, dos::Seek::Set) < 0) return -1;
+    if (!there.empty() && dos::read(list, there.data(), there.size()) != static_cast<long>(there.size())) return -1;
+    if (there == text) return 0;
+    const bool endsInside = offset + static_cast<long long>(there.size()) == end && text.starts_with(there);
+    return writeEntriesAt(endsInside ? offset : end, text);
+}
+
 // Completes one journal of a run that died; false when its entries could
 // not be written (the journal then stays for the next run).
 bool complete(const Journal& journal) {
@@ -77,7 +97,7 @@ bool complete(const Journal& journal) {
             placed.push_back(&file);
         }
     }
-    if (!text.empty() && writeEntriesAt(journal.offset, text) != 0) return false;
+    if (!text.empty() && restoreEntries(journal.offset, text) != 0) return false;
     for (const JournalFile* file : placed) {
         if (file->deleteInbound) dos::remove(file->inbound.c_str());
         if (file->deleteTic) dos::remove(file->ticPath.c_str());

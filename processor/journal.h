@@ -15,8 +15,9 @@
 // A run that finds the journal of a run that died (no live run holds its
 // lock) completes it: the entries of the copies that did take their names
 // (the identity tells ours from any other file of that name) are written at
-// the journal's offset — again, byte for byte, if they were written before,
-// so no entry is ever listed twice — and their inbound and TIC files are
+// the journal's offset unless they stand there already, so no entry is ever
+// listed twice (entries another run appended there since are never written
+// over: ours then go to the end), and their inbound and TIC files are
 // deleted as the flags say. A journal cut short was never followed by a
 // name, and is simply removed.
 //

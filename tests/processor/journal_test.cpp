@@ -85,6 +85,25 @@ TEST_F(JournalRecoveryTest, EntryOfAPlacedCopyIsWrittenOnce) {
     }
 }
 
+TEST_F(JournalRecoveryTest, EntriesOthersAppendedSinceAreNeverWrittenOver) {
+    // The dead run wrote nothing; a second run then appended at the same
+    // offset. The recovered entry goes after it; a write cut short inside
+    // the entry is completed in place.
+    configuration().renameTicWhenDuplicate = 1;
+    writeConfig();
+    const std::string other = "SOMEONE.ZIP         9  03-07-95  Listed by another run\r\n";
+    std::string entry = layOutDeadRun("old\r\n");
+    scratch().write("NEWFILES.TXT", "old\r\n" + other);
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(list(), "old\r\n" + other + entry);
+
+    std::filesystem::remove(scratch() / "TIC" / "OTHER.EXT");
+    entry = layOutDeadRun("old\r\n");
+    scratch().write("NEWFILES.TXT", "old\r\n" + entry.substr(0, 10));
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(list(), "old\r\n" + entry);
+}
+
 TEST_F(JournalRecoveryTest, JournalCutShortIsRemovedAndNothingListed) {
     layOutDeadRun("old\r\n");
     const std::string name = "TIC/" + std::string(processor::kJournalPrefix) + "99999-1";
