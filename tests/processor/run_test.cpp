@@ -226,6 +226,34 @@ TEST_F(RunTest, ScreenDuringAndAfterTheRun) {
     EXPECT_FALSE(ui::kitStarted());
 }
 
+TEST_F(RunTest, TitleBoxOpensLowAndRisesIntoPlace) {
+    writeTic("A.TIC", crlfLines({"File a.zip"}));
+    auto owned = std::make_unique<ui::TestBackend>();
+    ui::TestBackend* backend = owned.get();
+    backend->setEffects(true);
+    // The row of the title box's top edge in each frame shown, in order.
+    std::vector<int> tops;
+    processor::RunHooks hooks;
+    hooks.today = sampleDate;
+    hooks.afterEachTic = [&] {
+        for (const ui::Screen& frame : backend->frames()) {
+            for (int row = 0; row < 25; ++row) {
+                if (frame.at(row, 29).ch == 0xDA && frame.at(row, 49).ch == 0xBF) {
+                    if (tops.empty() || tops.back() != row) tops.push_back(row);
+                    break;
+                }
+            }
+        }
+    };
+    const char* argv[] = {"ticproc"};
+    dos::forgetDirectoryCache();
+    ASSERT_EQ(processor::runProcessor(1, argv, std::move(owned), hooks), 0);
+    ASSERT_FALSE(tops.empty());
+    EXPECT_EQ(tops.front(), 20);
+    EXPECT_EQ(tops.back(), 1);
+    for (std::size_t i = 1; i < tops.size(); ++i) EXPECT_LT(tops[i], tops[i - 1]);  // it only rises
+}
+
 TEST_F(RunTest, ActivityWindowScrollsAndShowsHostileBytesAsGlyphs) {
     for (int i = 0; i < 12; ++i) writeTic("T" + std::to_string(10 + i) + ".TIC", crlfLines({"File x\x1B[2J.zip"}));
     int calls = 0;
