@@ -3,6 +3,7 @@
 // backend, cell by cell, during and after the run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -125,12 +126,16 @@ TEST_F(RunTest, ArchiverCommandsTrimmedIntoTheMask) {
 }
 
 TEST_F(RunTest, CommandInterpreterFromComspec) {
+    const char* before = std::getenv("COMSPEC");
+    const bool had = before != nullptr;
+    const std::string saved = had ? before : "";
     ::setenv("COMSPEC", "C:\\TICCMD", 1);
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(runState().commandInterpreter, "C:\\TICCMD");
     ::unsetenv("COMSPEC");
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(runState().commandInterpreter, "COMMAND.COM");
+    if (had) ::setenv("COMSPEC", saved.c_str(), 1);
 }
 
 // ---- The screen ---------------------------------------------------------
