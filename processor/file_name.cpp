@@ -24,4 +24,9 @@ bool isPlainFileName(std::string_view name) noexcept {
     return true;
 }
 
+bool isAddressableEntryName(std::string_view name) noexcept {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of("\\/:") == std::string_view::npos;
+}
+
 }  // namespace processor

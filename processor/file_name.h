@@ -15,4 +15,10 @@ namespace processor {
 
 bool isPlainFileName(std::string_view name) noexcept;
 
+// True when a name found in a directory can be appended to the directory's
+// DOS path and still name that entry: a host name may hold a backslash or a
+// colon, which a DOS path would read as a separator or a drive, and so lead
+// out of the directory.
+bool isAddressableEntryName(std::string_view name) noexcept;
+
 }  // namespace processor

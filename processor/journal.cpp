@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "dos/find.h"
+#include "processor/file_name.h"
 #include "processor/host_files.h"
 #include "processor/run_state.h"
 
@@ -85,12 +86,29 @@ int restoreEntries(long long offset, const std::string& text) {
     return writeEntriesAt(endsInside ? offset : end, text);
 }
 
+// True when a journaled file names what a run of this configuration would
+// have written there: the destination and inbound directories followed by
+// one plain file name, the TIC directory followed by an entry name. A
+// journal is a file in the TIC directory, where files from outside arrive;
+// one that names anything else is not acted on.
+bool withinConfiguration(const JournalFile& file) {
+    const config::Record& configuration = config::record();
+    const std::string destination(config::fieldText(configuration.destinationDirectory));
+    const std::string inbound(config::fieldText(configuration.inboundDirectory));
+    const std::string tic(config::fieldText(configuration.ticDirectory));
+    if (!file.destination.starts_with(destination) || !file.ticPath.starts_with(tic)) return false;
+    const std::string name = file.destination.substr(destination.size());
+    return isPlainFileName(name) && file.inbound == inbound + name &&
+           isAddressableEntryName(std::string_view(file.ticPath).substr(tic.size()));
+}
+
 // Completes one journal of a run that died; false when its entries could
 // not be written (the journal then stays for the next run).
 bool complete(const Journal& journal) {
     std::string text;
     std::vector<const JournalFile*> placed;
     for (const JournalFile& file : journal.files) {
+        if (!withinConfiguration(file)) continue;
         FileIdentity found;
         if (pathIdentity(file.destination.c_str(), found) && found == file.identity) {
             text += file.entry;
@@ -190,7 +208,7 @@ void recoverJournals() noexcept {
         dos::FindData found;
         for (int more = dos::findFirst(pattern.c_str(), dos::kAttrArchive | dos::kAttrHidden, found); more == 0;
              more = dos::findNext(found)) {
-            if (!found.name.starts_with(kJournalPrefix)) continue;
+            if (!found.name.starts_with(kJournalPrefix) || !isAddressableEntryName(found.name)) continue;
             const std::string path = directory + found.name;
             const dos::Handle handle = dos::open(path.c_str(), dos::Access::Read);
             if (handle == dos::kNoHandle) continue;

@@ -9,6 +9,7 @@
 #include "dos/unnamed.h"
 #include "processor/journal.h"
 #include "processor/list_writer.h"
+#include "processor/file_name.h"
 #include "processor/host_files.h"
 #include "processor/run_state.h"
 #include "processor/tic_reader.h"
@@ -298,7 +299,7 @@ void removeLeftoverCopies() noexcept {
         dos::FindData found;
         for (int more = dos::findFirst(pattern.c_str(), dos::kAttrArchive | dos::kAttrHidden, found); more == 0;
              more = dos::findNext(found)) {
-            if (!found.name.starts_with(kPartialPrefix)) continue;
+            if (!found.name.starts_with(kPartialPrefix) || !isAddressableEntryName(found.name)) continue;
             const std::string path = directory + found.name;
             const dos::Handle file = dos::open(path.c_str(), dos::Access::Read);
             const bool leftover = isLeftover(file);

@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "dos/dos.h"
 #include "dos/find.h"
+#include "processor/file_name.h"
 #include "processor/journal.h"
 #include "processor/list_writer.h"
 #include "processor/options.h"
@@ -38,11 +39,19 @@ void prepareArchiverCommands(RunState& state, config::Record& configuration) {
     }
 }
 
+// The next TIC file of a search: names that cannot be addressed as DOS
+// paths inside the TIC directory are passed over (they are neither counted
+// nor touched).
+int nextTicFile(int more, dos::FindData& found) {
+    while (more == 0 && !isAddressableEntryName(found.name)) more = dos::findNext(found);
+    return more;
+}
+
 std::int32_t countTicFiles(const std::string& pattern) {
     std::int32_t count = 0;
     dos::FindData found;
-    for (int more = dos::findFirst(pattern.c_str(), kTicSearchAttributes, found); more == 0;
-         more = dos::findNext(found))
+    for (int more = nextTicFile(dos::findFirst(pattern.c_str(), kTicSearchAttributes, found), found); more == 0;
+         more = nextTicFile(dos::findNext(found), found))
         ++count;
     return count;
 }
@@ -111,7 +120,7 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
     state.total = countTicFiles(pattern);
 
     dos::FindData found;
-    int more = dos::findFirst(pattern.c_str(), kTicSearchAttributes, found);
+    int more = nextTicFile(dos::findFirst(pattern.c_str(), kTicSearchAttributes, found), found);
     if (more == 0) {
         state.newFilesList = openNewFilesList();
         if (state.newFilesList == dos::kNoHandle) {
@@ -124,7 +133,7 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
         recoverJournals();
         removeLeftoverCopies();
     }
-    for (; more == 0; more = dos::findNext(found)) {
+    for (; more == 0; more = nextTicFile(dos::findNext(found), found)) {
         processTicFile(state, configuration, found.name);
         showProgress(state.processed, state.total);
         endActivityLine();

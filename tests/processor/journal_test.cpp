@@ -104,6 +104,34 @@ TEST_F(JournalRecoveryTest, EntriesOthersAppendedSinceAreNeverWrittenOver) {
     EXPECT_EQ(list(), "old\r\n" + entry);
 }
 
+TEST_F(JournalRecoveryTest, JournalNamingFilesOutsideTheConfigurationIsNotActedOn) {
+    // A journal is a file in the TIC directory, where files from outside
+    // arrive. One whose paths leave the configured directories deletes and
+    // lists nothing, even when the identity matches.
+    scratch().write("NEWFILES.TXT", "old\r\n");
+    scratch().write("FILES/TEST.ZIP", "bytes");
+    scratch().write("VICTIM", "keep me");
+    writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF"}));
+    config::record() = configuration();
+    dos::forgetDirectoryCache();
+    processor::FileIdentity placed;
+    ASSERT_TRUE(processor::pathIdentity("C:\\FILES\\TEST.ZIP", placed));
+    processor::Journal journal;
+    journal.offset = 5;
+    const std::string entry = "TEST.ZIP  forged\r\n";
+    journal.files.push_back({placed, true, true, "C:\\FILES\\TEST.ZIP", "C:\\VICTIM", "C:\\TIC\\TEST0001.TIC", entry});
+    journal.files.push_back(
+        {placed, true, true, "C:\\FILES\\TEST.ZIP", "C:\\INBOUND\\TEST.ZIP", "C:\\TIC\\..\\VICTIM", entry});
+    journal.files.push_back({placed, true, true, "C:\\FILES\\..\\FILES\\TEST.ZIP", "C:\\INBOUND\\..\\FILES\\TEST.ZIP",
+                             "C:\\TIC\\TEST0001.TIC", entry});
+    scratch().write("TIC/" + std::string(processor::kJournalPrefix) + "1-1", processor::formatJournal(journal));
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(scratch().read("VICTIM"), "keep me");
+    EXPECT_EQ(placedBytes("TEST.ZIP"), "bytes");
+    EXPECT_EQ(list(), "old\r\n");
+    EXPECT_FALSE(scratch().exists("TIC/" + std::string(processor::kJournalPrefix) + "1-1"));
+}
+
 TEST_F(JournalRecoveryTest, JournalCutShortIsRemovedAndNothingListed) {
     layOutDeadRun("old\r\n");
     const std::string name = "TIC/" + std::string(processor::kJournalPrefix) + "99999-1";

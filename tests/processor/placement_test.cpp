@@ -15,6 +15,7 @@
 
 #include "processor/host_files.h"
 #include "processor/placement.h"
+#include "processor/run_state.h"
 #include "processor_fixture.h"
 
 namespace korveld::test {
@@ -269,6 +270,20 @@ TEST_P(CopyWayTest, ManyFilesSettledInGroupsAllListedInOrder) {
         at += std::strlen(line);
     }
     EXPECT_EQ(at, listed.size());
+}
+
+TEST_F(PlacementTest, TicNamesThatLeadOutOfTheTicDirectoryArePassedOver) {
+    // A host name may hold a backslash; appended to C:\TIC\ it would name
+    // C:\OUT.TIC, outside the TIC directory.
+    scratch().write("OUT.TIC", crlfLines({"File test.zip"}));
+    writeTic("..\\OUT.TIC", crlfLines({"File test.zip"}));
+    writeTic("GOOD.TIC", crlfLines({"File test.zip"}));
+    writeInbound("TEST.ZIP", "bytes");
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(scratch().read("OUT.TIC"), crlfLines({"File test.zip"}));
+    EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{"..\\OUT.TIC"});
+    EXPECT_EQ(processor::runState().total, 1);
+    EXPECT_TRUE(placed("TEST.ZIP"));
 }
 
 TEST_F(PlacementTest, LowerCaseNamesOnDisk) {
