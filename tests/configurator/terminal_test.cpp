@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,17 @@
 #include "msgbase/message_base.h"
 #include "msgbase/message_numbers.h"
 #include "support/scratch_dir.h"
-#include "tmux_session.h"
+#include "support/tmux_pane.h"
 
 namespace configurator::test {
 namespace {
 
 namespace fs = std::filesystem;
 namespace msg = msgbase::msg;
+using korveld::test::CommandResult;
+using korveld::test::runCommand;
+using korveld::test::TmuxPane;
+using korveld::test::tmuxAvailable;
 
 // The columns of a captured row: one glyph (UTF-8) per screen column.
 std::vector<std::string> columnsOf(const std::string& row) {
@@ -71,21 +76,21 @@ protected:
     }
 
     // Starts ticconf in a new tmux pane and waits for its main menu.
-    std::unique_ptr<TmuxSession> start() {
+    std::unique_ptr<TmuxPane> start() {
         const std::string script = (scratch_ / "run.sh").string();
         std::ofstream(script) << "cd '" << (scratch_ / "cwd").string() << "' || exit 1\n"
                               << "export KORVELD_DRIVES='C=" << (scratch_ / "c").string() << "'\n"
                               << "'" << KORVELD_TICCONF << "'\n"
                               << "echo \"[ticconf exit $?]\"\n"
                               << "exec sleep 3600\n";
-        auto session = std::make_unique<TmuxSession>(script);
+        auto session = std::make_unique<TmuxPane>(TmuxPane::script(script));
         EXPECT_TRUE(session->started());
         EXPECT_TRUE(session->waitFor(heading_)) << session->lastScreen();
         return session;
     }
 
     // Waits for the program to end with exit code 0.
-    void expectExit(TmuxSession& s) {
+    void expectExit(TmuxPane& s) {
         EXPECT_TRUE(s.waitFor("[ticconf exit 0]")) << s.lastScreen();
     }
 
@@ -326,7 +331,7 @@ TEST_F(TerminalTest, WithoutTheMessageBaseItSaysSoAndChangesNothing) {
                           << "'\n"
                           << "echo \"[ticconf exit $?]\"\n"
                           << "exec sleep 3600\n";
-    TmuxSession s(script);
+    TmuxPane s(TmuxPane::script(script));
     ASSERT_TRUE(s.started());
     EXPECT_TRUE(s.waitFor("[ticconf exit 1]")) << s.lastScreen();
     EXPECT_TRUE(s.waitFor("KORVELD.HLP")) << s.lastScreen();
