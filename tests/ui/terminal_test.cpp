@@ -2,80 +2,30 @@
 // own tmux server, and the pane is read back with its colours.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <utility>
-#include <thread>
+
+#include "support/tmux_pane.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+using korveld::test::shellQuote;
+using korveld::test::TmuxPane;
+using korveld::test::tmuxAvailable;
 
-bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
-// One tmux server on a private socket, ended with the test.
-class Tmux {
-public:
-    Tmux() : socket_("korveld-ui-" + std::to_string(getpid())) {}
-    ~Tmux() { std::system((tmux() + " kill-server >/dev/null 2>&1").c_str()); }
-
-    std::string tmux() const { return "LANG=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null"; }
-
-    bool start(const std::string& paneCommand) {
-        const std::string command = tmux() + " new-session -d -s kit -x 80 -y 25 \"" + paneCommand + "\"";
-        return std::system(command.c_str()) == 0;
-    }
-    std::string capture(bool colours = false) const {
-        return run(tmux() + " capture-pane -p " + (colours ? "-e " : "") + "-t kit 2>/dev/null");
-    }
-    void resize(int columns, int rows) const {
-        std::system((tmux() + " resize-window -t kit -x " + std::to_string(columns) + " -y " + std::to_string(rows))
-                        .c_str());
-    }
-    void keys(const std::string& keys) const {
-        std::system((tmux() + " send-keys -t kit " + keys).c_str());
-    }
-    // Waits until the pane shows (or stops showing) a text. The limit only
-    // guards against a hung program; nothing here measures speed.
-    bool waitFor(const std::string& text, bool present = true) const {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            if ((capture().find(text) != std::string::npos) == present) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-private:
-    std::string socket_;
-};
-
-// Runs the demo in the pane after a line of the user's own.
-bool startDemo(Tmux& t, const std::string& term = "tmux-256color") {
-    // The shell traps Ctrl-C so that it reports the demo's end instead of
-    // ending with it.
-    return t.start("env TERM=" + term + " LANG=C.UTF-8 sh -c '" + "trap : INT; " +
-                   "printf \\\"USER SCREEN MARKER\\\\n\\\"; " + KIT_DEMO_PATH +
-                   "; echo DEMO-EXIT=\\$?; exec sleep 600'");
+// The demo in a pane of its own tmux server, after a line of the user's own.
+// The shell traps Ctrl-C so that it reports the demo's end instead of ending
+// with it.
+std::string demoCommand(const std::string& term = "tmux-256color") {
+    return "env TERM=" + term + " LANG=C.UTF-8 sh -c " +
+           shellQuote(std::string("trap : INT; printf \"USER SCREEN MARKER\\n\"; ") + KIT_DEMO_PATH +
+                      "; echo DEMO-EXIT=$?; exec sleep 600");
 }
 
 TEST(KitInTerminal, DrawsGlyphsAndColoursAndGivesTheScreenBack) {
-    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-    Tmux t;
-    ASSERT_TRUE(startDemo(t));
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane t(demoCommand());
+    ASSERT_TRUE(t.started());
     ASSERT_TRUE(t.waitFor("KIT DEMO READY")) << t.capture();
 
     const std::string plain = t.capture();
@@ -98,7 +48,7 @@ TEST(KitInTerminal, DrawsGlyphsAndColoursAndGivesTheScreenBack) {
 
     // A smaller terminal shows the screen cut off; grown again, it is whole.
     t.resize(50, 15);
-    ASSERT_TRUE(t.waitFor("KIT DEMO READY", false)) << t.capture();
+    ASSERT_TRUE(t.waitForGone("KIT DEMO READY")) << t.capture();
     EXPECT_NE(t.capture().find("░░░░░░░░╔═════"), std::string::npos) << t.capture();
     t.resize(80, 25);
     ASSERT_TRUE(t.waitFor("KIT DEMO READY")) << t.capture();
@@ -132,9 +82,9 @@ TEST(KitInTerminal, DrawsGlyphsAndColoursAndGivesTheScreenBack) {
 }
 
 TEST(KitInTerminal, EightColourTerminal) {
-    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-    Tmux t;
-    ASSERT_TRUE(startDemo(t, "xterm"));
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    TmuxPane t(demoCommand("xterm"));
+    ASSERT_TRUE(t.started());
     ASSERT_TRUE(t.waitFor("KIT DEMO READY")) << t.capture();
     const std::string coloured = t.capture(true);
     EXPECT_NE(coloured.find("╠══"), std::string::npos) << coloured;
@@ -145,7 +95,7 @@ TEST(KitInTerminal, EightColourTerminal) {
 }
 
 TEST(KitInTerminal, AProgramEndedWithoutTheKitStillGivesTheScreenBack) {
-    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     struct Case {
         const char* keys;
         const char* exit;
@@ -155,8 +105,8 @@ TEST(KitInTerminal, AProgramEndedWithoutTheKitStillGivesTheScreenBack) {
         {"C-c", "DEMO-EXIT=130"},  // interrupted by the user
     };
     for (const Case& c : cases) {
-        Tmux t;
-        ASSERT_TRUE(startDemo(t));
+        TmuxPane t(demoCommand());
+        ASSERT_TRUE(t.started());
         ASSERT_TRUE(t.waitFor("KIT DEMO READY")) << t.capture();
         t.keys(c.keys);
         ASSERT_TRUE(t.waitFor(c.exit)) << c.keys << "\n" << t.capture();
