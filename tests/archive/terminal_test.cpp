@@ -2,47 +2,32 @@
 // the run with a question on the terminal, and the terminal is given back.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "archive_tools.h"
 #include "processor_fixture.h"
+#include "support/tmux_pane.h"
 
 namespace korveld::test {
 namespace {
-
-std::string shellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 class ArchiverTerminalTest : public ProcessorTest {
 protected:
     void SetUp() override {
         ProcessorTest::SetUp();
         if (ticprocPath().empty()) GTEST_SKIP() << "ticproc is not built";
-        if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+        if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
         if (installed("zip").empty() || installed("unzip").empty()) GTEST_SKIP() << "zip or unzip is not installed";
-        socket_ = "korveld-archive-" + std::to_string(::getpid());
     }
     void TearDown() override {
-        if (!socket_.empty()) tmux("kill-server >/dev/null 2>&1");
+        pane_.reset();
         ProcessorTest::TearDown();
     }
-    int tmux(const std::string& arguments) {
-        return std::system(("tmux -L " + socket_ + " " + arguments).c_str());
-    }
-    std::string capture() {
-        const auto file = scratch() / ".pane";
-        tmux("capture-pane -p -t run > " + shellQuote(file.string()));
-        return scratch().read(".pane");
-    }
-    std::string socket_;
+    std::string capture() { return pane_->capture(); }
+    std::unique_ptr<TmuxPane> pane_;
 };
 
 // unzip asks for the password of an encrypted member on the terminal, even
@@ -62,9 +47,8 @@ TEST_F(ArchiverTerminalTest, AnEncryptedArchiveDoesNotStopTheRun) {
                                 shellQuote("C=" + scratch().path().string()) + " COMSPEC=" +
                                 shellQuote(ticcmdPath()) + " " + shellQuote(ticprocPath()) +
                                 "; echo $? > .exit.tmp; mv .exit.tmp .exit";
-    ASSERT_EQ(tmux("new-session -d -s run -x 80 -y 25 " +
-                   shellQuote("TERM=xterm-256color sh -c " + shellQuote(command + "; sleep 60"))),
-              0);
+    pane_ = std::make_unique<TmuxPane>("TERM=xterm-256color sh -c " + shellQuote(command + "; sleep 60"));
+    ASSERT_TRUE(pane_->started());
     // No time limit of its own: a run that hung would be ended by the test
     // runner's timeout.
     while (!scratch().exists(".exit")) std::this_thread::sleep_for(std::chrono::milliseconds(20));

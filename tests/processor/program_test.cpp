@@ -8,15 +8,16 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "processor/list_writer.h"
 #include "processor_fixture.h"
+#include "support/tmux_pane.h"
 
 extern char** environ;
 
@@ -127,57 +128,31 @@ TEST_F(ProgramTest, LeftoverOfAKilledRunIsRemovedAndNeverListed) {
 
 // ---- In a real terminal --------------------------------------------------
 
-bool haveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-std::string shellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 class TmuxTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
         if (IsSkipped()) return;
-        if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-        socket_ = "korveld-ticproc-" + std::to_string(::getpid());
+        if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
     }
     void TearDown() override {
-        if (!socket_.empty()) tmux("kill-server >/dev/null 2>&1");
+        pane_.reset();
         ProgramTest::TearDown();
     }
-    int tmux(const std::string& arguments) {
-        return std::system(("tmux -L " + socket_ + " " + arguments).c_str());
-    }
-    std::string capture() {
-        const auto file = scratch() / ".pane";
-        tmux("capture-pane -p -t run > " + shellQuote(file.string()));
-        return readFile(file);
-    }
+    std::string capture() { return pane_->capture(); }
     // Waits (without a time limit of its own: the test runner has one) for
     // a file to appear.
     void waitFor(const std::filesystem::path& file) {
         while (!std::filesystem::exists(file)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    bool waitForText(const std::string& wanted, int tries = 500) {
-        for (int i = 0; i < tries; ++i) {
-            if (capture().find(wanted) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
     void start() {
-        const auto done = scratch() / ".exit";
         const std::string command = "cd " + shellQuote(scratch().path().string()) + " && KORVELD_DRIVES=" +
                                     shellQuote("C=" + scratch().path().string()) + " " +
                                     shellQuote(ticprocPath().string()) + "; echo $? > .exit.tmp; mv .exit.tmp .exit";
-        ASSERT_EQ(tmux("new-session -d -s run -x 80 -y 25 " + shellQuote("TERM=xterm-256color sh -c " +
-                                                                         shellQuote(command + "; sleep 60"))),
-                  0);
-        (void)done;
+        pane_ = std::make_unique<TmuxPane>("TERM=xterm-256color sh -c " + shellQuote(command + "; sleep 60"));
+        ASSERT_TRUE(pane_->started());
     }
-    std::string socket_;
+    std::unique_ptr<TmuxPane> pane_;
 };
 
 TEST_F(TmuxTest, RunInATerminalPlacesAndRestoresTheScreen) {
@@ -199,18 +174,15 @@ TEST_F(TmuxTest, ProcessorScreenInATerminalWithTheErrorBox) {
     writeConfig();
     writeTic("TEST0001.TIC", crlfLines({"File test.zip"}));
     start();
-    ASSERT_TRUE(waitForText("Unable to open")) << capture();
-    const std::string pane = capture();
-    std::vector<std::string> rows;
-    for (std::size_t start = 0, end; (end = pane.find('\n', start)) != std::string::npos; start = end + 1)
-        rows.push_back(pane.substr(start, end - start));
+    ASSERT_TRUE(pane_->waitFor("Unable to open")) << capture();
+    const std::vector<std::string> rows = pane_->screen();
     ASSERT_GE(rows.size(), 25u);
     EXPECT_NE(rows[2].find("│ Korveld Processor │"), std::string::npos) << rows[2];
     EXPECT_NE(rows[6].find("╔"), std::string::npos) << rows[6];
     EXPECT_NE(rows[16].find("╠"), std::string::npos) << rows[16];
     EXPECT_NE(rows[0].find("░░░░"), std::string::npos) << rows[0];
     EXPECT_NE(rows[24].find("Korveld"), std::string::npos) << rows[24];
-    tmux("send-keys -t run Enter");
+    pane_->keys("Enter");
     waitFor(scratch() / ".exit");
     EXPECT_EQ(readFile(scratch() / ".exit"), "1\n");
 }
