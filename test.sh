@@ -33,15 +33,16 @@ CC=clang CXX=clang++ korveld_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DKORVELD_BUILD_BENCH=OFF
 fuzz_passed=0
 fuzz_failed=0
-for fuzzer in build/fuzz/tests/fuzz/*_fuzz; do
+# Absolute paths: a target may change its current directory.
+for fuzzer in "$korveld_root"/build/fuzz/tests/fuzz/*_fuzz; do
   [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
-  corpus=build/fuzz/corpus/$name
+  corpus=$korveld_root/build/fuzz/corpus/$name
   mkdir -p "$corpus"
-  seeds=tests/fuzz/corpus/${name%_fuzz}
+  seeds=$korveld_root/tests/fuzz/corpus/${name%_fuzz}
   [ -d "$seeds" ] || seeds=
   if "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="build/fuzz/$name-" "$corpus" $seeds >"build/fuzz/$name.log" 2>&1; then
+      -artifact_prefix="$korveld_root/build/fuzz/$name-" "$corpus" $seeds >"build/fuzz/$name.log" 2>&1; then
     fuzz_passed=$((fuzz_passed + 1))
     echo "$name: $(grep -Eo '#[0-9]+' "build/fuzz/$name.log" | tail -n 1 | tr -d '#') inputs, no fault"
   else
