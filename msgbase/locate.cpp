@@ -15,6 +15,9 @@
 #include "msgbase/internal/state.h"
 #include "msgbase/message_base.h"
 
+#ifndef KORVELD_DATA_FROM_BIN
+#define KORVELD_DATA_FROM_BIN "../share/korveld"
+#endif
 #ifndef KORVELD_DATA_DIR
 #define KORVELD_DATA_DIR "/usr/local/share/korveld"
 #endif
@@ -133,6 +136,11 @@ int MessageBase::open(const char* name, ReadMode mode) noexcept {
             }
             const std::string installed = findInDirectory(KORVELD_DATA_DIR, n);
             if (!installed.empty()) places.push_back(installed);
+            // An installation moved as a whole keeps its data beside bin/.
+            if (!programDir.empty()) {
+                const std::string moved = findInDirectory(programDir + "/" KORVELD_DATA_FROM_BIN, n);
+                if (!moved.empty()) places.push_back(moved);
+            }
             for (const auto& p : places) {
                 if (tried(openFile(p, mode))) return 0;
             }
