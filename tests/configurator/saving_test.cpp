@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "configurator/saving.h"
 #include "dos/path.h"
 #include "msgbase/message_numbers.h"
+#include "support/drive_mapping.h"
 #include "support/scratch_dir.h"
 #include "ui/kit.h"
 
@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using korveld::test::CurrentDir;
+using korveld::test::DriveMapping;
 using korveld::test::ScratchDir;
 
 TEST(NormaliseDirectoryText, TrimsAndAddsTheClosingBackslash) {
@@ -56,19 +57,12 @@ protected:
     DirectoryTest() : cwd_((scratch_.path() / "cwd").string()) {
         fs::create_directories(scratch_ / "c");
         fs::create_directories(scratch_ / "cwd");
-        const char* old = std::getenv("KORVELD_DRIVES");
-        if (old) savedDrives_ = old;
-        hadDrives_ = old != nullptr;
-        const std::string map = "C=" + (scratch_ / "c").string();
-        setenv("KORVELD_DRIVES", map.c_str(), 1);
-        dos::reloadDriveMap();
+        drives_.emplace('C', scratch_ / "c");
         here_.emplace(scratch_ / "cwd");
     }
     ~DirectoryTest() override {
         here_.reset();
-        if (hadDrives_) setenv("KORVELD_DRIVES", savedDrives_.c_str(), 1);
-        else unsetenv("KORVELD_DRIVES");
-        dos::reloadDriveMap();
+        drives_.reset();
     }
 
     // Every directory below the scratch directory, relative to it, sorted.
@@ -98,8 +92,7 @@ protected:
 
 private:
     std::vector<int> answers_;
-    std::string savedDrives_;
-    bool hadDrives_ = false;
+    std::optional<DriveMapping> drives_;
     std::optional<CurrentDir> here_;
 };
 

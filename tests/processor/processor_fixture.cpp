@@ -1,7 +1,6 @@
 #include "processor_fixture.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 #include "dos/path.h"
@@ -20,13 +19,7 @@ std::string crlfLines(std::initializer_list<std::string_view> lines) {
 }
 
 void ProcessorTest::SetUp() {
-    if (const char* drives = std::getenv("KORVELD_DRIVES")) {
-        hadDrives_ = true;
-        savedDrives_ = drives;
-    }
-    ::setenv("KORVELD_DRIVES", ("C=" + scratch_.path().string()).c_str(), 1);
-    dos::reloadDriveMap();
-    dos::forgetDirectoryCache();
+    drives_.emplace('C', scratch_.path());
     for (const char* directory : {"TIC", "INBOUND", "FILES", "TEMP"})
         std::filesystem::create_directories(scratch_ / directory);
     here_ = std::make_unique<CurrentDir>(scratch_.path());
@@ -43,12 +36,7 @@ void ProcessorTest::SetUp() {
 
 void ProcessorTest::TearDown() {
     here_.reset();
-    if (hadDrives_)
-        ::setenv("KORVELD_DRIVES", savedDrives_.c_str(), 1);
-    else
-        ::unsetenv("KORVELD_DRIVES");
-    dos::reloadDriveMap();
-    dos::forgetDirectoryCache();
+    drives_.reset();
 }
 
 void ProcessorTest::writeConfig() {

@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "dos/dos.h"
 #include "dos/path.h"
 #include "processor/run.h"
+#include "support/drive_mapping.h"
 #include "support/scratch_dir.h"
 #include "ui/test_backend.h"
 
@@ -58,10 +60,9 @@ protected:
 
 private:
     ScratchDir scratch_;
+    std::optional<DriveMapping> drives_;
     std::unique_ptr<CurrentDir> here_;
     config::Record record_{};
-    std::string savedDrives_;
-    bool hadDrives_ = false;
 };
 
 }  // namespace korveld::test
