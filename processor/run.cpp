@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "dos/dos.h"
 #include "dos/find.h"
+#include "processor/directory_lock.h"
 #include "processor/file_name.h"
 #include "processor/journal.h"
 #include "processor/list_writer.h"
@@ -110,6 +111,16 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
     prepareArchiverCommands(state, configuration);
     const char* comspec = dos::getEnvironment("COMSPEC");
     state.commandInterpreter = comspec ? comspec : "COMMAND.COM";
+
+    // One run at a time on the TIC directory: a second one waits for the
+    // first, and when that is still at work it leaves everything to it.
+    DirectoryLock ticDirectory;
+    if (ticDirectory.acquire(std::string(config::fieldText(configuration.ticDirectory)), kTicDirectoryWaitSeconds) !=
+        0) {
+        std::fprintf(stderr, "Another ticproc run is at work on (%s)\n",
+                     std::string(config::fieldText(configuration.ticDirectory)).c_str());
+        return kExitNormal;
+    }
 
     startScreen(std::move(backend));
     openSpawnScreen();

@@ -8,6 +8,7 @@
 #include "dos/unnamed.h"
 #include "processor/archive.h"
 #include "processor/description.h"
+#include "processor/directory_lock.h"
 #include "processor/file_name.h"
 #include "processor/line_reader.h"
 #include "processor/placement.h"
@@ -117,6 +118,13 @@ void handleFileLine(char* value) noexcept {
     const unsigned kind = archiveKindOf(state.signatureByte);
     if (kind == 0 || (state.archiveKindMask & kind) == 0) return;
 
+    // The temporary directory is ours alone from the removal of an old
+    // FILE_ID.DIZ to the removal of this one: another run's extraction there
+    // would hand us its description. Without the lock the TIC lines keep it.
+    DirectoryLock temporary;
+    if (temporary.acquire(std::string(config::fieldText(config::record().tempDirectory)),
+                          kTempDirectoryWaitSeconds) != 0)
+        return;
     deleteTempDescription();  // never take an earlier archive's FILE_ID.DIZ
     extractArchiveDescription();
     takeArchiveDescription();

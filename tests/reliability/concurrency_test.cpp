@@ -93,5 +93,82 @@ TEST_P(ConcurrencyTest, TwoRunsTogetherGiveTheResultOfOne) {
 INSTANTIATE_TEST_SUITE_P(Options, ConcurrencyTest, ::testing::ValuesIn(kOverlapCases),
                          [](const ::testing::TestParamInfo<OverlapCase>& info) { return info.param.name; });
 
+
+// Each entry of a list of archives carries the description from its own
+// archive's FILE_ID.DIZ; empty when so, else the first entry that does not.
+std::string descriptionsMismatched(const Installation& installation, std::size_t expected) {
+    const std::string list = readBytes(installation.listPath());
+    const ListContents contents = readList(list);
+    if (contents.headers.size() != expected)
+        return std::to_string(contents.headers.size()) + " entries, expected " + std::to_string(expected);
+    for (const std::string& header : contents.headers) {
+        const std::string name = header.substr(0, header.find('.'));
+        if (header.find("Description of " + name + " only") == std::string::npos) return header;
+    }
+    return {};
+}
+
+// Lays out `count` ZIP archives, each with a FILE_ID.DIZ that names it, and
+// their TIC files.
+void receiveArchives(Installation& installation, const std::string& prefix, int count, const fs::path& work) {
+    config::setField(installation.record().zipCommand, "PKUNZIP.EXE %1 %2 %3");
+    installation.writeConfig();
+    for (int i = 0; i < count; ++i) {
+        const std::string name = prefix + std::to_string(100 + i);
+        fs::remove_all(work);
+        fs::create_directories(work);
+        installation.writeFile(work / "FILE_ID.DIZ", "Description of " + name + " only\r\n");
+        installation.writeFile(work / "README12.TXT", contentsFor(i, 1000 + 5000 * i));
+        ASSERT_EQ(zipIn(work, {"-q", (installation.inboundDir() / (name + ".ZIP")).string(), "README12.TXT",
+                               "FILE_ID.DIZ"}),
+                  0);
+        installation.writeFile(installation.ticDir() / (name + ".TIC"),
+                               "Area ARCHIVES\r\nFile " + name + ".ZIP\r\nDesc from the TIC\r\n");
+    }
+}
+
+// Two runs at once on archives: every extraction goes through a temporary
+// directory, and a FILE_ID.DIZ of one run must never become the description
+// of the other run's file. Both on one TIC directory, and on two TIC
+// directories that share one temporary directory.
+TEST(ConcurrencyArchiveTest, TwoRunsTogetherKeepEachArchivesDescription) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    if (ticcmdProgram().empty()) GTEST_SKIP() << "no ticcmd in this build";
+    if (!installed("zip") || !installed("unzip")) GTEST_SKIP() << "zip or unzip is not installed";
+    ScratchDir scratch;
+    const std::vector<std::string> comspec = {"COMSPEC=" + ticcmdProgram().string()};
+    const fs::path sharedTemp = scratch / "SHARED-TEMP";
+    fs::create_directories(sharedTemp);
+    constexpr int kArchives = 20;
+    const int trials = sanitizedBuild() ? 2 : 5;
+    for (int trial = 0; trial < trials; ++trial) {
+        const std::string round = std::to_string(trial);
+        Installation one(scratch / ("ONE" + round), Options{});
+        receiveArchives(one, "P" + round + "A", kArchives, scratch / "MAKE");
+        const pid_t first = one.start({}, comspec);
+        const pid_t second = one.start({}, comspec);
+        ASSERT_EQ(one.wait(first).status, 0);
+        ASSERT_EQ(one.wait(second).status, 0);
+        EXPECT_EQ(descriptionsMismatched(one, kArchives), "") << "one TIC directory, trial " << trial;
+
+        Installation left(scratch / ("LEFT" + round), Options{});
+        Installation right(scratch / ("RIGHT" + round), Options{});
+        for (Installation* installation : {&left, &right}) {
+            config::setField(installation->record().tempDirectory, sharedTemp.string() + "/");
+            installation->writeConfig();
+        }
+        receiveArchives(left, "Q" + round + "A", kArchives, scratch / "MAKE");
+        receiveArchives(right, "R" + round + "A", kArchives, scratch / "MAKE");
+        const pid_t leftRun = left.start({}, comspec);
+        const pid_t rightRun = right.start({}, comspec);
+        ASSERT_EQ(left.wait(leftRun).status, 0);
+        ASSERT_EQ(right.wait(rightRun).status, 0);
+        EXPECT_EQ(descriptionsMismatched(left, kArchives), "") << "shared temporary directory, trial " << trial;
+        EXPECT_EQ(descriptionsMismatched(right, kArchives), "") << "shared temporary directory, trial " << trial;
+        for (const Installation* installation : {&one, &left, &right}) fs::remove_all(installation->root());
+    }
+    RecordProperty("trials", trials);
+}
+
 }  // namespace
 }  // namespace korveld::test

@@ -39,6 +39,40 @@ fs::path ticprocProgram() {
     return {};
 }
 
+fs::path ticcmdProgram() {
+#ifdef KORVELD_TICCMD_PATH
+    if (fs::exists(KORVELD_TICCMD_PATH)) return KORVELD_TICCMD_PATH;
+#endif
+    return {};
+}
+
+bool installed(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string directories = path ? path : "/usr/bin:/bin";
+    for (std::size_t at = 0; at <= directories.size();) {
+        const std::size_t end = std::min(directories.find(':', at), directories.size());
+        if (::access((directories.substr(at, end - at) + "/" + program).c_str(), X_OK) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+int zipIn(const fs::path& directory, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "zip");
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::execvp("zip", argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 bool sanitizedBuild() {
 #if defined(KORVELD_SANITIZED) || defined(__SANITIZE_ADDRESS__)
     return true;

@@ -26,6 +26,16 @@ namespace korveld::test {
 // environment); empty when there is none, and the tests skip.
 std::filesystem::path ticprocProgram();
 
+// The ticcmd command interpreter of the build; empty when there is none.
+std::filesystem::path ticcmdProgram();
+
+// True when a program of that name is found along PATH.
+bool installed(const char* program);
+
+// Runs zip with the arguments in `directory` (no shell): 0 when it made the
+// archive.
+int zipIn(const std::filesystem::path& directory, std::vector<std::string> arguments);
+
 // True in the build with AddressSanitizer: the tests then do fewer rounds.
 bool sanitizedBuild();
 

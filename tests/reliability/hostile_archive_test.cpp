@@ -6,11 +6,6 @@
 // of the extraction is left in the temporary directory.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "reliability/harness.h"
 #include "support/scratch_dir.h"
 
@@ -18,41 +13,6 @@ namespace korveld::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::filesystem::path ticcmdProgram() {
-#ifdef KORVELD_TICCMD_PATH
-    if (fs::exists(KORVELD_TICCMD_PATH)) return KORVELD_TICCMD_PATH;
-#endif
-    return {};
-}
-
-bool installed(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string directories = path ? path : "/usr/bin:/bin";
-    for (std::size_t at = 0; at <= directories.size();) {
-        const std::size_t end = std::min(directories.find(':', at), directories.size());
-        if (::access((directories.substr(at, end - at) + "/" + program).c_str(), X_OK) == 0) return true;
-        at = end + 1;
-    }
-    return false;
-}
-
-// Runs zip in `directory` (no shell): 0 when it made the archive.
-int zipIn(const fs::path& directory, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "zip");
-    std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(directory.c_str()) != 0) ::_exit(126);
-        ::execvp("zip", argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 struct HostileArchive {
     const char* what;

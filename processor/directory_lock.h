@@ -1,0 +1,41 @@
+#pragma once
+// An exclusive lock on a directory, held for the life of the object.
+//
+// Two ticproc runs at once on one TIC directory (a cron job that overlaps the
+// mailer's event) would read the same TIC files, and two extractions at once
+// into one temporary directory would take each other's FILE_ID.DIZ: one
+// file's description would be listed for another. So a run holds the lock of
+// its TIC directory for its whole life, and each extraction holds the lock
+// of the temporary directory from the removal of an old FILE_ID.DIZ to the
+// removal of its own. The lock is flock on the directory itself: it goes
+// with the process, so a killed run never leaves it behind, and the handle
+// is closed on exec, so archivers do not inherit it.
+
+#include <string>
+
+namespace processor {
+
+// How long a second run waits for the first to finish with the TIC
+// directory, and an extraction for another run's extraction.
+inline constexpr int kTicDirectoryWaitSeconds = 30;
+inline constexpr int kTempDirectoryWaitSeconds = 60;
+
+class DirectoryLock {
+public:
+    DirectoryLock() = default;
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+    ~DirectoryLock();
+
+    // Takes the lock on `directory` (a DOS directory text, ending in its
+    // separator; the current directory when empty), waiting up to
+    // `waitSeconds`. 0 when it is held, and also when the directory cannot
+    // be opened or locked at all (nothing to guard then); -1 when another
+    // process held it for the whole wait.
+    int acquire(const std::string& directory, int waitSeconds) noexcept;
+
+private:
+    int handle_ = -1;
+};
+
+}  // namespace processor
