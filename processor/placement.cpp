@@ -121,6 +121,13 @@ void settleGroup(std::vector<Placement>& placements) {
     }
     std::string journalPath;
     const dos::Handle journalHandle = writeJournal(journal, journalPath);
+    // Without its journal the group does not go on: a run killed between the
+    // names and the entries could not be finished by the next one. The files
+    // stay for the next run, as after any failed copy.
+    if (journalHandle == dos::kNoHandle) {
+        for (Placement& placement : placements) abandonCopy(placement.copy);
+        return;
+    }
 
     // 3. The copies take their names; 4. their entries go into the list, in
     // the order of the TIC files.

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <optional>
 
 #include "reliability/harness.h"
@@ -37,7 +38,8 @@ void PrintTo(const DiskCase& diskCase, std::ostream* out) { *out << diskCase.nam
 
 constexpr std::size_t kRoom = 512 * 1024;  // what the destination can take
 
-class FullDiskTest : public ::testing::TestWithParam<DiskCase> {
+// A scratch directory with a small file system mounted in it when asked.
+class SmallDisk : public ::testing::Test {
 protected:
     void TearDown() override {
         if (mounted_) ::umount2(mounted_->c_str(), MNT_DETACH);
@@ -56,6 +58,8 @@ protected:
     ScratchDir scratch_;  // outlives TearDown, which unmounts first
     std::optional<fs::path> mounted_;
 };
+
+class FullDiskTest : public SmallDisk, public ::testing::WithParamInterface<DiskCase> {};
 
 TEST_P(FullDiskTest, PartialCopyGoesAndTheRunGoesOn) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
@@ -100,6 +104,35 @@ TEST_P(FullDiskTest, PartialCopyGoesAndTheRunGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, FullDiskTest, ::testing::ValuesIn(kDiskCases),
                          [](const ::testing::TestParamInfo<DiskCase>& info) { return info.param.name; });
+
+
+// The TIC directory full: the placement journal cannot be written, so no
+// copy takes its name (a kill then could not be finished by the next run).
+// Nothing is placed and nothing lost; with room again everything is placed.
+TEST_F(SmallDisk, WithoutRoomForTheJournalTheFilesWait) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    const Installation installation(scratch_ / "BBS", Options{});
+    if (!mountSmall(installation.ticDir(), 64 * 1024))
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    const std::vector<Received> files = {{"A0000001.TIC", "FIRST.BIN", contentsFor(21, 30000)},
+                                         {"A0000002.TIC", "SECOND.BIN", contentsFor(22, 100)}};
+    for (const Received& received : files) installation.receive(received);
+    // The rest of the TIC directory's room taken up.
+    {
+        std::ofstream filler(installation.ticDir() / "FILLER", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+    ASSERT_EQ(installation.run().status, 0);
+    EXPECT_EQ(checkNothingLost(installation, files), "");
+    EXPECT_EQ(namesIn(installation.filesDir()), std::vector<std::string>{});
+    EXPECT_TRUE(readList(readBytes(installation.listPath())).entries.empty());
+
+    fs::remove(installation.ticDir() / "FILLER");
+    ASSERT_EQ(installation.run().status, 0);
+    EXPECT_EQ(checkAllPlaced(installation, files), "");
+}
 
 }  // namespace
 }  // namespace korveld::test
