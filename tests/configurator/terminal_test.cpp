@@ -94,6 +94,23 @@ protected:
         EXPECT_TRUE(s.waitFor("[ticconf exit 0]")) << s.lastScreen();
     }
 
+    // From a form: back to the main menu, and Esc there to the save question.
+    void leaveToSaveQuestion(TmuxPane& s) {
+        s.keys("Escape");
+        ASSERT_TRUE(s.waitFor(heading_)) << s.lastScreen();
+        s.keys("Escape");
+        ASSERT_TRUE(s.waitFor(saveQuestion_)) << s.lastScreen();
+    }
+
+    // Yes at the save question, no to each of the four directory questions
+    // (the first of them shows `firstQuestion`), and the program ends.
+    void saveDecliningDirectories(TmuxPane& s, const std::string& firstQuestion) {
+        s.keys("y");
+        ASSERT_TRUE(s.waitFor(firstQuestion)) << s.lastScreen();
+        s.keys("n n n n");
+        expectExit(s);
+    }
+
     // The directory question of a path, as far as the box shows it on the
     // path's line.
     std::string directoryQuestion(const std::string& path) const {
@@ -142,17 +159,10 @@ TEST_F(TerminalTest, NoConfigurationGivesTheDefaultsAndSavingWritesExactlyThem) 
     ASSERT_TRUE(s->waitFor(base_.text(msg::kOptionsTitle))) << s->lastScreen();
     screen = s->screen();
     for (int row = 5; row <= 8; ++row) EXPECT_EQ(textAt(screen, row, 46, 3), no_) << row;
-    s->keys("Escape");
-    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
-
     // Save, and answer no to the four directory questions (three empty
     // fields and C:\TEMP\, none of which exists).
-    s->keys("Escape");
-    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
-    s->keys("y");
-    ASSERT_TRUE(s->waitFor(tail_.substr(0, 15))) << s->lastScreen();
-    s->keys("n n n n");
-    expectExit(*s);
+    ASSERT_NO_FATAL_FAILURE(leaveToSaveQuestion(*s));
+    ASSERT_NO_FATAL_FAILURE(saveDecliningDirectories(*s, tail_.substr(0, 15)));
     EXPECT_EQ(config(), recordBytes(defaults()));
     EXPECT_FALSE(fs::exists(scratch_ / "c" / "TEMP"));
 }
@@ -175,14 +185,8 @@ TEST_F(TerminalTest, TypedDirectoryIsUpperCasedAndGetsItsBackslash) {
     EXPECT_EQ(textAt(screen, 6, 36, 43), std::string(43, ' '));
     EXPECT_EQ(textAt(screen, 7, 36, 15), "C:\\BBS\\NEW.TXT ");
 
-    s->keys("Escape");
-    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
-    s->keys("Escape");
-    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
-    s->keys("y");
-    ASSERT_TRUE(s->waitFor(directoryQuestion("C:\\TIC\\"))) << s->lastScreen();
-    s->keys("n n n n");
-    expectExit(*s);
+    ASSERT_NO_FATAL_FAILURE(leaveToSaveQuestion(*s));
+    ASSERT_NO_FATAL_FAILURE(saveDecliningDirectories(*s, directoryQuestion("C:\\TIC\\")));
 
     config::Record want = defaults();
     config::setField(want.ticDirectory, "C:\\TIC\\");
@@ -212,14 +216,8 @@ TEST_F(TerminalTest, OptionsFormSetsTheWordsAndRewritesEveryFlag) {
     EXPECT_EQ(textAt(screen, 7, 46, 3), no_);
     EXPECT_EQ(textAt(screen, 8, 46, 3), yes_);  // untouched
 
-    s->keys("Escape");
-    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
-    s->keys("Escape");
-    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
-    s->keys("y");
-    ASSERT_TRUE(s->waitFor(tail_.substr(0, 15))) << s->lastScreen();
-    s->keys("n n n n");
-    expectExit(*s);
+    ASSERT_NO_FATAL_FAILURE(leaveToSaveQuestion(*s));
+    ASSERT_NO_FATAL_FAILURE(saveDecliningDirectories(*s, tail_.substr(0, 15)));
 
     config::Record want = before;
     want.deleteTicAfterPlacing = 1;
@@ -307,10 +305,7 @@ TEST_F(TerminalTest, F1ShowsTheHelpPageOfTheItemOrFieldUnderTheCursor) {
     ASSERT_TRUE(s->waitFor(fieldHelp)) << s->lastScreen();
     s->keys("Escape");
     ASSERT_TRUE(s->waitForGone(fieldHelp)) << s->lastScreen();
-    s->keys("Escape");
-    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
-    s->keys("Escape");
-    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+    ASSERT_NO_FATAL_FAILURE(leaveToSaveQuestion(*s));
     s->keys("Escape");
     expectExit(*s);
     EXPECT_FALSE(scratch_.exists("cwd/KORVELD.CFG"));
@@ -359,10 +354,7 @@ TEST_F(TerminalTest, AConfigurationMadeInTicconfDrivesTicproc) {
     ASSERT_TRUE(s->waitFor(base_.text(msg::kOptionsTitle))) << s->lastScreen();
     s->keys("y");  // delete the TIC file after placing
     ASSERT_TRUE(s->waitFor(yes_)) << s->lastScreen();
-    s->keys("Escape");
-    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
-    s->keys("Escape");
-    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+    ASSERT_NO_FATAL_FAILURE(leaveToSaveQuestion(*s));
     s->keys("y");  // every directory exists: nothing more is asked
     expectExit(*s);
 
