@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dos/ascii.h"
 #include "msgbase/message_numbers.h"
 #include "processor/message_source.h"
 
@@ -23,8 +24,6 @@ constexpr ui::Attribute kPanelAttr = 0x13;
 
 // The notice line when the message base has none.
 constexpr const char* kDefaultNotice = "Korveld 1.0 - TIC file processor";
-
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -100,7 +99,7 @@ void buildProcessorScreen() noexcept {
 
 void showTicName(std::string_view name) noexcept {
     std::string upper(name);
-    for (char& c : upper) c = upperAscii(c);
+    dos::upperInPlace(upper);
     ui::printFormatted("%-15s ", upper.c_str());
 }
 
