@@ -230,8 +230,9 @@ TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
         const bool shown = !lines.empty();
         for (std::size_t i = 0; i < lines.size(); ++i) {
             names.insert(lines[i].substr(0, 9));
-            if (i + 1 < lines.size())
+            if (i + 1 < lines.size()) {
                 EXPECT_NE(lines[i].find("-> " + lines[i].substr(0, 5) + ".ZIP"), std::string::npos) << lines[i];
+            }
         }
         std::string panel;
         for (const std::string& line : frame.activity) panel += line + "\n";
