@@ -111,6 +111,9 @@ void showProgress(long processed, long total) noexcept {
     ProcessorWindows& windows = processorWindows();
     char text[64];
     std::snprintf(text, sizeof text, "[ Processed %ld of %ld ]", processed, total);
+    // The main panel comes to the front only for the write: a refresh in
+    // between would show it over the activity window's lines.
+    const ui::RefreshHold hold;
     ui::activateWindow(windows.mainPanel);
     ui::printAt(kProgressRow, kProgressColumn, kProgressAttr, text);
     ui::activateWindow(windows.activity);

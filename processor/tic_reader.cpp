@@ -66,7 +66,7 @@ void takeArchiveDescription() noexcept {
     // The archive is outside input, and so is what it unpacks: a FILE_ID.DIZ
     // that is a link would make any file we can read (or an endless device)
     // the public description. Only an ordinary file is read.
-    const dos::Handle file = dos::isFile(path.c_str()) ? dos::open(path.c_str(), dos::Access::Read) : dos::kNoHandle;
+    const dos::Handle file = dos::open(path.c_str(), dos::Access::Read, dos::Links::Refuse);
     if (file == dos::kNoHandle) {
         deleteTempDescription();
         return;
@@ -101,7 +101,7 @@ void handleFileLine(char* value) noexcept {
 
     state.signatureByte = 0;
     const std::string inbound = inboundPath();
-    const dos::Handle file = dos::open(inbound.c_str(), dos::Access::Read);
+    const dos::Handle file = dos::open(inbound.c_str(), dos::Access::Read, dos::Links::Refuse);
     if (file != dos::kNoHandle) {
         unsigned char first = 0;
         if (dos::read(file, &first, 1) == 1) state.signatureByte = first;
