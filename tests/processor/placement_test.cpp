@@ -49,12 +49,12 @@ protected:
     }
 };
 INSTANTIATE_TEST_SUITE_P(BothWays, CopyWayTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Unnamed" : "TemporaryName"; });
+                         [](const auto& caseInfo) { return caseInfo.param ? "Unnamed" : "TemporaryName"; });
 
 TEST_P(CopyWayTest, CopiesEverySizeWholeAndKeepsTheTimeStamp) {
     for (const std::size_t size : {40000u, 32768u, 16384u, 16383u, 1u, 0u}) {
         SCOPED_TRACE(size);
-        const std::string name = "F" + std::to_string(size) + ".BIN";
+        const std::string name = std::string("F").append(std::to_string(size)).append(".BIN");
         const std::string bytes = pattern(size);
         writeInbound(name, bytes);
         const auto source = scratch() / "INBOUND" / name;
