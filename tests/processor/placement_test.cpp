@@ -199,6 +199,21 @@ TEST_F(PlacementTest, InboundIsDestinationSameFileNothingDeleted) {
     EXPECT_EQ(list(), "");
 }
 
+TEST_F(PlacementTest, ConfiguredPathsClimbNoHigherThanTheDriveRoot) {
+    // C: is the scratch directory: C:\..\..\FILES\ is C:\FILES\ as on DOS,
+    // never a FILES directory two levels above the drive.
+    config::setField(configuration().ticDirectory, "C:\\TIC\\..\\..\\..\\TIC\\");
+    config::setField(configuration().destinationDirectory, "C:\\..\\..\\FILES\\");
+    config::setField(configuration().newFilesList, "C:\\..\\NEWFILES.TXT");
+    writeConfig();
+    writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF", "File test.zip"}));
+    writeInbound("TEST.ZIP", "bytes");
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(placedBytes("TEST.ZIP"), "bytes");
+    EXPECT_NE(list().find("TEST.ZIP"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(scratch().path().parent_path().parent_path() / "FILES" / "TEST.ZIP"));
+}
+
 TEST_F(PlacementTest, MissingFileRenamesTicOnlyWhenConfigured) {
     for (const bool rename : {false, true}) {
         SCOPED_TRACE(rename);
