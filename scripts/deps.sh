@@ -4,7 +4,7 @@
 
 korveld_packages=(
   build-essential cmake ninja-build pkg-config
-  libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   clang libclang-rt-14-dev
   tmux zip unzip arj lhasa jlha-utils arc
 )
