@@ -1,9 +1,9 @@
-// copy_file_range: the kernel's copy between two open files.
+// The kernel's copy between two open files, in as few calls as it allows.
 #include "dos/copy.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+
+#include "dos/internal/host_ops.h"
 
 namespace dos {
 
@@ -12,8 +12,7 @@ KernelCopy copyInKernel(Handle from, Handle to, long long count, long long& copi
     // Large steps keep the calls few; the kernel may copy less in one call.
     constexpr long long kStep = 1LL << 30;
     while (count > 0) {
-        const ssize_t moved =
-            ::copy_file_range(from, nullptr, to, nullptr, static_cast<std::size_t>(count < kStep ? count : kStep), 0);
+        const long long moved = internal::copyInKernelOnce(from, to, count < kStep ? count : kStep);
         if (moved > 0) {
             copied += moved;
             count -= moved;
