@@ -25,7 +25,7 @@ bool blankByte(char c) {
 }
 
 // The host's reason for an errno, escaped like any outside text.
-std::string reason(int error) { return escapedText(std::strerror(error)); }
+std::string reason(int error) { return escapedText(dos::errorText(error)); }
 
 // What each step of a save was doing, before the file it worked on.
 const char* stepWords(config::SaveStep step) {
