@@ -21,11 +21,11 @@ run_ctest() {
 }
 
 echo "== Build and test (release)"
-korveld_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+korveld_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELD_WERROR=ON
 run_ctest release build/release
 
 echo "== Build and test (sanitizers)"
-korveld_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVELD_SANITIZE=ON -DKORVELD_BUILD_BENCH=OFF
+korveld_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVELD_SANITIZE=ON -DKORVELD_BUILD_BENCH=OFF -DKORVELD_WERROR=ON
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest sanitize build/sanitize
 
 echo "== Fuzz targets (${fuzz_seconds}s each)"

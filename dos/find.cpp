@@ -12,99 +12,51 @@
 namespace dos {
 namespace {
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// One part of a name (the name proper, or the extension) against one part of
-// a pattern. `*` matches any run of characters, `?` one character, or none
-// when only wildcards are left in the pattern part (DOS pads names with
-// blanks that `?` matches).
-bool matchPart(std::string_view pattern, std::string_view text) {
-    std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            resume = t;
-        } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(text[t]))) {
-            ++p;
-            ++t;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            t = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) ++p;
-    return p == pattern.size();
+std::string entryPath(const std::string& directory, std::string_view name) {
+    return directory.empty() ? std::string(name) : directory + "/" + std::string(name);
 }
 
-// Splits a name at its last dot into the name proper and the extension.
-void splitName(std::string_view name, std::string_view& base, std::string_view& extension) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) {
-        base = name;
-        extension = {};
-    } else {
-        base = name.substr(0, dot);
-        extension = name.substr(dot + 1);
-    }
-}
-
-bool wanted(const std::string& directory, const dirent* entry, unsigned attributes, FindData& data) {
+// True when the search attributes take the entry. The kind comes from the
+// directory itself where it can; a link (or a file system that does not
+// say) is looked at through the link.
+bool wanted(const std::string& directory, const dirent* entry, unsigned attributes) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") return false;
-    const bool hidden = name.front() == '.';
-    if (hidden && !(attributes & kAttrHidden)) return false;
-    struct stat st {};
-    const std::string path = directory.empty() ? std::string(name) : directory + "/" + std::string(name);
-    if (::stat(path.c_str(), &st) != 0) return false;  // a dangling link is no file
-    if (S_ISDIR(st.st_mode)) {
-        if (!(attributes & kAttrDirectory)) return false;
-        data.attributes = kAttrDirectory;
-    } else if (S_ISREG(st.st_mode)) {
-        data.attributes = kAttrArchive;
-    } else {
-        return false;  // devices, pipes and sockets are no files to DOS
+    if (name.front() == '.' && !(attributes & kAttrHidden)) return false;
+    unsigned char kind = entry->d_type;
+    if (kind != DT_REG && kind != DT_DIR) {
+        struct stat st {};
+        if (::stat(entryPath(directory, name).c_str(), &st) != 0) return false;  // a dangling link is no file
+        kind = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
     }
-    if (hidden) data.attributes |= kAttrHidden;
-    if (!(st.st_mode & 0222)) data.attributes |= kAttrReadOnly;
-    data.size = static_cast<long long>(st.st_size);
-    return true;
+    if (kind == DT_DIR) return (attributes & kAttrDirectory) != 0;
+    return kind == DT_REG;  // devices, pipes and sockets are no files to DOS
 }
 
-// Fills in the entry of the snapshot at data.next, skipping names that went
-// away; 0 when one was found.
-int advance(FindData& data, unsigned attributes) {
-    while (data.next < data.snapshot.size()) {
-        data.name = data.snapshot[data.next++];
-        const std::string path = data.directory.empty() ? data.name : data.directory + "/" + data.name;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) {
-            data.size = static_cast<long long>(st.st_size);
-            data.attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
-        }
-        (void)attributes;
-        return 0;
+// Fills in the entry of the snapshot at data.next with its own attributes
+// and size as they are now; a name removed since keeps its place in the
+// search with no attributes and size 0. 0 when there was one more.
+int advance(FindData& data) {
+    if (data.next >= data.snapshot.size()) {
+        data.name.clear();
+        data.attributes = 0;
+        data.size = 0;
+        return -1;
     }
-    data.name.clear();
-    return -1;
+    data.name = data.snapshot[data.next++];
+    data.attributes = 0;
+    data.size = 0;
+    struct stat st {};
+    if (::stat(entryPath(data.directory, data.name).c_str(), &st) == 0) {
+        data.attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+        if (data.name.front() == '.') data.attributes |= kAttrHidden;
+        if (!(st.st_mode & 0222)) data.attributes |= kAttrReadOnly;
+        if (!S_ISDIR(st.st_mode)) data.size = static_cast<long long>(st.st_size);
+    }
+    return 0;
 }
 
 }  // namespace
-
-bool wildcardMatch(std::string_view pattern, std::string_view name) {
-    if (pattern == "*" || pattern == "*.*") return true;
-    std::string_view patternBase, patternExtension, nameBase, nameExtension;
-    splitName(pattern, patternBase, patternExtension);
-    splitName(name, nameBase, nameExtension);
-    if (pattern.find('.') == std::string_view::npos) {
-        // No extension in the pattern: the name must have none either, unless
-        // the pattern ends in `*`, which runs across the dot.
-        if (!pattern.empty() && pattern.back() == '*') return matchPart(pattern, name);
-        return nameExtension.empty() && matchPart(patternBase, nameBase);
-    }
-    return matchPart(patternBase, nameBase) && matchPart(patternExtension, nameExtension);
-}
 
 int findFirst(const char* pattern, unsigned attributes, FindData& data) {
     const auto where = internal::resolve(pattern);
@@ -119,16 +71,15 @@ int findFirst(const char* pattern, unsigned attributes, FindData& data) {
 
     DIR* dir = ::opendir(where.directory.empty() ? "." : where.directory.c_str());
     if (dir == nullptr) return -1;
-    FindData probe;
     while (const dirent* entry = ::readdir(dir)) {
         if (!wildcardMatch(wildcard, entry->d_name)) continue;
-        if (wanted(where.directory, entry, attributes, probe)) data.snapshot.emplace_back(entry->d_name);
+        if (wanted(where.directory, entry, attributes)) data.snapshot.emplace_back(entry->d_name);
     }
     ::closedir(dir);
     std::sort(data.snapshot.begin(), data.snapshot.end());
-    return advance(data, attributes);
+    return advance(data);
 }
 
-int findNext(FindData& data) { return advance(data, 0); }
+int findNext(FindData& data) { return advance(data); }
 
 }  // namespace dos

@@ -9,12 +9,16 @@
 //
 // A search takes a snapshot of the matching names, in byte order, when it
 // starts; find next walks the snapshot. A name removed since is still
-// returned (the open that follows fails, as it would on DOS).
+// returned (the open that follows fails, as it would on DOS), with no
+// attributes and size 0; every other entry comes with its own attributes
+// and size as they are when find first or find next returns it.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dos/wildcard.h"
 
 namespace dos {
 
@@ -41,9 +45,5 @@ struct FindData {
 // 0 when a name was found, -1 when none (no more files).
 int findFirst(const char* pattern, unsigned attributes, FindData& data);
 int findNext(FindData& data);
-
-// DOS wildcard matching of one name against one pattern, without regard to
-// case.
-bool wildcardMatch(std::string_view pattern, std::string_view name);
 
 }  // namespace dos

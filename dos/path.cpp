@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cstdlib>
-#include <vector>
 
+#include "dos/ascii.h"
 #include "dos/internal/dir_cache.h"
 #include "dos/internal/host_path.h"
 
@@ -14,10 +14,8 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool hasDrive(std::string_view path) {
-    return path.size() >= 2 && path[1] == ':' && upper(path[0]) >= 'A' && upper(path[0]) <= 'Z';
+    return path.size() >= 2 && path[1] == ':' && toUpper(path[0]) >= 'A' && toUpper(path[0]) <= 'Z';
 }
 
 // Drive letter -> host directory, from KORVELD_DRIVES ("C=/srv/bbs/c;D=/mnt").
@@ -36,7 +34,7 @@ struct DriveMap {
             std::string_view entry = rest.substr(0, end);
             rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
             if (entry.size() < 3 || entry[1] != '=') continue;
-            const char letter = upper(entry[0]);
+            const char letter = toUpper(entry[0]);
             if (letter < 'A' || letter > 'Z') continue;
             std::string root(entry.substr(2));
             while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -64,14 +62,41 @@ std::string join(const std::string& directory, std::string_view name) {
 
 }  // namespace
 
+DosPath parseDosPath(std::string_view dosPath) {
+    DosPath out;
+    std::string_view rest = dosPath;
+    if (hasDrive(rest)) {
+        out.drive = toUpper(rest[0]);
+        out.rooted = true;  // "C:NAME" has no current directory of C: to be relative to
+        rest.remove_prefix(2);
+    } else if (!rest.empty() && isSeparator(rest.front())) {
+        out.rooted = true;
+    }
+    while (!rest.empty()) {
+        std::size_t end = 0;
+        while (end < rest.size() && !isSeparator(rest[end])) ++end;
+        const std::string_view part = rest.substr(0, end);
+        rest.remove_prefix(end < rest.size() ? end + 1 : end);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            // DOS: the parent, and at the root the root itself.
+            if (!out.components.empty() && out.components.back() != "..") out.components.pop_back();
+            else if (!out.rooted) out.components.emplace_back(part);
+            continue;
+        }
+        out.components.emplace_back(part);
+    }
+    return out;
+}
+
 std::string driveRoot(char drive) {
-    const char letter = upper(drive);
+    const char letter = toUpper(drive);
     if (letter < 'A' || letter > 'Z') return "/";
     const std::string& root = driveMap().roots[letter - 'A'];
     return root.empty() ? "/" : root;
 }
 
-char driveOf(std::string_view dosPath) { return hasDrive(dosPath) ? upper(dosPath[0]) : 0; }
+char driveOf(std::string_view dosPath) { return hasDrive(dosPath) ? toUpper(dosPath[0]) : 0; }
 
 void reloadDriveMap() {
     driveMap().load();
@@ -84,32 +109,21 @@ namespace internal {
 
 Resolved resolve(std::string_view dosPath) {
     Resolved out;
-    std::string_view rest = dosPath;
+    const DosPath parsed = parseDosPath(dosPath);
+    out.drive = parsed.drive;
     std::string base;  // "" is the current directory
-    if (hasDrive(rest)) {
-        out.drive = upper(rest[0]);
-        base = driveRoot(out.drive);
-        rest.remove_prefix(2);
-    } else if (!rest.empty() && isSeparator(rest.front())) {
-        base = "/";
-    }
-
-    std::vector<std::string_view> components;
-    while (!rest.empty()) {
-        std::size_t end = 0;
-        while (end < rest.size() && !isSeparator(rest[end])) ++end;
-        const std::string_view part = rest.substr(0, end);
-        if (!part.empty() && part != ".") components.push_back(part);
-        rest.remove_prefix(end < rest.size() ? end + 1 : end);
-    }
+    if (parsed.drive != 0) base = driveRoot(parsed.drive);
+    else if (parsed.rooted) base = "/";
+    const std::vector<std::string>& components = parsed.components;
 
     // Each component is looked up in the directory found so far: its exact
     // spelling, else a case-insensitive match. Once one is missing, nothing
-    // below it can exist, and the rest keep their spelling.
+    // below it can exist, and the rest keep their spelling. A leading `..`
+    // of a relative path is the current directory's parent.
     std::string current = base;
     bool existing = true;
     for (std::size_t i = 0; i < components.size(); ++i) {
-        const std::string_view part = components[i];
+        const std::string& part = components[i];
         std::string name(part);
         if (existing && part != "..") {
             if (!entryExists(join(current, part))) {

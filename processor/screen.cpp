@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dos/ascii.h"
 #include "msgbase/message_numbers.h"
 #include "processor/message_source.h"
 
@@ -23,8 +24,6 @@ constexpr ui::Attribute kPanelAttr = 0x13;
 
 // The notice line when the message base has none.
 constexpr const char* kDefaultNotice = "Korveld 1.0 - TIC file processor";
-
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -115,7 +114,7 @@ void buildProcessorScreen() noexcept {
 
 void showTicName(std::string_view name) noexcept {
     std::string upper(name);
-    for (char& c : upper) c = upperAscii(c);
+    dos::upperInPlace(upper);
     ui::printFormatted("%-15s ", upper.c_str());
 }
 
@@ -123,13 +122,27 @@ void showFileLine(const char* fileName, const char* areaName) noexcept {
     ui::printFormatted("-> %-15s  Area: %s", fileName, areaName);
 }
 
+void showActivityNote(std::string_view text) noexcept {
+    try {
+        std::string line = "\r\n   ";
+        for (const char c : text) line += static_cast<unsigned char>(c) < 0x20 ? '.' : c;
+        ui::writeText(line);
+    } catch (...) {
+    }
+}
+
 void showProgress(long processed, long total) noexcept {
     ProcessorWindows& windows = processorWindows();
     char text[64];
     std::snprintf(text, sizeof text, "[ Processed %ld of %ld ]", processed, total);
-    ui::activateWindow(windows.mainPanel);
-    ui::printAt(kProgressRow, kProgressColumn, kProgressAttr, text);
-    ui::activateWindow(windows.activity);
+    // The main panel comes to the front only for the write: a refresh in
+    // between would show it over the activity window's lines.
+    {
+        const ui::RefreshHold hold;
+        ui::activateWindow(windows.mainPanel);
+        ui::printAt(kProgressRow, kProgressColumn, kProgressAttr, text);
+        ui::activateWindow(windows.activity);
+    }
     // Between two TIC files: a resize since the last one is laid out now.
     ui::followResize();
 }

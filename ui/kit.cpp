@@ -114,7 +114,8 @@ void markRows(const Rect& area) {
 
 void followResize() {
     KitState& k = kit();
-    if (!k.started || k.suspended || !k.backend || k.inLayout) return;
+    // Never in the middle of a drawing that holds the refresh.
+    if (!k.started || k.suspended || !k.backend || k.inLayout || k.refreshHolds > 0) return;
     if (!k.backend->resized()) return;
     k.inLayout = true;
     k.smallAccepted = false;
@@ -139,7 +140,7 @@ void present(bool force) {
     KitState& k = kit();
     if (!k.started || k.suspended || !k.backend) return;
     const auto now = std::chrono::steady_clock::now();
-    if (!force && now - k.lastFlush < kRefreshInterval) return;
+    if (!force && (k.refreshHolds > 0 || now - k.lastFlush < kRefreshInterval)) return;
     if (force) followResize();
     if (noticeWanted()) {
         showRoomNotice(false);
@@ -353,6 +354,11 @@ void clearSelection() noexcept {
     const WindowHandle active = k.stack.activeHandle();
     std::erase_if(k.selections, [&](const auto& s) { return s.first == active; });
     afterChange();
+}
+
+RefreshHold::RefreshHold() noexcept { ++kit().refreshHolds; }
+RefreshHold::~RefreshHold() {
+    if (--kit().refreshHolds == 0) internal::present(false);
 }
 const std::string& messageBaseName() noexcept { return kit().baseName; }
 
