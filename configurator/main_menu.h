@@ -28,7 +28,7 @@ ui::MenuDefinition mainMenu(std::uint16_t lastChoice);
 // Ctrl-C: in ticconf a key like any other, which leaves the main menu for
 // the saving step as Esc does, and from a form (its changes kept) leads
 // there through the menu at once.
-inline constexpr ui::KeyCode kLeaveKey = 0x2E03;
+inline constexpr ui::KeyCode kLeaveKey = ui::key::kCtrlC;
 
 // Asks for the main menu to be left as soon as the running form ends (a
 // form's key routine saw the leave key).
