@@ -87,15 +87,15 @@ TEST_F(ProgramTest, WithoutConfigurationSaysSoOnStandardOutput) {
 }
 
 TEST_F(ProgramTest, HeadlessRunDoesTheWorkAndPrintsNothing) {
-    writeTic("test0001.tic", sampleWithCrLf("wwiv-fsxinfo.tic"));
-    writeInbound("fsxinfo.zip", "hello world\n");
+    writeTic("test0001.tic", fixtureWithCrLf("infopack.tic"));
+    writeInbound("hbrinfo.zip", "harbour net\n");
     writeTic("TEST0002.TIC", crlfLines({"Area NODEDIFF", "File test.zip", "Desc Weekly"}));
     writeInbound("TEST.ZIP", std::string(40000, 'n'));
     const Result result = ticproc({"/USEUPLOADEDBY"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(placedBytes("FSXINFO.ZIP"), "hello world\n");
+    EXPECT_EQ(placedBytes("HBRINFO.ZIP"), "harbour net\n");
     EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{});
     EXPECT_EQ(namesIn("INBOUND"), std::vector<std::string>{});
     const std::string list = this->list();
@@ -103,8 +103,8 @@ TEST_F(ProgramTest, HeadlessRunDoesTheWorkAndPrintsNothing) {
     dashed[2] = dashed[5] = '-';
     // Byte order: TEST0002.TIC comes before test0001.tic.
     EXPECT_TRUE(list.starts_with("TEST.ZIP        40000  " + dashed + "  Weekly\r\n")) << list;
-    EXPECT_NE(list.find("\r\nFSXINFO.ZIP        12  " + dashed + "  "), std::string::npos);
-    EXPECT_NE(list.find("| Uploaded by: Korveld " + processor::listDate(dos::today()) + " Area: FSX_INFO\r\n"),
+    EXPECT_NE(list.find("\r\nHBRINFO.ZIP        12  " + dashed + "  "), std::string::npos);
+    EXPECT_NE(list.find("| Uploaded by: Korveld " + processor::listDate(dos::today()) + " Area: HBR_INFO\r\n"),
               std::string::npos);
 }
 
