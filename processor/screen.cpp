@@ -107,6 +107,15 @@ void showFileLine(const char* fileName, const char* areaName) noexcept {
     ui::printFormatted("-> %-15s  Area: %s", fileName, areaName);
 }
 
+void showActivityNote(std::string_view text) noexcept {
+    try {
+        std::string line = "\r\n   ";
+        for (const char c : text) line += static_cast<unsigned char>(c) < 0x20 ? '.' : c;
+        ui::writeText(line);
+    } catch (...) {
+    }
+}
+
 void showProgress(long processed, long total) noexcept {
     ProcessorWindows& windows = processorWindows();
     char text[64];

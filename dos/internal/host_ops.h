@@ -24,6 +24,12 @@ int linkUnnamedAt(int fd, int dir, const char* name) noexcept;
 // storage at once.
 int commitFileSystem(int fd) noexcept;
 
+// Copies up to `count` bytes from the position of `from` to the position of
+// `to` inside the kernel, moving both on: the bytes copied (0 at the
+// source's end), or -1 with errno (ENOSYS, EXDEV, EINVAL ... where the
+// kernel cannot copy between these files).
+long long copyInKernelOnce(int from, int to, long long count) noexcept;
+
 // The host path of the running program's own file; empty when unknown.
 std::string runningProgram();
 

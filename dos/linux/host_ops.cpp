@@ -1,6 +1,6 @@
 // The host operations on Linux: renameat2 for the rename that never
-// replaces, O_TMPFILE and linkat for unnamed files, syncfs, and /proc for
-// the program's own file.
+// replaces, O_TMPFILE and linkat for unnamed files, syncfs, copy_file_range
+// for the kernel's copy, and /proc for the program's own file.
 
 #include "dos/internal/host_ops.h"
 
@@ -36,6 +36,10 @@ int linkUnnamedAt(int fd, int dir, const char* name) noexcept {
 }
 
 int commitFileSystem(int fd) noexcept { return ::syncfs(fd); }
+
+long long copyInKernelOnce(int from, int to, long long count) noexcept {
+    return ::copy_file_range(from, nullptr, to, nullptr, static_cast<std::size_t>(count), 0);
+}
 
 std::string runningProgram() {
     char buffer[4096];
