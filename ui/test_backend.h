@@ -39,6 +39,10 @@ public:
     int caretColumn() const { return caretColumn_; }
     bool caretVisible() const { return caretVisible_; }
     int bells() const { return bells_; }
+    // The selected item the kit last reported (screen positions).
+    const Rect& selection() const { return selection_; }
+    // What the kit asked of the input (mouse, Ctrl-C as a key).
+    const InputRequests& requests() const { return requests_; }
     int flushes() const { return flushes_; }
     int keysLeft() const { return static_cast<int>(keys_.size()); }
     bool started() const { return started_; }
@@ -55,6 +59,8 @@ public:
     int start(std::string& error) override;
     void end() override;
     void writeCells(int row, int column, const Cell* cells, int count) override;
+    void setSelection(const Rect& area) override { selection_ = area; }
+    void request(const InputRequests& requests) override { requests_ = requests; }
     void setCaret(int row, int column, bool visible) override;
     void flush() override;
     KeyCode readKey(int timeoutMs) override;
@@ -90,6 +96,8 @@ private:
     bool effects_ = false;
     bool interactive_ = true;
     std::vector<Screen> frames_;
+    Rect selection_;
+    InputRequests requests_;
 };
 
 }  // namespace ui
