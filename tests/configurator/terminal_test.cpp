@@ -326,10 +326,18 @@ TEST_F(TerminalTest, WithoutTheMessageBaseItSaysSoAndChangesNothing) {
                           << "'\n"
                           << "echo \"[ticconf exit $?]\"\n"
                           << "exec sleep 3600\n";
-    TmuxPane s(TmuxPane::script(script));
+    // Wide, so that no place is broken over two rows.
+    TmuxPane s(TmuxPane::script(script), 250, 25);
     ASSERT_TRUE(s.started());
     EXPECT_TRUE(s.waitFor("[ticconf exit 1]")) << s.lastScreen();
     EXPECT_TRUE(s.waitFor("KORVELD.HLP")) << s.lastScreen();
+    // Each place it looked, by name.
+    const std::string said = s.capture();
+    for (const std::string& place : {(scratch_ / "bin").string() + " (the program's directory)",
+                                     (scratch_ / "cwd").string() + " (the current directory)",
+                                     std::string("each directory of PATH (/usr/bin:/bin)"),
+                                     std::string(KORVELD_DATA_DIR) + " (the installed data directory)"})
+        EXPECT_NE(said.find(place), std::string::npos) << place << "\n" << said;
     EXPECT_EQ(config(), "kept");
 }
 
