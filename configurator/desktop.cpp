@@ -1,5 +1,8 @@
 #include "configurator/desktop.h"
 
+#include <algorithm>
+#include <string>
+
 #include "configurator/texts.h"
 
 namespace configurator {
@@ -59,9 +62,23 @@ void openFormFrame(std::string_view title) noexcept {
     ui::borderText(ui::BorderSide::Bottom, 20, kHintAttr, texts.hintFormLeave);
     ui::printCentered(0, kHeadingAttr, title);
     ui::printCentered(1, kHeadingAttr, texts.noticeLine);
-    // 79 long: the kit cuts it to the inside, and its ends join the border.
-    ui::horizontalLine(2, 0, kLayoutColumns - 1, ui::LineType::Single, kLineAttr);
+    // Across the whole inside (79 long on 80 columns, cut by the kit to the
+    // inside), its ends joined to the border at any width.
+    ui::horizontalLine(2, 0, std::max(kLayoutColumns - 1, columns - 2), ui::LineType::Single, kLineAttr);
     formWork = ui::openWindow(4, 1, rows - 2, columns - 2, ui::Border::None, 0x13, 0x1F);
+}
+
+void showEditingMode(bool inserting) noexcept {
+    if (formFrame == ui::kNoWindow) return;
+    const EditorTexts& texts = editorTexts();
+    const std::string word = " " + (inserting ? texts.insertWord : texts.overtypeWord) + " ";
+    const std::size_t room = std::max(texts.insertWord.size(), texts.overtypeWord.size()) + 2;
+    // Right-aligned before the corner, on border line where the word is
+    // the shorter of the two.
+    const int offset = ui::screenColumns() - 1 - static_cast<int>(room);
+    ui::borderText(formFrame, ui::BorderSide::Bottom, offset, kLineAttr, std::string(room, static_cast<char>(0xCD)));
+    ui::borderText(formFrame, ui::BorderSide::Bottom, offset + static_cast<int>(room - word.size()), kHintAttr,
+                   word);
 }
 
 void closeFormFrame() noexcept {

@@ -48,6 +48,8 @@ public:
     virtual void writeCells(int row, int column, const Cell* cells, int count) = 0;
     // The caret (hardware cursor): where and whether it shows.
     virtual void setCaret(int row, int column, bool visible) = 0;
+    // Its shape: a block, or the terminal's usual one (an underline).
+    virtual void setCaretShape(bool /*block*/) {}
     // Makes what was written visible.
     virtual void flush() = 0;
 

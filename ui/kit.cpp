@@ -109,6 +109,7 @@ int kitStart(const char* messageBase, std::unique_ptr<Backend> backend, std::str
         k.pushed.clear();
         k.caretShown = false;
         k.savedCaret = false;
+        k.caretShape = CaretShape::Underline;
         k.suspended = false;
         k.baseName = messageBase != nullptr ? messageBase : "";
         k.started = true;
@@ -167,6 +168,13 @@ void hideCursor() noexcept {
 }
 void showCursor() noexcept {
     kit().caretShown = true;
+    afterChange();
+}
+void setCaretShape(CaretShape shape) noexcept {
+    internal::KitState& k = kit();
+    if (!k.started || k.caretShape == shape) return;
+    k.caretShape = shape;
+    k.backend->setCaretShape(shape == CaretShape::Block);
     afterChange();
 }
 

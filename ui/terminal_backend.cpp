@@ -88,6 +88,11 @@ public:
 
     void end() override {
         if (screen_ == nullptr) return;
+        // The user's own caret shape back, when the program changed it.
+        if (shapeShown_ >= 0) {
+            if (const char* reset = capability("Se")) putp(reset);
+            shapeShown_ = -1;
+        }
         curs_set(1);
         endwin();
         cursesActive = 0;
@@ -118,8 +123,19 @@ public:
         caretVisible_ = visible && row >= 0 && row < LINES && column >= 0 && column < COLS;
     }
 
+    void setCaretShape(bool block) override { shapeWanted_ = block ? 1 : 0; }
+
     void flush() override {
         pumpInput();
+        if (shapeWanted_ >= 0 && shapeWanted_ != shapeShown_) {
+            // DECSCUSR, where the terminal has it: 2 a steady block, 4 a
+            // steady underline.
+            if (const char* shape = capability("Ss")) {
+                putp(tiparm(shape, shapeWanted_ == 1 ? 2 : 4));
+                std::fflush(stdout);
+            }
+            shapeShown_ = shapeWanted_;
+        }
         curs_set(caretVisible_ ? 1 : 0);
         if (caretVisible_) wmove(stdscr, caretRow_, caretColumn_);
         wnoutrefresh(stdscr);
@@ -161,6 +177,12 @@ public:
     void pause(int milliseconds) override { napms(milliseconds); }
 
 private:
+    // A string capability of the terminal, nullptr where it has none.
+    static const char* capability(const char* name) {
+        const char* value = tigetstr(name);
+        return value != nullptr && value != reinterpret_cast<const char*>(-1) ? value : nullptr;
+    }
+
     void setupColours() {
         if (!has_colors()) return;
         start_color();
@@ -290,6 +312,8 @@ private:
     int caretRow_ = 0;
     int caretColumn_ = 0;
     bool caretVisible_ = false;
+    int shapeWanted_ = -1;  // -1 never asked; 0 underline; 1 block
+    int shapeShown_ = -1;
     int mouseRow_ = 0;
     int mouseColumn_ = 0;
 };

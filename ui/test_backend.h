@@ -38,6 +38,7 @@ public:
     int caretRow() const { return caretRow_; }
     int caretColumn() const { return caretColumn_; }
     bool caretVisible() const { return caretVisible_; }
+    bool caretBlock() const { return caretBlock_; }
     int bells() const { return bells_; }
     int flushes() const { return flushes_; }
     int keysLeft() const { return static_cast<int>(keys_.size()); }
@@ -56,6 +57,7 @@ public:
     void end() override;
     void writeCells(int row, int column, const Cell* cells, int count) override;
     void setCaret(int row, int column, bool visible) override;
+    void setCaretShape(bool block) override { caretBlock_ = block; }
     void flush() override;
     KeyCode readKey(int timeoutMs) override;
     void mousePosition(int& row, int& column) const override;
@@ -81,6 +83,7 @@ private:
     int caretRow_ = 0;
     int caretColumn_ = 0;
     bool caretVisible_ = false;
+    bool caretBlock_ = false;
     int bells_ = 0;
     int flushes_ = 0;
     bool started_ = false;
