@@ -102,7 +102,14 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
         std::fprintf(stderr, "ticconf: %s\n", error.c_str());
         return 1;
     }
-    if (ui::kitStart(kMessageBase, std::move(backend), &error) != 0) {
+    // The editor takes the mouse, and Ctrl-C as a key (it leads to the save
+    // question, never straight out); it waits for room on a small terminal.
+    ui::KitOptions options;
+    options.mouse = true;
+    options.interruptKey = true;
+    options.waitForRoom = true;
+    options.program = "ticconf";
+    if (ui::kitStart(kMessageBase, options, std::move(backend), &error) != 0) {
         std::fprintf(stderr, "ticconf: %s\n", error.c_str());
         return 1;
     }

@@ -14,7 +14,8 @@
 //   Up / Down            the bar to the previous / next available item,
 //                        wrapping at both ends (Left / Right in a
 //                        horizontal menu; both pairs work in either)
-//   Home / End           the first / last available item
+//   Home / End           the first / last available item (PgUp / PgDn
+//                        and their Ctrl forms alike)
 //   a select letter      (either case) chooses its item at once
 //   Esc                  leaves the menu: 0 comes back
 //   F1                   the help page of the item under the bar (help.h);

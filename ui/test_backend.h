@@ -40,6 +40,10 @@ public:
     bool caretVisible() const { return caretVisible_; }
     bool caretBlock() const { return caretBlock_; }
     int bells() const { return bells_; }
+    // The selected item the kit last reported (screen positions).
+    const Rect& selection() const { return selection_; }
+    // What the kit asked of the input (mouse, Ctrl-C as a key).
+    const InputRequests& requests() const { return requests_; }
     int flushes() const { return flushes_; }
     int keysLeft() const { return static_cast<int>(keys_.size()); }
     bool started() const { return started_; }
@@ -56,6 +60,8 @@ public:
     int start(std::string& error) override;
     void end() override;
     void writeCells(int row, int column, const Cell* cells, int count) override;
+    void setSelection(const Rect& area) override { selection_ = area; }
+    void request(const InputRequests& requests) override { requests_ = requests; }
     void setCaret(int row, int column, bool visible) override;
     void setCaretShape(bool block) override { caretBlock_ = block; }
     void flush() override;
@@ -93,6 +99,8 @@ private:
     bool effects_ = false;
     bool interactive_ = true;
     std::vector<Screen> frames_;
+    Rect selection_;
+    InputRequests requests_;
 };
 
 }  // namespace ui

@@ -22,9 +22,10 @@ const std::map<std::uint16_t, const msgbase::SourceText*>& byNumber() {
     return map;
 }
 
-const std::string& text(std::uint16_t number) {
+// Numbers come as int so that a loop can count through a block (0x2031 + i).
+const std::string& text(int number) {
     static const std::string none;
-    const auto found = byNumber().find(number);
+    const auto found = byNumber().find(static_cast<std::uint16_t>(number));
     return found == byNumber().end() ? none : found->second->decoded;
 }
 
@@ -65,7 +66,7 @@ TEST(Texts, EveryNumberOfTheProgramsAndTheKitIsThere) {
     for (const auto& r : ranges) {
         for (unsigned n = r.first; n <= r.last; ++n) {
             EXPECT_TRUE(has(static_cast<std::uint16_t>(n))) << std::hex << "message 0x" << n;
-            EXPECT_FALSE(text(static_cast<std::uint16_t>(n)).empty()) << std::hex << "message 0x" << n;
+            EXPECT_FALSE(text(static_cast<int>(n)).empty()) << std::hex << "message 0x" << n;
         }
     }
 }

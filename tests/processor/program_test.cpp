@@ -108,6 +108,27 @@ TEST_F(ProgramTest, HeadlessRunDoesTheWorkAndPrintsNothing) {
               std::string::npos);
 }
 
+TEST_F(ProgramTest, HeadlessCheckSaysOnStandardErrorWhyAFileIsNotPlaced) {
+    // The fsxinfo sample states Size 12 and Crc AF083B2D: zlib.crc32 of
+    // "hello world\n", computed outside the project.
+    writeTic("test0001.tic", sampleWithCrLf("wwiv-fsxinfo.tic"));
+    writeInbound("fsxinfo.zip", "hello world\n");
+    // A TIC file name with a byte that is no ASCII is shown escaped.
+    writeTic("T\xE9ST0002.TIC", crlfLines({"Area NODEDIFF", "File test.zip", "Crc AF083B2E"}));
+    writeInbound("TEST.ZIP", "hello world\n");
+    const Result result = ticproc({"/CheckCrc"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "ticproc: T\\xE9ST0002.TIC: TEST.ZIP not placed: CRC AF083B2D, the TIC file says AF083B2E; "
+              "TIC file renamed to T\\xE9ST0002.BAD\n");
+    EXPECT_EQ(placedBytes("FSXINFO.ZIP"), "hello world\n");
+    EXPECT_EQ(namesIn("FILES"), std::vector<std::string>{"FSXINFO.ZIP"});
+    EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{"T\xE9ST0002.BAD"});
+    EXPECT_EQ(namesIn("INBOUND"), std::vector<std::string>{"TEST.ZIP"});
+    EXPECT_EQ(list().find("TEST.ZIP"), std::string::npos);
+}
+
 TEST_F(ProgramTest, UnopenableListShowsTheErrorOnStandardError) {
     config::setField(configuration().newFilesList, "C:\\NODIR\\NEWFILES.TXT");
     writeConfig();
@@ -230,8 +251,9 @@ TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
         const bool shown = !lines.empty();
         for (std::size_t i = 0; i < lines.size(); ++i) {
             names.insert(lines[i].substr(0, 9));
-            if (i + 1 < lines.size())
+            if (i + 1 < lines.size()) {
                 EXPECT_NE(lines[i].find("-> " + lines[i].substr(0, 5) + ".ZIP"), std::string::npos) << lines[i];
+            }
         }
         std::string panel;
         for (const std::string& line : frame.activity) panel += line + "\n";
