@@ -30,6 +30,45 @@ void applyOption(const char* argument) noexcept {
     }
 }
 
+namespace {
+
+bool isOption(const char* argument) noexcept {
+    return isWholeWord(argument, "/NORECEIVEDBY") || isWholeWord(argument, "/USEUPLOADEDBY") ||
+           dos::startsFolded(argument, "/SWAPTYPE:");
+}
+
+}  // namespace
+
+CommandLineRequest commandLineRequest(int argc, const char* const* argv, std::vector<std::string>& unknown) {
+    unknown.clear();
+    CommandLineRequest request = CommandLineRequest::Run;
+    for (int i = 1; i < argc; ++i) {
+        if (!argv[i]) continue;
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h" || argument == "/?") return CommandLineRequest::Usage;
+        if (argument == "--version")
+            request = CommandLineRequest::Version;
+        else if (!isOption(argv[i]))
+            unknown.emplace_back(argument);
+    }
+    return request;
+}
+
+const char* usageText() noexcept {
+    return "Usage: ticproc [/NORECEIVEDBY] [/USEUPLOADEDBY] [/SWAPTYPE:A|E|X|D]\n"
+           "Files the received files named by the TIC files in the TIC directory\n"
+           "into the files area and lists them, as KORVELD.CFG in the current\n"
+           "directory says. See ticproc(1).\n"
+           "  /NORECEIVEDBY   no closing line under the list entries\n"
+           "  /USEUPLOADEDBY  \"Uploaded by:\" in place of \"Received by:\"\n"
+           "  /SWAPTYPE:x     where the program's swap record goes while an archiver runs:\n"
+           "                  A or D a disk file, E or X none (the archiver is not run)\n"
+           "  --help, -h, /?  this text\n"
+           "  --version       the version\n";
+}
+
+std::string versionLine() { return std::string("ticproc (Korveld) ") + KORVELD_VERSION; }
+
 void readOptions(int argc, const char* const* argv) noexcept {
     for (int i = 1; i < argc; ++i) {
         if (argv[i]) applyOption(argv[i]);

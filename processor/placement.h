@@ -22,6 +22,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "processor/file_identity.h"
 
 namespace processor {
 
@@ -46,6 +47,7 @@ struct PendingCopy {
     std::string directory;    // the destination directory
     dos::Handle handle = dos::kNoHandle;  // held open: the lock marks it live
     long long size = 0;
+    FileVersion source;  // the received file as it was copied
 };
 
 // Writes the temporary copy: kCopied when `copy` holds a complete one, else a
