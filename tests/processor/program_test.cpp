@@ -169,7 +169,7 @@ TEST_F(ProgramTest, HelpAndVersionDoNothingElse) {
         const char* starts;
     };
     const Case cases[] = {
-        {{"--help"}, "Usage: ticproc [/NORECEIVEDBY] [/USEUPLOADEDBY] [/SWAPTYPE:A|E|X|D]\n"},
+        {{"--help"}, "Usage: ticproc [/NORECEIVEDBY] [/USEUPLOADEDBY] [/CHECKCRC] [/SWAPTYPE:A|E|X|D]\n"},
         {{"-h"}, "Usage: ticproc "},
         {{"/?"}, "Usage: ticproc "},
         {{"/NORECEIVEDBY", "--help", "--bogus"}, "Usage: ticproc "},

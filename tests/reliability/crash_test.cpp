@@ -238,7 +238,9 @@ TEST(JournalRemovalKillTest, NewFilesUnderNamesUsedBeforeAreNeverTakenForTheReco
         installation.receive(first);
         if (!runKilledAtJournalRemoval(installation)) GTEST_SKIP() << "ptrace is not permitted here";
         ASSERT_FALSE(fs::exists(installation.ticDir() / "T1.TIC"));
-        if (runInBetween) ASSERT_EQ(installation.run().status, 0);
+        if (runInBetween) {
+            ASSERT_EQ(installation.run().status, 0);
+        }
 
         const Received newTic{"T1.TIC", "G.DAT", contentsFor(42, 7000)};
         const Received again{"T2.TIC", "F.DAT", contentsFor(43, 6000)};  // version 2
