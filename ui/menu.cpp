@@ -101,7 +101,8 @@ int chooseItem(const MenuDefinition& menu) {
         setHelpContext(item.helpPage);
         drawMenu(menu, item.tag);
         const KeyCode key = readKey();
-        if (key == key::kEsc) {
+        if (key == key::kEsc ||
+            std::find(menu.leaveKeys.begin(), menu.leaveKeys.end(), key) != menu.leaveKeys.end()) {
             result = 0;
             break;
         }

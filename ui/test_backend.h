@@ -4,7 +4,8 @@
 // Give it to kitStart; keep a pointer to it for the test. It shows exactly
 // what the kit hands it (the cells a terminal would show), counts the bells,
 // and records suspend and resume. When the script runs out, readKey returns
-// Esc so that no test can hang.
+// Esc, and from then on the backend is not interactive (nobody is left to
+// answer), so that no test can hang.
 
 #include <deque>
 #include <initializer_list>
@@ -55,7 +56,7 @@ public:
     // effects are on (to see a slide step by step).
     const std::vector<Screen>& frames() const { return frames_; }
 
-    bool interactive() const override { return interactive_; }
+    bool interactive() const override { return interactive_ && !scriptEnded_; }
     bool effects() const override { return effects_; }
     ScreenSize size() const override { return size_; }
     bool startScreen(Screen& screen) const override;
@@ -86,6 +87,7 @@ private:
     bool haveStart_ = false;
     Screen shown_;
     std::deque<Event> keys_;
+    bool scriptEnded_ = false;  // a wait found the script empty
     int mouseRow_ = 0;
     int mouseColumn_ = 0;
     int caretRow_ = 0;
