@@ -128,6 +128,10 @@ HelpPage parseHelpPage(std::string_view decoded);
 void useBuiltInBase(std::string_view bytes) noexcept;
 // The bytes given to useBuiltInBase (empty: none).
 std::string_view builtInBase() noexcept;
+// Where open() looks for a base file of that name, in its order, each place
+// as a person reads it ("/opt/korveld/bin (the program's directory)"), for
+// the message that says a base was not found.
+std::vector<std::string> searchPlaces(const char* name);
 
 // The kit's one message base, used by both programs through these calls.
 MessageBase& defaultBase() noexcept;

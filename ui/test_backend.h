@@ -30,6 +30,9 @@ public:
     void queueMouse(KeyCode event, int row, int column);
     // Makes the next resized() report true, with a new size.
     void resize(int rows, int columns);
+    // The same, in turn with the keys: the size changes when the kit reads
+    // this far (readKey then reports no key, as a terminal does).
+    void queueResize(int rows, int columns);
     // Whether effects run (a test of the slide's steps); off by default.
     void setEffects(bool on) { effects_ = on; }
     void setInteractive(bool on) { interactive_ = on; }
@@ -39,6 +42,7 @@ public:
     int caretRow() const { return caretRow_; }
     int caretColumn() const { return caretColumn_; }
     bool caretVisible() const { return caretVisible_; }
+    bool caretBlock() const { return caretBlock_; }
     int bells() const { return bells_; }
     // The selected item the kit last reported (screen positions).
     const Rect& selection() const { return selection_; }
@@ -63,6 +67,7 @@ public:
     void setSelection(const Rect& area) override { selection_ = area; }
     void request(const InputRequests& requests) override { requests_ = requests; }
     void setCaret(int row, int column, bool visible) override;
+    void setCaretShape(bool block) override { caretBlock_ = block; }
     void flush() override;
     KeyCode readKey(int timeoutMs) override;
     void mousePosition(int& row, int& column) const override;
@@ -77,6 +82,7 @@ private:
         KeyCode key;
         int row;
         int column;
+        bool resize = false;  // row and column are then the new size
     };
     ScreenSize size_;
     Screen start_;
@@ -89,6 +95,7 @@ private:
     int caretRow_ = 0;
     int caretColumn_ = 0;
     bool caretVisible_ = false;
+    bool caretBlock_ = false;
     int bells_ = 0;
     int flushes_ = 0;
     bool started_ = false;
