@@ -62,7 +62,8 @@ public:
     // whole model again.
     virtual bool resized() { return false; }
 
-    // Leaves the display to a child program and takes it back afterwards.
+    // Around a child program, which never gets the display: what the
+    // backend needs to do before and after it (a terminal stays as it is).
     virtual void suspend() = 0;
     virtual void resume() = 0;
 
