@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "dos/ascii.h"
+
 namespace configurator {
 namespace {
 
@@ -40,7 +42,7 @@ ui::KeyCode escapeAccepts(ui::KeyCode key) noexcept {
 OptionsKeyAction decideOptionsKey(ui::KeyCode key, std::string_view field,
                                   std::string_view yesWord, std::string_view noWord) noexcept {
     char ch = static_cast<char>(ui::keyChar(key));
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    ch = dos::toUpper(ch);
     const char yes = firstOf(yesWord);
     const char no = firstOf(noWord);
 

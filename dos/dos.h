@@ -11,6 +11,7 @@
 // read or write fault, drive not ready) pass through the installed
 // critical-error handler first (critical.h); ordinary failures are plain -1.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -23,9 +24,28 @@ inline constexpr Handle kNoHandle = -1;
 
 enum class Access { Read, Write, ReadWrite };
 enum class Seek { Set, Current, End };
+// Whether an open follows a symbolic link in the last component. Received
+// files, TIC files and FILE_ID.DIZ are never links (Refuse); the list, the
+// configuration and the message base may be (Follow).
+enum class Links { Follow, Refuse };
 
-// Opens an existing file. -1 when it is not there or cannot be opened.
-Handle open(const char* path, Access access);
+// The errno of an open that found something other than an ordinary file
+// (a pipe, device or socket, or a link where links are refused). Linux has
+// no code of its own for it; errorText names it.
+inline constexpr int kErrorNotOrdinaryFile = EMEDIUMTYPE;
+
+// Opens an existing ordinary file. The open never blocks and never lets a
+// pipe, device or socket through (nor a directory, nor a link with
+// Links::Refuse): what is checked is the opened file itself, so nothing can
+// be swapped in between a test and the open. -1 (with errno) when it is not
+// there, is not an ordinary file or cannot be opened.
+Handle open(const char* path, Access access, Links links = Links::Follow);
+// The same open for a host path (no drive map, no case matching), for the
+// layers that find their files on the host themselves (the message base).
+Handle openHost(const char* hostPath, Access access, Links links = Links::Follow);
+// The host's reason for a failure, in words for a message (strerror, and
+// kErrorNotOrdinaryFile as "not an ordinary file").
+const char* errorText(int error);
 // Creates a file for reading and writing, or cuts an existing one to nothing
 // (the same file: its name and links are kept).
 Handle create(const char* path);

@@ -6,12 +6,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "dos/critical.h"
 #include "dos/dos.h"
 #include "dos/internal/dir_cache.h"
 #include "dos/internal/host_path.h"
+#include "dos/internal/safe_open.h"
 
 namespace dos {
 namespace {
@@ -70,7 +72,23 @@ Outcome afterFailure(char drive, bool writing, DiskArea area) {
     }
 }
 
-Handle openHost(const internal::Resolved& where, int flags, bool writing) {
+// Opens an existing file by the open rule (safe_open.h), handing host
+// errors that DOS raised as critical errors to the handler.
+Handle openExisting(const internal::Resolved& where, int flags, Links links) {
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    for (;;) {
+        const int fd = internal::openOrdinaryAt(AT_FDCWD, where.path.c_str(), flags, links);
+        if (fd >= 0) {
+            rememberDrive(fd, where.drive);
+            return fd;
+        }
+        if (errno == EINTR) continue;
+        if (afterFailure(where.drive, writing, DiskArea::Directory) != Outcome::Retry) return kNoHandle;
+    }
+}
+
+// The open of a create call (O_CREAT with O_EXCL or O_TRUNC).
+Handle openCreating(const internal::Resolved& where, int flags, bool writing) {
     for (;;) {
         const int fd = ::open(where.path.c_str(), flags | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -88,20 +106,76 @@ Handle openHost(const internal::Resolved& where, int flags, bool writing) {
     }
 }
 
+int accessFlags(Access access) {
+    return access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
+}
+
 Handle createHost(const char* path, int extra) {
     const auto where = internal::resolve(path);
     internal::DirectoryChange change(where.directory);
     const bool existed = (extra & O_EXCL) == 0 && exists(path);
-    const Handle fd = openHost(where, O_RDWR | O_CREAT | extra, true);
+    const Handle fd = openCreating(where, O_RDWR | O_CREAT | extra, true);
     if (fd >= 0 && !existed) change.succeeded(where.name, true);
     return fd;
 }
 
 }  // namespace
 
-Handle open(const char* path, Access access) {
-    const int flags = access == Access::Read ? O_RDONLY : access == Access::Write ? O_WRONLY : O_RDWR;
-    return openHost(internal::resolve(path), flags, access != Access::Read);
+namespace internal {
+
+int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links) noexcept {
+    int flags = accessFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (links == Links::Refuse) flags |= O_NOFOLLOW;
+    const int fd = ::openat(directory, name, flags);
+    if (fd < 0) {
+        const int error = errno;
+        // A pipe without a reader refuses a non-blocking open for writing
+        // (ENXIO), a socket any open, a link under O_NOFOLLOW gives ELOOP:
+        // say what the name is rather than pass on a reason (a drive not
+        // ready) that would send the user to the hardware.
+        struct stat st {};
+        if ((error == ENXIO || error == EOPNOTSUPP || error == ELOOP) &&
+            ::fstatat(directory, name, &st, links == Links::Refuse ? AT_SYMLINK_NOFOLLOW : 0) == 0 &&
+            !S_ISREG(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : kErrorNotOrdinaryFile;
+        } else {
+            errno = error;
+        }
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : kErrorNotOrdinaryFile;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    // An ordinary file: reads and writes may block as usual from here on.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace internal
+
+Handle open(const char* path, Access access, Links links) {
+    return openExisting(internal::resolve(path), accessFlags(access), links);
+}
+
+Handle openHost(const char* hostPath, Access access, Links links) {
+    internal::Resolved where;
+    where.path = hostPath ? hostPath : "";
+    return openExisting(where, accessFlags(access), links);
+}
+
+const char* errorText(int error) {
+    if (error == kErrorNotOrdinaryFile) return "not an ordinary file";
+    return std::strerror(error);
 }
 
 Handle create(const char* path) { return createHost(path, O_TRUNC); }

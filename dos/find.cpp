@@ -12,44 +12,6 @@
 namespace dos {
 namespace {
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// One part of a name (the name proper, or the extension) against one part of
-// a pattern. `*` matches any run of characters, `?` one character, or none
-// when only wildcards are left in the pattern part (DOS pads names with
-// blanks that `?` matches).
-bool matchPart(std::string_view pattern, std::string_view text) {
-    std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
-    while (t < text.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            resume = t;
-        } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(text[t]))) {
-            ++p;
-            ++t;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            t = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) ++p;
-    return p == pattern.size();
-}
-
-// Splits a name at its last dot into the name proper and the extension.
-void splitName(std::string_view name, std::string_view& base, std::string_view& extension) {
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) {
-        base = name;
-        extension = {};
-    } else {
-        base = name.substr(0, dot);
-        extension = name.substr(dot + 1);
-    }
-}
-
 bool wanted(const std::string& directory, const dirent* entry, unsigned attributes, FindData& data) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") return false;
@@ -91,20 +53,6 @@ int advance(FindData& data, unsigned attributes) {
 }
 
 }  // namespace
-
-bool wildcardMatch(std::string_view pattern, std::string_view name) {
-    if (pattern == "*" || pattern == "*.*") return true;
-    std::string_view patternBase, patternExtension, nameBase, nameExtension;
-    splitName(pattern, patternBase, patternExtension);
-    splitName(name, nameBase, nameExtension);
-    if (pattern.find('.') == std::string_view::npos) {
-        // No extension in the pattern: the name must have none either, unless
-        // the pattern ends in `*`, which runs across the dot.
-        if (!pattern.empty() && pattern.back() == '*') return matchPart(pattern, name);
-        return nameExtension.empty() && matchPart(patternBase, nameBase);
-    }
-    return matchPart(patternBase, nameBase) && matchPart(patternExtension, nameExtension);
-}
 
 int findFirst(const char* pattern, unsigned attributes, FindData& data) {
     const auto where = internal::resolve(pattern);

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/wildcard.h"
+
 namespace dos {
 
 inline constexpr unsigned kAttrReadOnly = 0x01;
@@ -41,9 +43,5 @@ struct FindData {
 // 0 when a name was found, -1 when none (no more files).
 int findFirst(const char* pattern, unsigned attributes, FindData& data);
 int findNext(FindData& data);
-
-// DOS wildcard matching of one name against one pattern, without regard to
-// case.
-bool wildcardMatch(std::string_view pattern, std::string_view name);
 
 }  // namespace dos

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dos/ascii.h"
 #include "dos/internal/dir_cache.h"
 #include "dos/internal/host_path.h"
 
@@ -14,10 +15,8 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool hasDrive(std::string_view path) {
-    return path.size() >= 2 && path[1] == ':' && upper(path[0]) >= 'A' && upper(path[0]) <= 'Z';
+    return path.size() >= 2 && path[1] == ':' && toUpper(path[0]) >= 'A' && toUpper(path[0]) <= 'Z';
 }
 
 // Drive letter -> host directory, from KORVELD_DRIVES ("C=/srv/bbs/c;D=/mnt").
@@ -36,7 +35,7 @@ struct DriveMap {
             std::string_view entry = rest.substr(0, end);
             rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
             if (entry.size() < 3 || entry[1] != '=') continue;
-            const char letter = upper(entry[0]);
+            const char letter = toUpper(entry[0]);
             if (letter < 'A' || letter > 'Z') continue;
             std::string root(entry.substr(2));
             while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -65,13 +64,13 @@ std::string join(const std::string& directory, std::string_view name) {
 }  // namespace
 
 std::string driveRoot(char drive) {
-    const char letter = upper(drive);
+    const char letter = toUpper(drive);
     if (letter < 'A' || letter > 'Z') return "/";
     const std::string& root = driveMap().roots[letter - 'A'];
     return root.empty() ? "/" : root;
 }
 
-char driveOf(std::string_view dosPath) { return hasDrive(dosPath) ? upper(dosPath[0]) : 0; }
+char driveOf(std::string_view dosPath) { return hasDrive(dosPath) ? toUpper(dosPath[0]) : 0; }
 
 void reloadDriveMap() {
     driveMap().load();
@@ -87,7 +86,7 @@ Resolved resolve(std::string_view dosPath) {
     std::string_view rest = dosPath;
     std::string base;  // "" is the current directory
     if (hasDrive(rest)) {
-        out.drive = upper(rest[0]);
+        out.drive = toUpper(rest[0]);
         base = driveRoot(out.drive);
         rest.remove_prefix(2);
     } else if (!rest.empty() && isSeparator(rest.front())) {

@@ -1,16 +1,15 @@
 // Where a message base is looked for: the program's own file, its resource
 // file, then the named base file along a list of directories.
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "dos/ascii.h"
+#include "dos/lookup.h"
 #include "dos/path.h"
 #include "msgbase/internal/state.h"
 #include "msgbase/message_base.h"
@@ -31,31 +30,11 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool equalNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::toupper(x) == std::toupper(y);
-           });
-}
-
 // A file of that name in a host directory, its spelling matched exactly
 // first, else without regard to case (the first such name in byte order).
 std::string findInDirectory(const std::string& dir, const std::string& name) {
     if (dir.empty()) return {};
-    const std::string exact = dir + "/" + name;
-    if (isRegularFile(exact)) return exact;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return {};
-    std::vector<std::string> matches;
-    while (const dirent* entry = ::readdir(d)) {
-        if (equalNoCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
-    }
-    ::closedir(d);
-    std::sort(matches.begin(), matches.end());
-    for (const auto& m : matches) {
-        if (isRegularFile(dir + "/" + m)) return dir + "/" + m;
-    }
-    return {};
+    return dos::findEntry(dir, name, isRegularFile, dos::equalFolded);
 }
 
 std::string programPath() {
@@ -76,7 +55,7 @@ std::string programBaseName(const std::string& path) {
     std::string name = path.substr(path.rfind('/') + 1);
     const auto dot = name.rfind('.');
     if (dot != std::string::npos && dot != 0) name.resize(dot);
-    for (auto& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    dos::upperInPlace(name);
     return name;
 }
 
@@ -116,33 +95,22 @@ int MessageBase::open(const char* name, ReadMode mode) noexcept {
                 if (isRegularFile(host) && tried(openFile(host, mode))) return 0;
                 continue;
             }
-            std::vector<std::string> places;
+            // The program's directory, the current one, then along PATH, the
+            // installed data and the data beside a moved installation.
+            const auto opens = [&](const std::string& p) { return isRegularFile(p) && tried(openFile(p, mode)); };
             if (!programDir.empty()) {
                 const std::string p = findInDirectory(programDir, n);
-                if (!p.empty()) places.push_back(p);
+                if (!p.empty() && tried(openFile(p, mode))) return 0;
             }
-            const std::string current = dos::hostPath(n);
-            if (isRegularFile(current)) places.push_back(current);
+            if (opens(dos::hostPath(n))) return 0;
             if (const char* path = std::getenv("PATH")) {
-                std::string list = path;
-                std::size_t start = 0;
-                while (start <= list.size()) {
-                    std::size_t end = list.find(':', start);
-                    if (end == std::string::npos) end = list.size();
-                    const std::string p = findInDirectory(list.substr(start, end - start), n);
-                    if (!p.empty()) places.push_back(p);
-                    start = end + 1;
-                }
+                if (!dos::findAlongPath(n, path, opens, dos::equalFolded).empty()) return 0;
             }
             const std::string installed = findInDirectory(KORVELD_DATA_DIR, n);
-            if (!installed.empty()) places.push_back(installed);
-            // An installation moved as a whole keeps its data beside bin/.
+            if (!installed.empty() && tried(openFile(installed, mode))) return 0;
             if (!programDir.empty()) {
                 const std::string moved = findInDirectory(programDir + "/" KORVELD_DATA_FROM_BIN, n);
-                if (!moved.empty()) places.push_back(moved);
-            }
-            for (const auto& p : places) {
-                if (tried(openFile(p, mode))) return 0;
+                if (!moved.empty() && tried(openFile(moved, mode))) return 0;
             }
         }
         state_->reset();

@@ -3,13 +3,13 @@
 
 #include "msgbase/message_base.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <new>
 
+#include "dos/dos.h"
 #include "msgbase/coder.h"
 #include "msgbase/format.h"
 #include "msgbase/internal/state.h"
@@ -114,7 +114,9 @@ int MessageBase::State::loadBlocks() noexcept {
 
 // Opens a host file and serves [offset, offset + length) of it as the base.
 int MessageBase::State::openRegion(const std::string& hostPath, std::uint64_t offset, std::uint64_t length) noexcept {
-    fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never blocks, and only an ordinary file (dos.h): a pipe put in the
+    // base's place must not hang either program at its start.
+    fd = dos::openHost(hostPath.c_str(), dos::Access::Read);
     if (fd < 0) return kErrorCannotOpen;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kErrorCannotOpen;
@@ -234,7 +236,7 @@ int MessageBase::setReadMode(ReadMode mode) noexcept {
     if (mode == ReadMode::InMemory) return s.error = s.loadBlocks();
     if (!s.fromImage) {
         // Back to reading from the file: it must be there again.
-        s.fd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+        s.fd = dos::openHost(s.path.c_str(), dos::Access::Read);
         if (s.fd < 0) return s.error = kErrorCannotOpen;
     }
     s.blocks.clear();

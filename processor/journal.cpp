@@ -210,7 +210,7 @@ void recoverJournals() noexcept {
              more = dos::findNext(found)) {
             if (!found.name.starts_with(kJournalPrefix) || !isAddressableEntryName(found.name)) continue;
             const std::string path = directory + found.name;
-            const dos::Handle handle = dos::open(path.c_str(), dos::Access::Read);
+            const dos::Handle handle = dos::open(path.c_str(), dos::Access::Read, dos::Links::Refuse);
             if (handle == dos::kNoHandle) continue;
             if (!isLeftover(handle)) {  // a live run's
                 dos::close(handle);

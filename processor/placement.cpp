@@ -171,7 +171,7 @@ int startCopy(const char* source, const char* destination, PendingCopy& copy) no
         // duplicate (which deletes the only copy).
         if (dos::exists(destination)) return dos::sameFile(source, destination) ? kSameFile : kDuplicate;
 
-        const dos::Handle in = dos::open(source, dos::Access::Read);
+        const dos::Handle in = dos::open(source, dos::Access::Read, dos::Links::Refuse);
         if (in == dos::kNoHandle) return kCannotCopy;
         copy.destination = destination;
         copy.directory = directoryOf(destination);
@@ -308,7 +308,7 @@ void removeLeftoverCopies() noexcept {
              more = dos::findNext(found)) {
             if (!found.name.starts_with(kPartialPrefix) || !isAddressableEntryName(found.name)) continue;
             const std::string path = directory + found.name;
-            const dos::Handle file = dos::open(path.c_str(), dos::Access::Read);
+            const dos::Handle file = dos::open(path.c_str(), dos::Access::Read, dos::Links::Refuse);
             const bool leftover = isLeftover(file);
             if (file != dos::kNoHandle) dos::close(file);
             if (leftover) dos::remove(path.c_str());

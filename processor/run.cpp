@@ -71,7 +71,7 @@ void processTicFile(RunState& state, const config::Record& configuration, const 
     showTicName(name);
     state.ticName = name;
     state.ticPath = std::string(config::fieldText(configuration.ticDirectory)) + name;
-    state.ticFile = dos::open(state.ticPath.c_str(), dos::Access::Read);
+    state.ticFile = dos::open(state.ticPath.c_str(), dos::Access::Read, dos::Links::Refuse);
     if (state.ticFile == dos::kNoHandle) return;  // stays for the next run
     // Another run at work on this TIC file has it; leave it to that run.
     if (!claimTicFile(state.ticFile)) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dos/ascii.h"
 #include "msgbase/message_numbers.h"
 #include "processor/message_source.h"
 
@@ -23,8 +24,6 @@ constexpr ui::Attribute kPanelAttr = 0x13;
 
 // The notice line when the message base has none.
 constexpr const char* kDefaultNotice = "Korveld 1.0 - TIC file processor";
-
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -100,7 +99,7 @@ void buildProcessorScreen() noexcept {
 
 void showTicName(std::string_view name) noexcept {
     std::string upper(name);
-    for (char& c : upper) c = upperAscii(c);
+    dos::upperInPlace(upper);
     ui::printFormatted("%-15s ", upper.c_str());
 }
 
@@ -112,6 +111,9 @@ void showProgress(long processed, long total) noexcept {
     ProcessorWindows& windows = processorWindows();
     char text[64];
     std::snprintf(text, sizeof text, "[ Processed %ld of %ld ]", processed, total);
+    // The main panel comes to the front only for the write: a refresh in
+    // between would show it over the activity window's lines.
+    const ui::RefreshHold hold;
     ui::activateWindow(windows.mainPanel);
     ui::printAt(kProgressRow, kProgressColumn, kProgressAttr, text);
     ui::activateWindow(windows.activity);

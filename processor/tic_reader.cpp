@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "config/config.h"
+#include "dos/ascii.h"
 #include "dos/dos.h"
 #include "dos/unnamed.h"
 #include "processor/archive.h"
@@ -19,24 +20,15 @@ namespace {
 
 constexpr const char* kArchiveDescriptionName = "FILE_ID.DIZ";
 
-char upperAscii(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-void upperCaseInPlace(char* text) noexcept {
-    for (; *text; ++text) *text = upperAscii(*text);
-}
-
 // True when `text` begins with `keyword`, ASCII letters without regard to case.
 bool startsWithKeyword(const char* text, std::string_view keyword) noexcept {
-    for (std::size_t i = 0; i < keyword.size(); ++i) {
-        if (text[i] == '\0' || upperAscii(text[i]) != keyword[i]) return false;
-    }
-    return true;
+    return dos::startsFolded(std::string_view(text, ::strnlen(text, keyword.size())), keyword);
 }
 
 // Copies a trimmed, upper-cased value into a field of `max` characters.
 void takeValue(char* field, std::size_t max, char* value) noexcept {
     config::trimInPlace(value);
-    upperCaseInPlace(value);
+    dos::upperInPlace(value);
     std::size_t length = std::strlen(value);
     if (length > max) length = max;
     std::memcpy(field, value, length);
@@ -74,7 +66,7 @@ void takeArchiveDescription() noexcept {
     // The archive is outside input, and so is what it unpacks: a FILE_ID.DIZ
     // that is a link would make any file we can read (or an endless device)
     // the public description. Only an ordinary file is read.
-    const dos::Handle file = dos::isFile(path.c_str()) ? dos::open(path.c_str(), dos::Access::Read) : dos::kNoHandle;
+    const dos::Handle file = dos::open(path.c_str(), dos::Access::Read, dos::Links::Refuse);
     if (file == dos::kNoHandle) {
         deleteTempDescription();
         return;
@@ -94,7 +86,7 @@ void takeArchiveDescription() noexcept {
 void handleFileLine(char* value) noexcept {
     RunState& state = runState();
     config::trimInPlace(value);
-    upperCaseInPlace(value);
+    dos::upperInPlace(value);
     const std::size_t length = std::strlen(value);
     takeValue(state.fileName, kFileNameMax, value);
     // A value that is too long or not a plain name is shown, but counts as a
@@ -109,7 +101,7 @@ void handleFileLine(char* value) noexcept {
 
     state.signatureByte = 0;
     const std::string inbound = inboundPath();
-    const dos::Handle file = dos::open(inbound.c_str(), dos::Access::Read);
+    const dos::Handle file = dos::open(inbound.c_str(), dos::Access::Read, dos::Links::Refuse);
     if (file != dos::kNoHandle) {
         unsigned char first = 0;
         if (dos::read(file, &first, 1) == 1) state.signatureByte = first;

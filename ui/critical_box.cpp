@@ -2,6 +2,7 @@
 #include <array>
 #include <vector>
 
+#include "dos/ascii.h"
 #include "ui/internal/kit_state.h"
 #include "ui/kit.h"
 
@@ -119,7 +120,7 @@ const Choice* choiceFor(KeyCode code, const Rect& inner) {
     }
     if (isMouseEvent(code)) return nullptr;
     std::uint8_t ch = keyChar(code);
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<std::uint8_t>(ch - 'a' + 'A');
+    ch = dos::toUpper(ch);
     for (const Choice& choice : kChoices)
         if (ch == static_cast<std::uint8_t>(choice.label[1])) return &choice;
     return nullptr;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "dos/ascii.h"
+
 namespace ui {
 namespace {
 
@@ -49,7 +51,7 @@ KeyCode keyForChar(std::uint8_t ch) {
 }
 
 KeyCode altKeyFor(std::uint8_t ch) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<std::uint8_t>(ch - 'a' + 'A');
+    ch = dos::toUpper(ch);
     if (ch >= 'A' && ch <= 'Z') return code(kPrintableScan[ch - 0x20], 0);
     if (ch >= '1' && ch <= '9') return code(static_cast<std::uint8_t>(0x78 + ch - '1'), 0);
     if (ch == '0') return 0x8100;

@@ -24,7 +24,7 @@ void present(bool force) {
     KitState& k = kit();
     if (!k.started || k.suspended || !k.backend) return;
     const auto now = std::chrono::steady_clock::now();
-    if (!force && now - k.lastFlush < kRefreshInterval) return;
+    if (!force && (k.refreshHolds > 0 || now - k.lastFlush < kRefreshInterval)) return;
     if (k.backend->resized()) k.stack.markAll();
     const Screen& screen = k.stack.composed();
     auto& dirty = k.stack.dirtyRows();
@@ -147,6 +147,11 @@ int screenRows() noexcept { return kit().started ? kit().stack.rows() : 25; }
 int screenColumns() noexcept { return kit().started ? kit().stack.columns() : 80; }
 const Screen& kitScreen() noexcept { return kit().started ? kit().stack.composed() : emptyScreen(); }
 void refreshScreen() noexcept { internal::present(true); }
+
+RefreshHold::RefreshHold() noexcept { ++kit().refreshHolds; }
+RefreshHold::~RefreshHold() {
+    if (--kit().refreshHolds == 0) internal::present(false);
+}
 const std::string& messageBaseName() noexcept { return kit().baseName; }
 
 // ---- Cursor, keys, effects ------------------------------------------------

@@ -77,6 +77,20 @@ const Screen& kitScreen() noexcept;
 // Hands the changed rows to the backend now.
 void refreshScreen() noexcept;
 
+// Holds the bounded refresh for a scope: what is drawn inside reaches the
+// backend as one change when the outermost hold ends, so no refresh shows a
+// step in between (a window brought to the front for a moment, as the
+// processor's main panel is for the progress line, would otherwise be what
+// the user sees until the next refresh). A wait for a key, an effect step or
+// a suspension still refreshes at once.
+class RefreshHold {
+public:
+    RefreshHold() noexcept;
+    ~RefreshHold();
+    RefreshHold(const RefreshHold&) = delete;
+    RefreshHold& operator=(const RefreshHold&) = delete;
+};
+
 // ---- Message texts -------------------------------------------------------
 
 // Where numbered texts come from: the program plugs in the message base

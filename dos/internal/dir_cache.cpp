@@ -3,9 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <unordered_map>
-#include <vector>
+
+#include "dos/lookup.h"
 
 namespace dos::internal {
 namespace {
@@ -23,9 +23,7 @@ struct Stamp {
 
 struct Directory {
     Stamp stamp;
-    // folded name -> the real names that fold to it, in byte order (almost
-    // always one; DOS could not hold two, the host can).
-    std::unordered_map<std::string, std::vector<std::string>> names;
+    Listing names;
 };
 
 std::unordered_map<std::string, Directory>& cache() {
@@ -42,20 +40,6 @@ bool stampOf(const std::string& directory, Stamp& stamp) {
     return true;
 }
 
-void addName(Directory& dir, const std::string& name) {
-    auto& spellings = dir.names[foldName(name)];
-    const auto at = std::lower_bound(spellings.begin(), spellings.end(), name);
-    if (at == spellings.end() || *at != name) spellings.insert(at, name);
-}
-
-void removeName(Directory& dir, const std::string& name) {
-    const auto it = dir.names.find(foldName(name));
-    if (it == dir.names.end()) return;
-    auto& spellings = it->second;
-    spellings.erase(std::remove(spellings.begin(), spellings.end(), name), spellings.end());
-    if (spellings.empty()) dir.names.erase(it);
-}
-
 bool scan(const std::string& directory, Directory& dir) {
     DIR* handle = ::opendir(directory.empty() ? "." : directory.c_str());
     if (handle == nullptr) return false;
@@ -63,7 +47,7 @@ bool scan(const std::string& directory, Directory& dir) {
     while (const dirent* entry = ::readdir(handle)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        addName(dir, name);
+        dir.names.add(name);
     }
     ::closedir(handle);
     return true;
@@ -95,21 +79,13 @@ bool entryExists(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
-std::string foldName(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
-
 std::string findFolded(const std::string& directory, std::string_view name) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         Directory* dir = current(directory);
         if (dir == nullptr) return {};
-        const auto it = dir->names.find(foldName(name));
-        if (it == dir->names.end()) return {};
-        const std::string& first = it->second.front();
-        if (entryExists(directory, first)) return first;
+        const std::string* first = dir->names.find(name);
+        if (first == nullptr) return {};
+        if (entryExists(directory, *first)) return *first;
         // The entry went away behind our back within one stamp: scan again.
         dir->stamp = Stamp{};
     }
@@ -130,8 +106,8 @@ void DirectoryChange::succeeded(std::string_view name, bool added) {
         dir.stamp = Stamp{};  // someone else changed it too: scan on next use
         return;
     }
-    if (added) addName(dir, std::string(name));
-    else removeName(dir, std::string(name));
+    if (added) dir.names.add(std::string(name));
+    else dir.names.remove(std::string(name));
     Stamp stamp;
     if (stampOf(directory_, stamp)) dir.stamp = stamp;
     else cache().erase(it);

@@ -36,7 +36,4 @@ private:
 
 void forgetAll();
 
-// Folds ASCII letters to lower case.
-std::string foldName(std::string_view name);
-
 }  // namespace dos::internal

@@ -48,6 +48,25 @@ TEST(Wildcard, MatchesAsDosDoes) {
         EXPECT_EQ(dos::wildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
 }
 
+TEST(Wildcard, ArchiveMemberPathsMatchComponentByComponent) {
+    const MatchCase cases[] = {
+        {"FILE_ID.DIZ", "file_id.diz", true},
+        {"*.diz", "FILE_ID.DIZ", true},
+        {"FILE_??.DIZ", "FILE_ID.DIZ", true},
+        {"DOCS\\FILE_ID.DIZ", "docs/file_id.diz", true},
+        {"DOCS/*.*", "docs/file_id.diz", true},
+        {"FILE_ID.DIZ", "docs/file_id.diz", false},
+        {"*.DIZ", "docs/file_id.diz", false},
+        {"DOCS\\FILE_ID.DIZ", "file_id.diz", false},
+        {"FILE_ID.DIZ", "FILE_ID.DIZ.BAK", false},
+        {"DOCS\\", "docs/", true},
+        {"", "", true},
+        {"*", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dos::wildcardMatchPath(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
+}
+
 std::vector<std::string> findAll(const char* pattern, unsigned attributes) {
     std::vector<std::string> names;
     dos::FindData data;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,10 +146,14 @@ protected:
     void waitFor(const std::filesystem::path& file) {
         while (!std::filesystem::exists(file)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    void start() {
+    // With `writePid`, the program's process id is left in .pid first.
+    void start(bool writePid = false) {
+        const std::string program =
+            (writePid ? "sh -c " + shellQuote("echo $$ > .pid.tmp && mv .pid.tmp .pid && exec \"$0\"") + " " : "") +
+            shellQuote(ticprocPath().string());
         const std::string command = "cd " + shellQuote(scratch().path().string()) + " && KORVELD_DRIVES=" +
-                                    shellQuote("C=" + scratch().path().string()) + " " +
-                                    shellQuote(ticprocPath().string()) + "; echo $? > .exit.tmp; mv .exit.tmp .exit";
+                                    shellQuote("C=" + scratch().path().string()) + " " + program +
+                                    "; echo $? > .exit.tmp; mv .exit.tmp .exit";
         pane_ = std::make_unique<TmuxPane>("TERM=xterm-256color sh -c " + shellQuote(command + "; sleep 60"));
         ASSERT_TRUE(pane_->started());
     }
@@ -167,6 +172,74 @@ TEST_F(TmuxTest, RunInATerminalPlacesAndRestoresTheScreen) {
     EXPECT_EQ(namesIn("FILES"), (std::vector<std::string>{"F0.ZIP", "F1.ZIP", "F2.ZIP"}));
     // The alternate screen is gone: nothing of the processor screen stays.
     EXPECT_EQ(capture().find("Korveld Processor"), std::string::npos);
+}
+
+// The screen is watched while the run goes on: the program is stopped at
+// moments of the run, its pane read, and let go again. Every frame that
+// shows progress must show the TIC lines in the activity window (rows 7 to
+// 15, columns 9 to 70), and over the run the names must scroll by. Before,
+// the bounded refresh always fell on the progress update, with the main
+// panel in front, and the activity window was never seen.
+TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
+    constexpr int kFiles = 300;
+    for (int i = 1; i <= kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "T%04d", i);
+        writeTic(std::string(name) + ".TIC", crlfLines({"Area WATCHED", "File " + std::string(name) + ".ZIP",
+                                                        "Desc watched in a terminal"}));
+        writeInbound(std::string(name) + ".ZIP", std::string(20000, 'w'));
+    }
+    start(true);
+    waitFor(scratch() / ".pid");
+    std::string pid = readFile(scratch() / ".pid");
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    const std::string stop = "kill -STOP " + pid + " 2>/dev/null", go = "kill -CONT " + pid + " 2>/dev/null";
+
+    struct Frame {
+        long processed = -1;
+        std::vector<std::string> activity;
+    };
+    std::vector<Frame> frames;
+    while (!std::filesystem::exists(scratch() / ".exit")) {
+        if (runCommand(stop).status != 0) break;
+        // What the program wrote before it stopped reaches the pane first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::vector<std::string> rows = pane_->screen();
+        runCommand(go);
+        Frame frame;
+        for (const std::string& row : rows) {
+            const std::size_t at = row.find("[ Processed ");
+            if (at != std::string::npos) frame.processed = std::atol(row.c_str() + at + 12);
+        }
+        for (int r = 7; r <= 15 && r < static_cast<int>(rows.size()); ++r)
+            frame.activity.push_back(textAt(rows, r, 9, 62));
+        if (frame.processed > 0 && frame.processed < kFiles) frames.push_back(frame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    waitFor(scratch() / ".exit");
+    EXPECT_EQ(readFile(scratch() / ".exit"), "0\n");
+    ASSERT_GE(frames.size(), 3u) << "the run ended before it could be watched";
+
+    std::set<std::string> names;
+    for (const Frame& frame : frames) {
+        // Each TIC line names its file; only the newest may still wait for
+        // it while its TIC file is read.
+        std::vector<std::string> lines;
+        for (const std::string& line : frame.activity)
+            if (line.compare(0, 1, "T") == 0 && line.compare(5, 4, ".TIC") == 0) lines.push_back(line);
+        const bool shown = !lines.empty();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            names.insert(lines[i].substr(0, 9));
+            if (i + 1 < lines.size())
+                EXPECT_NE(lines[i].find("-> " + lines[i].substr(0, 5) + ".ZIP"), std::string::npos) << lines[i];
+        }
+        std::string panel;
+        for (const std::string& line : frame.activity) panel += line + "\n";
+        EXPECT_TRUE(shown) << "at " << frame.processed << " of " << kFiles << " the activity window shows\n"
+                           << panel;
+    }
+    // The names scroll by: more of them were seen than one window holds.
+    EXPECT_GT(names.size(), 9u);
 }
 
 TEST_F(TmuxTest, ProcessorScreenInATerminalWithTheErrorBox) {

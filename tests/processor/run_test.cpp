@@ -3,9 +3,16 @@
 // backend, cell by cell, during and after the run.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "processor/options.h"
@@ -106,6 +113,54 @@ TEST_F(RunTest, AnUnopenableTicFileIsStillCounted) {
     EXPECT_FALSE(placed("B.ZIP"));
     EXPECT_TRUE(placed("A.ZIP"));
     EXPECT_TRUE(placed("C.ZIP"));
+}
+
+// A TIC file that the search found, replaced before its open by a pipe or
+// by a link: the open neither waits for a writer (which held the run, and
+// the TIC directory's lock, for ever) nor follows the link. A watchdog plays
+// the writer after a few seconds, so a hang fails the test instead of
+// stopping it.
+TEST_F(RunTest, TicFilesSwappedAfterTheSearchAreNeitherWaitedForNorFollowed) {
+    namespace fs = std::filesystem;
+    for (const char* name : {"A", "B", "C", "D"}) {
+        writeTic(std::string(name) + ".TIC", crlfLines({"Area ONE", std::string("File ") + name + ".ZIP"}));
+        writeInbound(std::string(name) + ".ZIP", name);
+    }
+    scratch().write("ELSEWHERE/C.TIC", crlfLines({"Area ONE", "File C.ZIP"}));
+    const fs::path pipe = scratch() / "TIC" / "B.TIC";
+    std::atomic<bool> done{false}, hung{false};
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (std::chrono::steady_clock::now() < deadline) continue;
+            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                hung = true;
+                ::close(writer);
+            }
+        }
+    });
+    processor::RunHooks hooks;
+    hooks.afterEachTic = [&] {
+        if (runState().processed != 1) return;
+        fs::remove(pipe);
+        ::mkfifo(pipe.c_str(), 0644);
+        fs::remove(scratch() / "TIC" / "C.TIC");
+        fs::create_symlink(scratch() / "ELSEWHERE" / "C.TIC", scratch() / "TIC" / "C.TIC");
+    };
+    const int code = run({}, nullptr, hooks);
+    done = true;
+    watchdog.join();
+    EXPECT_FALSE(hung) << "the open of a pipe waited for a writer";
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(placed("A.ZIP"));
+    EXPECT_TRUE(placed("D.ZIP"));
+    EXPECT_FALSE(placed("B.ZIP"));
+    EXPECT_FALSE(placed("C.ZIP")) << "the link was followed";
+    EXPECT_TRUE(inboundThere("C.ZIP"));
+    EXPECT_TRUE(scratch().exists("ELSEWHERE/C.TIC"));
+    EXPECT_EQ(runState().processed, 4);
 }
 
 TEST_F(RunTest, ExistingListIsAppendedNeverCut) {

@@ -184,6 +184,9 @@ std::vector<HostileConfiguration> hostileConfigurations() {
         {"10 MB of random bytes", bytes(randomBytes(4, 10'000'000))},
         {"a directory", [](const fs::path& dir) { fs::create_directories(dir / "KORVELD.CFG"); }},
         {"a link to itself", [](const fs::path& dir) { fs::create_symlink("KORVELD.CFG", dir / "KORVELD.CFG"); }},
+        // A pipe: the open waited for a writer for ever.
+        {"a pipe", [](const fs::path& dir) { ::mkfifo((dir / "KORVELD.CFG").c_str(), 0644); }},
+        {"a link to a device", [](const fs::path& dir) { fs::create_symlink("/dev/zero", dir / "KORVELD.CFG"); }},
     };
     for (std::uint64_t seed = 10; seed < 30; ++seed) cases.push_back({"833 random bytes", bytes(randomBytes(seed, 833))});
     return cases;

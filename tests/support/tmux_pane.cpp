@@ -30,6 +30,22 @@ std::string shellQuote(std::string_view text) {
     return out + "'";
 }
 
+std::string textAt(const std::vector<std::string>& screen, int row, int column, int count) {
+    std::string out;
+    if (row < 0 || row >= static_cast<int>(screen.size())) return std::string(static_cast<std::size_t>(count), ' ');
+    const std::string& line = screen[static_cast<std::size_t>(row)];
+    int c = 0;
+    for (std::size_t i = 0; i < line.size() && c < column + count;) {
+        const auto lead = static_cast<unsigned char>(line[i]);
+        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (c >= column) out += line.substr(i, n);
+        i += n;
+        ++c;
+    }
+    for (; c < column + count; ++c) out += ' ';
+    return out;
+}
+
 bool tmuxAvailable() { return runCommand("command -v tmux >/dev/null 2>&1").status == 0; }
 
 TmuxPane::TmuxPane(const std::string& command, int width, int height) {

@@ -23,6 +23,10 @@ CommandResult runCommand(const std::string& command);
 // and reopened: the text reaches the command as one word, as it stands.
 std::string shellQuote(std::string_view text);
 
+// The text at a row and column of a captured screen (one glyph a column),
+// blanks past the row's end.
+std::string textAt(const std::vector<std::string>& screen, int row, int column, int count);
+
 // Whether tmux can be run here; tests in a terminal skip without it.
 bool tmuxAvailable();
 

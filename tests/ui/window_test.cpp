@@ -2,7 +2,9 @@
 // effect, and the rule that every operation on a failed handle does nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "ui/kit.h"
 #include "kit_fixture.h"
@@ -140,6 +142,30 @@ TEST_F(WindowTest, ActivateBringsAWindowToTheFrontAndDrawsItAgain) {
     EXPECT_EQ(bytesAt(5, 4, 4), "more");
     ui::closeWindow(upper);
     EXPECT_EQ(bytesAt(4, 4, 5), "lower");
+}
+
+// The processor brings its main panel to the front for the progress line and
+// sends it back at once; a bounded refresh that fell in between showed the
+// panel over the activity lines until the next one. Held, the terminal sees
+// only the end.
+TEST_F(WindowTest, HeldRefreshShowsOnlyWhereTheDrawingEnded) {
+    const auto panel = ui::openWindow(5, 5, 15, 40, Border::Double, 0x13, 0x13);
+    const auto activity = ui::openWindow(6, 6, 10, 39, Border::None, 0x13, 0x13);
+    ui::writeText("TEST0001.TIC");
+    ui::refreshScreen();
+    {
+        const ui::RefreshHold hold;
+        // Long past the refresh interval: without the hold, the activation
+        // below would reach the terminal.
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        ui::activateWindow(panel);
+        ui::printAt(6, 2, 0x1F, "[ Processed 1 of 1 ]");
+        EXPECT_EQ(ui::rowBytes(backend_->shown(), 12, 8, 20), std::string(20, ' '));
+        ui::activateWindow(activity);
+    }
+    EXPECT_EQ(backend_->shown(), screen());
+    EXPECT_EQ(ui::rowBytes(backend_->shown(), 6, 6, 12), "TEST0001.TIC");
+    EXPECT_EQ(ui::rowBytes(backend_->shown(), 12, 8, 20), "[ Processed 1 of 1 ]");
 }
 
 TEST_F(WindowTest, ExtendedOpenStartsAsACopyOfTheScreen) {

@@ -9,10 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "dos/ascii.h"
+#include "dos/wildcard.h"
+
 namespace ticcmd {
 
-// ASCII letters compared without regard to case.
-bool equalFolded(std::string_view a, std::string_view b) noexcept;
+using dos::equalFolded;
+using dos::hasWildcards;
 
 // The name without a final ".EXE" or ".COM" (either case), else as given.
 std::string_view withoutDosEnding(std::string_view name) noexcept;
@@ -33,12 +36,8 @@ bool isDosPath(std::string_view argument) noexcept;
 // they are.
 std::string hostArgument(std::string_view argument);
 
-// DOS-style name matching without regard to case: `*` matches any run of
-// characters, `?` any one; everything else itself. `\` and `/` count as the
-// same separator.
-bool matchesPattern(std::string_view pattern, std::string_view name) noexcept;
-
-// True when the pattern holds `*` or `?`.
-bool hasWildcards(std::string_view pattern) noexcept;
+// An archive member's path against a member pattern, by the DOS wildcard
+// rule component by component (dos/wildcard.h).
+bool matchesPattern(std::string_view pattern, std::string_view name);
 
 }  // namespace ticcmd

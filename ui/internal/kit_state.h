@@ -26,6 +26,7 @@ struct KitState {
     KeyCode helpKey = key::kNone;
     std::function<void()> onHelp;
     bool inHelp = false;
+    int refreshHolds = 0;  // open RefreshHold scopes
     int mouseRow = 0;
     int mouseColumn = 0;
 };

@@ -1,0 +1,79 @@
+#include "dos/lookup.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+
+#include "dos/ascii.h"
+
+namespace dos {
+namespace {
+
+std::string join(std::string_view directory, std::string_view name) {
+    std::string path(directory);
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+}  // namespace
+
+std::vector<std::string> matchingEntries(const std::string& directory, std::string_view wanted, NameRule rule) {
+    std::vector<std::string> found;
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr) return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (rule(name, wanted)) found.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string findEntry(const std::string& directory, std::string_view wanted, const EntryTest& test, NameRule rule) {
+    if (wanted.empty()) return {};
+    const std::string exact = join(directory, wanted);
+    if (test(exact)) return exact;
+    for (const std::string& name : matchingEntries(directory, wanted, rule)) {
+        std::string path = join(directory, name);
+        if (test(path)) return path;
+    }
+    return {};
+}
+
+std::string findAlongPath(std::string_view wanted, std::string_view searchPath, const EntryTest& test,
+                          NameRule rule) {
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t end = searchPath.find(':', at);
+        const std::string directory(
+            searchPath.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        std::string found = findEntry(directory.empty() ? "." : directory, wanted, test, rule);
+        if (!found.empty()) return found;
+        if (end == std::string_view::npos) return {};
+        at = end + 1;
+    }
+}
+
+void Listing::add(const std::string& name) {
+    auto& spellings = names_[foldName(name)];
+    const auto at = std::lower_bound(spellings.begin(), spellings.end(), name);
+    if (at == spellings.end() || *at != name) spellings.insert(at, name);
+}
+
+void Listing::remove(const std::string& name) {
+    const auto it = names_.find(foldName(name));
+    if (it == names_.end()) return;
+    auto& spellings = it->second;
+    spellings.erase(std::remove(spellings.begin(), spellings.end(), name), spellings.end());
+    if (spellings.empty()) names_.erase(it);
+}
+
+const std::string* Listing::find(std::string_view wanted) const {
+    const auto it = names_.find(foldName(wanted));
+    return it == names_.end() ? nullptr : &it->second.front();
+}
+
+}  // namespace dos
