@@ -9,7 +9,6 @@
 #include "archive_tools.h"
 #include "processor/screen.h"
 #include "processor_fixture.h"
-#include "tools/ticcmd/child.h"
 #include "ui/kit.h"
 
 namespace korveld::test {
@@ -52,11 +51,7 @@ protected:
         if (program.empty()) return run(arguments);
         std::vector<std::string> args = {"ticproc"};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        std::string output;
-        ticcmd::ChildRun how;
-        how.directory = scratch().path().string();
-        how.output = &output;
-        return ticcmd::runChild(program, args, how);
+        return runCollected(program, args, scratch().path()).status;
     }
     // Nothing of an extraction is left behind.
     void expectNoLeftovers() {

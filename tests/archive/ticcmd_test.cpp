@@ -9,7 +9,7 @@
 #include "dos/path.h"
 #include "support/scratch_dir.h"
 #include "tools/ticcmd/archivers.h"
-#include "tools/ticcmd/child.h"
+#include "dos/child.h"
 #include "tools/ticcmd/lookup.h"
 
 namespace {
@@ -45,11 +45,7 @@ protected:
     // Runs ticcmd with the arguments after its name, in WORK.
     int ticcmd(std::vector<std::string> args) const {
         args.insert(args.begin(), "ticcmd");
-        std::string output;
-        ticcmd::ChildRun how;
-        how.directory = (scratch_ / "WORK").string();
-        how.output = &output;
-        return ticcmd::runChild(korveld::test::ticcmdPath(), args, how);
+        return korveld::test::runCollected(korveld::test::ticcmdPath(), args, scratch_ / "WORK").status;
     }
 
     ScratchDir scratch_;
@@ -94,13 +90,13 @@ TEST_F(TiccmdTest, RunsTheProgramWithDosPathsMappedAndPassesItsExitCodeOn) {
 
 TEST_F(TiccmdTest, CommandLinesItCannotRun) {
     ::setenv("PATH", (scratch_ / "BIN").c_str(), 1);
-    EXPECT_EQ(ticcmd({"/c", "NOSUCH.EXE", "x"}), ticcmd::kExitNotFound);
+    EXPECT_EQ(ticcmd({"/c", "NOSUCH.EXE", "x"}), dos::kExitNotFound);
     EXPECT_EQ(ticcmd({"/c"}), 0);          // nothing to run
     EXPECT_EQ(ticcmd({"ARJ.EXE", "e"}), 2);  // no /c
     EXPECT_EQ(ticcmd({}), 2);
     // The default commands without their host archiver.
     scratch_.write("A.ZIP", "PK");
-    EXPECT_EQ(ticcmd({"/C", "PKUNZIP.EXE", "C:\\A.ZIP", "FILE_ID.DIZ", "C:\\WORK"}), ticcmd::kExitNotFound);
+    EXPECT_EQ(ticcmd({"/C", "PKUNZIP.EXE", "C:\\A.ZIP", "FILE_ID.DIZ", "C:\\WORK"}), dos::kExitNotFound);
 }
 
 // The default commands, run by ticcmd on real archives whose member is
@@ -198,24 +194,35 @@ TEST(TiccmdNames, KnownArchiversAndPatterns) {
     EXPECT_FALSE(ticcmd::matchesPattern("FILE_ID.DIZ", "FILE_ID.DIZ.BAK"));
 }
 
-TEST(TiccmdListings, NamesAsTheHostArchiversListThem) {
+using Listed = std::vector<std::pair<std::string, std::uint64_t>>;
+Listed listed(const std::vector<ticcmd::ArchiveEntry>& entries) {
+    Listed out;
+    for (const ticcmd::ArchiveEntry& entry : entries) out.emplace_back(entry.name, entry.size);
+    return out;
+}
+
+TEST(TiccmdListings, NamesAndSizesAsTheHostArchiversListThem) {
     const char* lhasa =
         " PERMSSN    UID  GID      SIZE  RATIO     STAMP           NAME\n"
         "---------- ----------- ------- ------ ------------ --------------------\n"
         "[generic]              12582912   0.0% Dec 22 03:18 big.bin\n"
         "[MS-DOS]                     26 100.0% Dec 22  1995 file_id.diz\n"
-        "-rw-r--r--  1000/1000        7 100.0% Jan  2 10:00 a name with blanks\n"
+        "-rw-r--r--  1000/1000        7 100.0% Jan  2 10:00 a name with blanks Dec 22 03:18 x\n"
         "---------- ----------- ------- ------ ------------ --------------------\n"
         " Total         3 files 12582940   0.0% Dec 22 03:18\n";
-    EXPECT_EQ(ticcmd::listedNamesLhasa(lhasa),
-              (std::vector<std::string>{"big.bin", "file_id.diz", "a name with blanks"}));
+    EXPECT_EQ(listed(ticcmd::listedEntriesLhasa(lhasa)),
+              (Listed{{"big.bin", 12582912}, {"file_id.diz", 26}, {"a name with blanks Dec 22 03:18 x", 7}}));
     const char* arj =
         "Sequence/Pathname/Comment/Chapters\n"
+        "Rev/Host OS    Original Compressed Ratio DateTime modified Attributes/GUA BPMGS\n"
         "------------ ---------- ---------- ----- ----------------- -------------- -----\n"
         "001) FILE_ID.DIZ\n"
         " 11 UNIX             26         26 1.000 26-12-22 03:13:20 -rw-r--r-- ---   0  \n"
-        "002) docs/file_id.diz\n";
-    EXPECT_EQ(ticcmd::listedNamesArj(arj), (std::vector<std::string>{"FILE_ID.DIZ", "docs/file_id.diz"}));
+        "                                   DTA   26-12-22 07:49:01\n"
+        "002) docs/file_id.diz\n"
+        "  6 ATARI ST     70000      12345 0.176 26-12-22 03:13:20 -rw-r--r-- ---   0  \n"
+        "------------ ---------- ---------- -----\n";
+    EXPECT_EQ(listed(ticcmd::listedEntriesArj(arj)), (Listed{{"FILE_ID.DIZ", 26}, {"docs/file_id.diz", 70000}}));
     const char* arc =
         "Name          Length    Date     \n"
         "============  ========  =========\n"
@@ -223,7 +230,21 @@ TEST(TiccmdListings, NamesAsTheHostArchiversListThem) {
         "README.TXT           7  22 Dec 26\n"
         "        ====  ========\n"
         "Total      2        33\n";
-    EXPECT_EQ(ticcmd::listedNamesArc(arc), (std::vector<std::string>{"FILE_ID.DIZ", "README.TXT"}));
+    EXPECT_EQ(listed(ticcmd::listedEntriesArc(arc)), (Listed{{"FILE_ID.DIZ", 26}, {"README.TXT", 7}}));
+}
+
+// A member name of 60,000 characters in a listing: read in linear time, no
+// recursion (the regular expressions the listings were read with overflowed
+// the stack on such a line).
+TEST(TiccmdListings, AHugeMemberNameIsReadWithoutRecursion) {
+    const std::string name(60000, 'a');
+    const std::string lhasa =
+        "---------- ----------- ------- ------ ------------ --------------------\n"
+        "[generic]                   26 100.0% Dec 22 03:18 " + name + "\n"
+        "---------- ----------- ------- ------ ------------ --------------------\n";
+    EXPECT_EQ(listed(ticcmd::listedEntriesLhasa(lhasa)), (Listed{{name, 26}}));
+    const std::string arj = "001) " + name + "\n 11 UNIX             26         26 1.000\n";
+    EXPECT_EQ(listed(ticcmd::listedEntriesArj(arj)), (Listed{{name, 26}}));
 }
 
 }  // namespace
