@@ -32,14 +32,15 @@ int runQuietly(const std::vector<std::string>& args, const std::filesystem::path
 }
 
 Collected runCollected(const std::string& program, const std::vector<std::string>& args,
-                       const std::filesystem::path& directory, const std::vector<std::string>& environment) {
+                       const std::filesystem::path& directory, const std::vector<std::string>& environment,
+                       long fileSizeLimit) {
     Collected result;
     dos::ChildSetup how;
+    how.fileSizeLimit = fileSizeLimit;
     how.directory = directory.string();
     how.output = dos::kChildCollect;
     how.collected = &result.output;
-    // The child's errors are collected with its output, through a pipe of
-    // their own read after the end.
+    // The child's errors go to a file of their own, read after its end.
     FILE* errors = std::tmpfile();
     how.errors = errors ? ::fileno(errors) : dos::kChildDiscard;
     std::vector<std::pair<std::string, std::string>> saved;

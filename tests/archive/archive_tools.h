@@ -29,8 +29,10 @@ struct Collected {
 };
 // Runs a program directly in `directory`, with NAME=VALUE entries added to
 // the environment for it, its output and errors collected.
+// A file size limit (bytes, 0 for none) stands in for a disk that fills.
 Collected runCollected(const std::string& program, const std::vector<std::string>& args,
-                       const std::filesystem::path& directory, const std::vector<std::string>& environment = {});
+                       const std::filesystem::path& directory, const std::vector<std::string>& environment = {},
+                       long fileSizeLimit = 0);
 
 enum class Kind { Zip, Arj, Lha, Arc };
 

@@ -434,7 +434,7 @@ std::vector<ArchiveEntry> listedEntriesArc(std::string_view listing) {
 int runArchiver(Archiver archiver, const ExtractRequest& request, std::string_view searchPath) {
     const KnownArchiver& k = known(archiver);
     const std::string name(k.hostProgram);
-    const std::string program = findOnPath(name, searchPath);
+    const std::string program = findHostProgram(name, searchPath);
     if (program.empty()) {
         std::fprintf(stderr, "ticcmd: %s is not installed (looked along PATH)\n", name.c_str());
         return dos::kExitNotFound;
