@@ -3,10 +3,21 @@ option(KORVELD_BUILD_TESTS "Build the test programs" ON)
 option(KORVELD_BUILD_BENCH "Build the benchmarks" ON)
 option(KORVELD_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(KORVELD_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+option(KORVELD_WERROR "Stricter warnings (-Wpedantic -Wshadow -Wconversion), and every warning an error" OFF)
 
 # Every target of ours compiles clean with these on.
 add_library(korveld_warnings INTERFACE)
 target_compile_options(korveld_warnings INTERFACE -Wall -Wextra)
+# KORVELD_WERROR (the CI build) adds the stricter set and stops at the first
+# warning. -Wconversion means the same in both compilers: value-changing
+# conversions. Clang's also includes the int-to-size_t sign changes of every
+# container index, which GCC's leaves to -Wsign-conversion in C++; those stay off.
+if(KORVELD_WERROR)
+  target_compile_options(korveld_warnings INTERFACE -Wpedantic -Wshadow -Wconversion -Werror)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(korveld_warnings INTERFACE -Wno-sign-conversion)
+  endif()
+endif()
 
 if(KORVELD_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -28,6 +39,7 @@ if(KORVELD_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "KORVELD_FUZZ needs clang: configure with CC=clang CXX=clang++")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # The first undefined behaviour stops the target, as a crash does.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -1,5 +1,6 @@
 #include "configurator/editor.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -74,6 +75,11 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
         return 1;
     }
 
+    // A file size limit (ulimit -f) must make a save's write fail with
+    // EFBIG, to be told in a box, and never end the program by SIGXFSZ with
+    // the terminal left in curses mode.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     config::readConfiguration(config::record());
 
     std::string error;
@@ -81,7 +87,14 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
         std::fprintf(stderr, "ticconf: %s\n", error.c_str());
         return 1;
     }
-    if (ui::kitStart(kMessageBase, std::move(backend), &error) != 0) {
+    // The editor takes the mouse, and Ctrl-C as a key (it leads to the save
+    // question, never straight out); it waits for room on a small terminal.
+    ui::KitOptions options;
+    options.mouse = true;
+    options.interruptKey = true;
+    options.waitForRoom = true;
+    options.program = "ticconf";
+    if (ui::kitStart(kMessageBase, options, std::move(backend), &error) != 0) {
         std::fprintf(stderr, "ticconf: %s\n", error.c_str());
         return 1;
     }
@@ -94,8 +107,12 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
     openStartUpScreen();
     drawDesktop();
 
-    runMainMenu();
-    savingStep(config::record(), askQuestion);
+    // Esc at the save question goes back to the menu; only where nobody is
+    // left to answer (the input ended) does it end the program unsaved.
+    do {
+        runMainMenu();
+    } while (savingStep(config::record(), askQuestion, ui::errorBox) == SavingResult::BackToMenu &&
+             ui::kitInteractive());
 
     ui::closeAllWindows();
     ui::restoreCursor();

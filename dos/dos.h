@@ -88,6 +88,9 @@ int commitDirectory(const char* path);
 
 // The environment, as DOS programs see it: nullptr when not set.
 const char* getEnvironment(const char* name);
+// The host path of the running program's own file (DOS kept it at the end
+// of the environment); empty when the host does not say.
+std::string programPath();
 
 struct Date {
     int year;       // four digits

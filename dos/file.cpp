@@ -12,6 +12,7 @@
 #include "dos/critical.h"
 #include "dos/dos.h"
 #include "dos/internal/dir_cache.h"
+#include "dos/internal/host_ops.h"
 #include "dos/internal/host_path.h"
 #include "dos/internal/safe_open.h"
 
@@ -279,14 +280,8 @@ int rename(const char* from, const char* to) {
     internal::DirectoryChange leaving(source.directory);
     internal::DirectoryChange arriving(target.directory);
     for (;;) {
-        int result = ::renameat2(AT_FDCWD, source.path.c_str(), AT_FDCWD, target.path.c_str(), RENAME_NOREPLACE);
-        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without no-replace renames: a hard link cannot
-            // replace either, and the old name goes only once the new one is
-            // in place.
-            result = ::link(source.path.c_str(), target.path.c_str());
-            if (result == 0) ::unlink(source.path.c_str());
-        }
+        const int result =
+            internal::renameNoReplaceAt(AT_FDCWD, source.path.c_str(), AT_FDCWD, target.path.c_str());
         if (result == 0) {
             leaving.succeeded(source.name, false);
             arriving.succeeded(target.name, true);

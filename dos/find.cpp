@@ -12,44 +12,48 @@
 namespace dos {
 namespace {
 
-bool wanted(const std::string& directory, const dirent* entry, unsigned attributes, FindData& data) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") return false;
-    const bool hidden = name.front() == '.';
-    if (hidden && !(attributes & kAttrHidden)) return false;
-    struct stat st {};
-    const std::string path = directory.empty() ? std::string(name) : directory + "/" + std::string(name);
-    if (::stat(path.c_str(), &st) != 0) return false;  // a dangling link is no file
-    if (S_ISDIR(st.st_mode)) {
-        if (!(attributes & kAttrDirectory)) return false;
-        data.attributes = kAttrDirectory;
-    } else if (S_ISREG(st.st_mode)) {
-        data.attributes = kAttrArchive;
-    } else {
-        return false;  // devices, pipes and sockets are no files to DOS
-    }
-    if (hidden) data.attributes |= kAttrHidden;
-    if (!(st.st_mode & 0222)) data.attributes |= kAttrReadOnly;
-    data.size = static_cast<long long>(st.st_size);
-    return true;
+std::string entryPath(const std::string& directory, std::string_view name) {
+    return directory.empty() ? std::string(name) : directory + "/" + std::string(name);
 }
 
-// Fills in the entry of the snapshot at data.next, skipping names that went
-// away; 0 when one was found.
-int advance(FindData& data, unsigned attributes) {
-    while (data.next < data.snapshot.size()) {
-        data.name = data.snapshot[data.next++];
-        const std::string path = data.directory.empty() ? data.name : data.directory + "/" + data.name;
+// True when the search attributes take the entry. The kind comes from the
+// directory itself where it can; a link (or a file system that does not
+// say) is looked at through the link.
+bool wanted(const std::string& directory, const dirent* entry, unsigned attributes) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") return false;
+    if (name.front() == '.' && !(attributes & kAttrHidden)) return false;
+    unsigned char kind = entry->d_type;
+    if (kind != DT_REG && kind != DT_DIR) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) {
-            data.size = static_cast<long long>(st.st_size);
-            data.attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
-        }
-        (void)attributes;
-        return 0;
+        if (::stat(entryPath(directory, name).c_str(), &st) != 0) return false;  // a dangling link is no file
+        kind = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
     }
-    data.name.clear();
-    return -1;
+    if (kind == DT_DIR) return (attributes & kAttrDirectory) != 0;
+    return kind == DT_REG;  // devices, pipes and sockets are no files to DOS
+}
+
+// Fills in the entry of the snapshot at data.next with its own attributes
+// and size as they are now; a name removed since keeps its place in the
+// search with no attributes and size 0. 0 when there was one more.
+int advance(FindData& data) {
+    if (data.next >= data.snapshot.size()) {
+        data.name.clear();
+        data.attributes = 0;
+        data.size = 0;
+        return -1;
+    }
+    data.name = data.snapshot[data.next++];
+    data.attributes = 0;
+    data.size = 0;
+    struct stat st {};
+    if (::stat(entryPath(data.directory, data.name).c_str(), &st) == 0) {
+        data.attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+        if (data.name.front() == '.') data.attributes |= kAttrHidden;
+        if (!(st.st_mode & 0222)) data.attributes |= kAttrReadOnly;
+        if (!S_ISDIR(st.st_mode)) data.size = static_cast<long long>(st.st_size);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -67,16 +71,15 @@ int findFirst(const char* pattern, unsigned attributes, FindData& data) {
 
     DIR* dir = ::opendir(where.directory.empty() ? "." : where.directory.c_str());
     if (dir == nullptr) return -1;
-    FindData probe;
     while (const dirent* entry = ::readdir(dir)) {
         if (!wildcardMatch(wildcard, entry->d_name)) continue;
-        if (wanted(where.directory, entry, attributes, probe)) data.snapshot.emplace_back(entry->d_name);
+        if (wanted(where.directory, entry, attributes)) data.snapshot.emplace_back(entry->d_name);
     }
     ::closedir(dir);
     std::sort(data.snapshot.begin(), data.snapshot.end());
-    return advance(data, attributes);
+    return advance(data);
 }
 
-int findNext(FindData& data) { return advance(data, 0); }
+int findNext(FindData& data) { return advance(data); }
 
 }  // namespace dos

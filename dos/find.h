@@ -9,7 +9,9 @@
 //
 // A search takes a snapshot of the matching names, in byte order, when it
 // starts; find next walks the snapshot. A name removed since is still
-// returned (the open that follows fails, as it would on DOS).
+// returned (the open that follows fails, as it would on DOS), with no
+// attributes and size 0; every other entry comes with its own attributes
+// and size as they are when find first or find next returns it.
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <vector>
 
 #include "dos/ascii.h"
 #include "dos/internal/dir_cache.h"
@@ -63,6 +62,33 @@ std::string join(const std::string& directory, std::string_view name) {
 
 }  // namespace
 
+DosPath parseDosPath(std::string_view dosPath) {
+    DosPath out;
+    std::string_view rest = dosPath;
+    if (hasDrive(rest)) {
+        out.drive = toUpper(rest[0]);
+        out.rooted = true;  // "C:NAME" has no current directory of C: to be relative to
+        rest.remove_prefix(2);
+    } else if (!rest.empty() && isSeparator(rest.front())) {
+        out.rooted = true;
+    }
+    while (!rest.empty()) {
+        std::size_t end = 0;
+        while (end < rest.size() && !isSeparator(rest[end])) ++end;
+        const std::string_view part = rest.substr(0, end);
+        rest.remove_prefix(end < rest.size() ? end + 1 : end);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            // DOS: the parent, and at the root the root itself.
+            if (!out.components.empty() && out.components.back() != "..") out.components.pop_back();
+            else if (!out.rooted) out.components.emplace_back(part);
+            continue;
+        }
+        out.components.emplace_back(part);
+    }
+    return out;
+}
+
 std::string driveRoot(char drive) {
     const char letter = toUpper(drive);
     if (letter < 'A' || letter > 'Z') return "/";
@@ -83,32 +109,21 @@ namespace internal {
 
 Resolved resolve(std::string_view dosPath) {
     Resolved out;
-    std::string_view rest = dosPath;
+    const DosPath parsed = parseDosPath(dosPath);
+    out.drive = parsed.drive;
     std::string base;  // "" is the current directory
-    if (hasDrive(rest)) {
-        out.drive = toUpper(rest[0]);
-        base = driveRoot(out.drive);
-        rest.remove_prefix(2);
-    } else if (!rest.empty() && isSeparator(rest.front())) {
-        base = "/";
-    }
-
-    std::vector<std::string_view> components;
-    while (!rest.empty()) {
-        std::size_t end = 0;
-        while (end < rest.size() && !isSeparator(rest[end])) ++end;
-        const std::string_view part = rest.substr(0, end);
-        if (!part.empty() && part != ".") components.push_back(part);
-        rest.remove_prefix(end < rest.size() ? end + 1 : end);
-    }
+    if (parsed.drive != 0) base = driveRoot(parsed.drive);
+    else if (parsed.rooted) base = "/";
+    const std::vector<std::string>& components = parsed.components;
 
     // Each component is looked up in the directory found so far: its exact
     // spelling, else a case-insensitive match. Once one is missing, nothing
-    // below it can exist, and the rest keep their spelling.
+    // below it can exist, and the rest keep their spelling. A leading `..`
+    // of a relative path is the current directory's parent.
     std::string current = base;
     bool existing = true;
     for (std::size_t i = 0; i < components.size(); ++i) {
-        const std::string_view part = components[i];
+        const std::string& part = components[i];
         std::string name(part);
         if (existing && part != "..") {
             if (!entryExists(join(current, part))) {

@@ -4,10 +4,13 @@
 #include <ctime>
 
 #include "dos/dos.h"
+#include "dos/internal/host_ops.h"
 
 namespace dos {
 
 const char* getEnvironment(const char* name) { return std::getenv(name); }
+
+std::string programPath() { return internal::runningProgram(); }
 
 Date today() {
     const std::time_t now = std::time(nullptr);

@@ -2,13 +2,13 @@
 // file, then the named base file along a list of directories.
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "dos/ascii.h"
+#include "dos/dos.h"
 #include "dos/lookup.h"
 #include "dos/path.h"
 #include "msgbase/internal/state.h"
@@ -37,13 +37,6 @@ std::string findInDirectory(const std::string& dir, const std::string& name) {
     return dos::findEntry(dir, name, isRegularFile, dos::equalFolded);
 }
 
-std::string programPath() {
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return {};
-    return std::string(buffer, static_cast<std::size_t>(n));
-}
-
 std::string directoryOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
@@ -67,7 +60,7 @@ bool namesDirectory(const std::string& name) {
 
 int MessageBase::open(const char* name, ReadMode mode) noexcept {
     try {
-        const std::string program = programPath();
+        const std::string program = dos::programPath();
         const std::string programDir = program.empty() ? std::string() : directoryOf(program);
         int firstError = 0;
         auto tried = [&firstError](int code) {

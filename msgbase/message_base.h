@@ -5,7 +5,7 @@
 // in msgbase/format.h, the binding in msgbase/resource.h.
 //
 // Where a base is looked for, in this order (open):
-//  1. the resource "message" bound to the running program (/proc/self/exe);
+//  1. the resource "message" bound to the running program (dos::programPath);
 //  2. the program's resource file: its base name with ".TRF", beside it;
 //  3. the named base file (no name: the program's base name with ".MSG", then
 //     "DEFAULT.MSG") in the program's directory, the current directory, each

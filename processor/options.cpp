@@ -23,6 +23,8 @@ void applyOption(const char* argument) noexcept {
         state.closingLineEnabled = false;
     } else if (isWholeWord(argument, "/USEUPLOADEDBY")) {
         state.uploadedByWording = true;
+    } else if (isWholeWord(argument, "/CHECKCRC")) {
+        state.checkCrc = true;
     } else if (dos::startsFolded(argument, kSwapType)) {
         const char letter = argument[kSwapType.size()];
         const std::size_t type = letter ? kSwapLetters.find(letter) : std::string_view::npos;

@@ -1,5 +1,5 @@
 #pragma once
-// The command line of ticproc: /NORECEIVEDBY, /USEUPLOADEDBY and
+// The command line of ticproc: /NORECEIVEDBY, /USEUPLOADEDBY, /CHECKCRC and
 // /SWAPTYPE:x. Every argument is tested against them in that order; the
 // first that matches decides, and anything else is ignored without a word.
 

@@ -7,6 +7,7 @@
 #include "config/config.h"
 #include "dos/find.h"
 #include "dos/unnamed.h"
+#include "processor/file_copy.h"
 #include "processor/journal.h"
 #include "processor/list_writer.h"
 #include "processor/file_name.h"
@@ -25,26 +26,6 @@ std::string directoryOf(const char* path) {
 }
 
 const char* directoryText(const std::string& directory) { return directory.empty() ? "." : directory.c_str(); }
-
-// Copies block by block; kCopied when every byte read was written and the
-// copy holds as many bytes as the source.
-int copyBlocks(dos::Handle source, dos::Handle target, long long& copied) noexcept {
-    char block[kCopyBlock];
-    copied = 0;
-    for (;;) {
-        const long got = dos::read(source, block, sizeof block);
-        // A read error is not the end of the file: a copy cut short by it
-        // must never be listed, nor its source deleted.
-        if (got < 0) return kCannotCopy;
-        if (got == 0) break;
-        if (dos::write(target, block, static_cast<std::size_t>(got)) != got) return kShortWrite;
-        copied += got;
-        if (got < kCopyBlock) break;
-    }
-    // A source that changed under us (still being received) is left for the
-    // next run.
-    return copied == dos::length(source) ? kCopied : kCannotCopy;
-}
 
 // One placed file of the group waiting to be settled.
 struct Placement {
@@ -164,7 +145,8 @@ void settleGroup(std::vector<Placement>& placements) {
 
 }  // namespace
 
-int startCopy(const char* source, const char* destination, PendingCopy& copy) noexcept {
+int startCopy(const char* source, const char* destination, PendingCopy& copy,
+              const StatedIntegrity* check) noexcept {
     try {
         if (std::strcmp(source, destination) == 0) return kSameFile;
         // Two spellings of one file must never make the file its own
@@ -173,6 +155,18 @@ int startCopy(const char* source, const char* destination, PendingCopy& copy) no
 
         const dos::Handle in = dos::open(source, dos::Access::Read, dos::Links::Refuse);
         if (in == dos::kNoHandle) return kCannotCopy;
+        const long long length = dos::length(in);
+        // What the check can tell before the copy, it tells before: a file
+        // of the wrong size, or a stated CRC that no file can have.
+        const int refused = length < 0                                           ? kCannotCopy
+                            : check && sizeMismatch(*check, length)             ? kWrongSize
+                            : check && check->crcStated && !check->crcValid ? kWrongCrc
+                                                                              : kCopied;
+        if (refused != kCopied) {
+            copy.size = length;
+            dos::close(in);
+            return refused;
+        }
         copy.destination = destination;
         copy.directory = directoryOf(destination);
         // An unnamed file where the file system has them; else a temporary
@@ -189,7 +183,11 @@ int startCopy(const char* source, const char* destination, PendingCopy& copy) no
             holdPartial(copy.handle);
         }
 
-        int code = copyBlocks(in, copy.handle, copy.size);
+        CopyCrc crc;
+        crc.wanted = check && check->crcStated;
+        int code = copyContents(in, copy.handle, length, crc, copy.size);
+        copy.crc = crc.value;
+        if (code == kCopied && crc.wanted && crcMismatch(*check, crc.value)) code = kWrongCrc;
         if (code == kCopied) {
             timespec stamp{};
             if (dos::getFileTime(in, stamp) == 0) dos::setFileTime(copy.handle, stamp);
@@ -251,13 +249,20 @@ void placeReceivedFile() noexcept {
             std::string(config::fieldText(configuration.destinationDirectory)) + state.fileName;
 
         Placement placement;
-        const int code = startCopy(inbound.c_str(), destination.c_str(), placement.copy);
+        const int code = startCopy(inbound.c_str(), destination.c_str(), placement.copy,
+                                   state.checkCrc ? &state.stated : nullptr);
         if (code == kDuplicate) {
             treatDuplicate(inbound, state.ticPath);
             return;
         }
+        if (code == kWrongSize || code == kWrongCrc) {
+            treatFailedCheck(code, placement.copy.size, placement.copy.crc);
+            return;
+        }
         // Same file, or a failed copy: everything stays for the next run.
         if (code != kCopied) return;
+        // The archive passed the check: now its archiver may see it.
+        if (state.tic.archiveDescriptionWaiting) describeFromArchive();
 
         placement.fileName = state.fileName;
         placement.inbound = inbound;

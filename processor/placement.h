@@ -22,6 +22,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "processor/integrity.h"
 
 namespace processor {
 
@@ -31,9 +32,8 @@ inline constexpr int kDuplicate = 1;      // a file of that name is in the desti
 inline constexpr int kSameFile = 2;       // source and destination are one file
 inline constexpr int kCannotCopy = -1;    // source would not open or read, destination not created
 inline constexpr int kShortWrite = 4;     // a write did not take all the bytes (disk full)
-
-// The block size of the copy.
-inline constexpr long kCopyBlock = 16384;
+inline constexpr int kWrongSize = 5;      // /CHECKCRC: not the size the TIC file states
+inline constexpr int kWrongCrc = 6;       // /CHECKCRC: not the CRC-32 the TIC file states
 
 // A group is settled when it holds this many files or bytes.
 inline constexpr std::size_t kGroupFiles = 128;  // two open files each
@@ -46,11 +46,15 @@ struct PendingCopy {
     std::string directory;    // the destination directory
     dos::Handle handle = dos::kNoHandle;  // held open: the lock marks it live
     long long size = 0;
+    std::uint32_t crc = 0;  // the CRC-32 of the bytes copied, when checked
 };
 
 // Writes the temporary copy: kCopied when `copy` holds a complete one, else a
-// result code with nothing left behind.
-int startCopy(const char* source, const char* destination, PendingCopy& copy) noexcept;
+// result code with nothing left behind. With `check`, a source of another
+// size than stated is not copied (kWrongSize), and a copy whose CRC-32 is
+// not the one stated is thrown away at its end (kWrongCrc).
+int startCopy(const char* source, const char* destination, PendingCopy& copy,
+              const StatedIntegrity* check = nullptr) noexcept;
 // Gives a committed temporary copy its real name: kCopied, kDuplicate when a
 // file took that name meanwhile, kCannotCopy; the temporary name is gone
 // afterwards in every case.

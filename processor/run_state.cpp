@@ -23,6 +23,7 @@ void resetTicState() {
     RunState& state = runState();
     state.tic = TicFlags{};
     state.signatureByte = 0;
+    state.stated = StatedIntegrity{};
     clearDescription();
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "processor/integrity.h"
 #include "processor/line_reader.h"
 
 namespace processor {
@@ -39,6 +40,10 @@ struct TicFlags {
     // may anything be placed, deleted or renamed on the strength of the file
     // name: the name itself survives from the previous TIC file.
     bool fileNamed = false;
+    // With /CHECKCRC the received file is an archive of a kind with a
+    // command, and its FILE_ID.DIZ is taken only once its copy has passed
+    // the check: a damaged archive never reaches an archiver.
+    bool archiveDescriptionWaiting = false;
 };
 
 struct RunState {
@@ -50,6 +55,7 @@ struct RunState {
     bool closingLineEnabled = true;
     bool uploadedByWording = false;
     std::uint16_t swapType = 0;
+    bool checkCrc = false;  // /CHECKCRC: the Size and Crc lines are checked
 
     // Progress.
     std::int32_t total = 0;
@@ -66,6 +72,7 @@ struct RunState {
     // show in the activity window); fileNamed says whether they count.
     TicFlags tic;
     std::uint8_t signatureByte = 0;
+    StatedIntegrity stated;  // Size and Crc lines, read only with /CHECKCRC
     char areaName[kAreaNameMax + 1] = {};
     char fileName[kFileNameMax + 1] = {};
     char description[kDescriptionSize] = {};
@@ -86,7 +93,8 @@ void resetRunState();
 void clearDescription();
 
 // Resets the per-TIC state before a TIC file is read: the four flags off,
-// the signature byte 0, every byte of the description buffer zero.
+// the signature byte 0, nothing stated, every byte of the description
+// buffer zero.
 void resetTicState();
 
 }  // namespace processor

@@ -66,6 +66,20 @@ void openSpawnScreen() noexcept {
         ui::openWindow(0, 0, last, ui::screenColumns() - 1, ui::Border::None, kSpawnAttr, kSpawnAttr);
 }
 
+// After a resize: the windows placed by the screen's size follow it (the
+// spawn screen and the desktop cover it, the status line stays on its last
+// two rows); the others keep their places.
+void layOutProcessorScreen() {
+    ProcessorWindows& windows = processorWindows();
+    const int last = ui::screenRows() - 1, right = ui::screenColumns() - 1;
+    ui::placeWindow(windows.spawnScreen, 0, 0, last, right);
+    if (ui::placeWindow(windows.desktop, 0, 0, last, right) == 0) {
+        ui::clearWindow(windows.desktop);
+        ui::fillBox(windows.desktop, 0, 0, last - 1, 79, kShade, kShadeAttr);
+    }
+    ui::placeWindow(windows.statusLine, last - 1, 0, last, 79);
+}
+
 void buildProcessorScreen() noexcept {
     ProcessorWindows& windows = processorWindows();
     const int last = ui::screenRows() - 1;
@@ -94,6 +108,7 @@ void buildProcessorScreen() noexcept {
     windows.activity = ui::openWindow(7, 9, 15, 70, ui::Border::None, kPanelAttr, kPanelAttr);
     windows.lowerPanel = ui::openWindow(17, 9, 20, 70, ui::Border::None, kPanelAttr, kPanelAttr);
     ui::activateWindow(windows.activity);
+    ui::setLayoutHook(layOutProcessorScreen);
     ui::refreshScreen();
 }
 
@@ -107,16 +122,29 @@ void showFileLine(const char* fileName, const char* areaName) noexcept {
     ui::printFormatted("-> %-15s  Area: %s", fileName, areaName);
 }
 
+void showActivityNote(std::string_view text) noexcept {
+    try {
+        std::string line = "\r\n   ";
+        for (const char c : text) line += static_cast<unsigned char>(c) < 0x20 ? '.' : c;
+        ui::writeText(line);
+    } catch (...) {
+    }
+}
+
 void showProgress(long processed, long total) noexcept {
     ProcessorWindows& windows = processorWindows();
     char text[64];
     std::snprintf(text, sizeof text, "[ Processed %ld of %ld ]", processed, total);
     // The main panel comes to the front only for the write: a refresh in
     // between would show it over the activity window's lines.
-    const ui::RefreshHold hold;
-    ui::activateWindow(windows.mainPanel);
-    ui::printAt(kProgressRow, kProgressColumn, kProgressAttr, text);
-    ui::activateWindow(windows.activity);
+    {
+        const ui::RefreshHold hold;
+        ui::activateWindow(windows.mainPanel);
+        ui::printAt(kProgressRow, kProgressColumn, kProgressAttr, text);
+        ui::activateWindow(windows.activity);
+    }
+    // Between two TIC files: a resize since the last one is laid out now.
+    ui::followResize();
 }
 
 void endActivityLine() noexcept { ui::writeText("\r\n"); }

@@ -65,6 +65,9 @@ void buildProcessorScreen() noexcept;
 void showTicName(std::string_view name) noexcept;
 // "-> FILE.NAME        Area: AREA".
 void showFileLine(const char* fileName, const char* areaName) noexcept;
+// A line of its own under the file line, indented: what happened to the
+// file when it was not the usual. Control bytes show as '.'.
+void showActivityNote(std::string_view text) noexcept;
 // "[ Processed n of total ]" on the main panel's divider.
 void showProgress(long processed, long total) noexcept;
 // CR LF in the activity window: the next TIC file starts a new line.

@@ -130,17 +130,13 @@ void handleFileLine(char* value) noexcept {
     }
     const unsigned kind = archiveKindOf(state.signatureByte);
     if (kind == 0 || (state.archiveKindMask & kind) == 0) return;
-
-    // The temporary directory is ours alone from the removal of an old
-    // FILE_ID.DIZ to the removal of this one: another run's extraction there
-    // would hand us its description. Without the lock the TIC lines keep it.
-    DirectoryLock temporary;
-    if (temporary.acquire(std::string(config::fieldText(config::record().tempDirectory)),
-                          kTempDirectoryWaitSeconds) != 0)
+    // With the check, the Size and Crc lines may still follow, and the
+    // archive goes to its archiver only once its copy has passed.
+    if (state.checkCrc) {
+        state.tic.archiveDescriptionWaiting = true;
         return;
-    deleteTempDescription();  // never take an earlier archive's FILE_ID.DIZ
-    const bool extracted = extractArchiveDescription();
-    takeArchiveDescription(extracted);
+    }
+    describeFromArchive();
 }
 
 // True when a received file's path leads to one of the run's own files: the
@@ -159,6 +155,21 @@ bool isOwnFile(const std::string& path) {
 }
 
 }  // namespace
+
+void describeFromArchive() noexcept {
+    RunState& state = runState();
+    state.tic.archiveDescriptionWaiting = false;
+    // The temporary directory is ours alone from the removal of an old
+    // FILE_ID.DIZ to the removal of this one: another run's extraction there
+    // would hand us its description. Without the lock the TIC lines keep it.
+    DirectoryLock temporary;
+    if (temporary.acquire(std::string(config::fieldText(config::record().tempDirectory)),
+                          kTempDirectoryWaitSeconds) != 0)
+        return;
+    deleteTempDescription();  // never take an earlier archive's FILE_ID.DIZ
+    const bool extracted = extractArchiveDescription();
+    takeArchiveDescription(extracted);
+}
 
 void deleteTempDescription() noexcept {
     const std::string path = tempDescriptionPath();
@@ -199,6 +210,10 @@ void readTicLine() noexcept {
         removeLdescWords(value);
         collectDescription(value, DescriptionMode::Append);
         state.tic.longDescriptionSeen = true;
+    } else if (state.checkCrc && startsWithKeyword(line, "SIZE ")) {
+        takeStatedSize(state.stated, line + 5);
+    } else if (state.checkCrc && startsWithKeyword(line, "CRC ")) {
+        takeStatedCrc(state.stated, line + 4);
     }
 }
 

@@ -7,7 +7,8 @@
 // compared without regard to ASCII case, the blank after them included; any
 // other line is ignored. Precedence, whatever the order of the lines:
 // FILE_ID.DIZ beats LDESC, LDESC beats DESC, the last DESC counts, LDESC
-// lines are joined in their order.
+// lines are joined in their order. With /CHECKCRC the Size and Crc lines
+// are kept as well (integrity.h).
 
 #include <string>
 
@@ -16,6 +17,11 @@ namespace processor {
 // Reads and acts on one line of the current TIC file; turns `end of TIC
 // file` on when no line is left.
 void readTicLine() noexcept;
+
+// Has the archiver extract the received archive's FILE_ID.DIZ and makes it
+// the description (the FILE line does this at once; with /CHECKCRC the
+// placement does it once the copy has passed the check).
+void describeFromArchive() noexcept;
 
 // Deletes tempDirectory + "FILE_ID.DIZ"; a missing file is no failure.
 void deleteTempDescription() noexcept;

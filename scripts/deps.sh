@@ -2,11 +2,22 @@
 # build, the tests and the archivers need are installed. As root it installs
 # what is missing; otherwise it prints the exact line to run and stops.
 
+# The fuzz build needs clang's runtime (libFuzzer, the sanitizers) of the
+# same version as the clang that runs: libclang-rt-N-dev for an installed
+# clang N, otherwise the unversioned pair clang + libclang-rt-dev, which
+# Debian keeps at the same version.
+korveld_clang_runtime() {
+  local major
+  major=$(clang -dumpversion 2>/dev/null | cut -d. -f1)
+  if [ -n "$major" ]; then echo "libclang-rt-$major-dev"; else echo libclang-rt-dev; fi
+}
+
 korveld_packages=(
   build-essential cmake ninja-build pkg-config
-  libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  clang "$(korveld_clang_runtime)"
   tmux zip unzip arj lhasa jlha-utils arc
+  dpkg-dev fakeroot file
 )
 
 korveld_missing_packages() {

@@ -96,7 +96,8 @@ TEST(CommandTail, SignatureBytes) {
     EXPECT_NE(processor::archiveKindOf(0x60), 0u);
     EXPECT_NE(processor::archiveKindOf(0x22), 0u);
     EXPECT_NE(processor::archiveKindOf(0x1A), 0u);
-    for (unsigned byte : {0x00u, 0x21u, 0x23u, 0x4Bu, 0x70u, 0xFFu}) EXPECT_EQ(processor::archiveKindOf(byte), 0u) << byte;
+    for (unsigned byte : {0x00u, 0x21u, 0x23u, 0x4Bu, 0x70u, 0xFFu})
+        EXPECT_EQ(processor::archiveKindOf(static_cast<unsigned char>(byte)), 0u) << byte;
 }
 
 }  // namespace

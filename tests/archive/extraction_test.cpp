@@ -147,6 +147,30 @@ TEST_F(ExtractionTest, WhenNoArchiverRunsTheTicDescriptionStays) {
     }
 }
 
+// A FILE_ID.DIZ as BBS authors wrote them: a CP437 box frame 42 columns
+// wide, CR LF line ends and no line end after the last line. Each of its
+// lines becomes a line of the entry, frame bytes and inner blanks kept.
+TEST_F(ExtractionTest, AFramedFileIdDizBecomesTheEntryLineForLine) {
+    skipWithout(kindInfo(Kind::Zip));
+    const std::string diz = fixture("FILE_ID.DIZ");
+    inboundArchive(Kind::Zip, "TIDETBL.ZIP", {{"FILE_ID.DIZ", diz}});
+    writeTic("T1.TIC", crlfLines({"Area HBR_DOORS", "File tidetbl.zip", "Desc From the TIC"}));
+    ASSERT_EQ(runTicproc(), 0);
+    const std::string list = this->list();
+    EXPECT_EQ(list.find("From the TIC"), std::string::npos) << list;
+    std::size_t at = 0, lines = 0;
+    for (std::size_t start = 0; start < diz.size(); ++lines) {
+        std::size_t end = diz.find("\r\n", start);
+        if (end == std::string::npos) end = diz.size();
+        const std::string line = diz.substr(start, end - start) + "\r\n";
+        at = list.find(line, at);
+        ASSERT_NE(at, std::string::npos) << "line " << lines + 1 << " of FILE_ID.DIZ\n" << list;
+        start = end + 2;
+    }
+    EXPECT_EQ(lines, 10u);
+    expectNoLeftovers();
+}
+
 // The swap type D goes to disk like A: the archiver runs.
 TEST_F(ExtractionTest, SwapTypeDiskRunsTheArchiver) {
     skipWithout(kindInfo(Kind::Zip));

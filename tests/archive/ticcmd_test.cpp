@@ -132,6 +132,14 @@ TEST_F(TiccmdTest, RunsTheProgramWithDosPathsMappedAndPassesItsExitCodeOn) {
               root + "/inbound/new.zip\n" + root + "/TEMP/\nFILE_ID.DIZ\n$HOME;x\n-o\n");
 }
 
+TEST_F(TiccmdTest, DosPathArgumentsStayInsideTheirDrive) {
+    writeProgram("BIN/pkview");
+    ::setenv("PATH", (scratch_ / "BIN").c_str(), 1);
+    EXPECT_EQ(ticcmd({"/c", "PKVIEW", "C:\\..\\..\\etc\\passwd", "C:\\TEMP\\..\\..\\", "C:\\.."}), 0);
+    const std::string root = scratch_.path().string();
+    EXPECT_EQ(scratch_.read("WORK/ARGS.TXT"), root + "/etc/passwd\n" + root + "/\n" + root + "\n");
+}
+
 TEST_F(TiccmdTest, CommandLinesItCannotRun) {
     ::setenv("PATH", (scratch_ / "BIN").c_str(), 1);
     EXPECT_EQ(ticcmd({"/c", "NOSUCH.EXE", "x"}), dos::kExitNotFound);

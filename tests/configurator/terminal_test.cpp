@@ -227,7 +227,10 @@ TEST_F(TerminalTest, OptionsFormSetsTheWordsAndRewritesEveryFlag) {
     EXPECT_EQ(config(), recordBytes(want));
 }
 
-TEST_F(TerminalTest, EscAtTheSaveQuestionWritesNothingAndAsksNothingMore) {
+// A stray second Esc used to end the program with every edit lost: Esc at
+// the save question goes back to the main menu, writing nothing and asking
+// nothing; the program ends only through an answer.
+TEST_F(TerminalTest, EscAtTheSaveQuestionGoesBackToTheMenuWritingNothing) {
     config::Record before = defaults();
     config::setField(before.ticDirectory, "C:\\NOWHERE\\");
     const std::string file = recordBytes(before).substr(0, 700);  // a short file stays short
@@ -237,7 +240,18 @@ TEST_F(TerminalTest, EscAtTheSaveQuestionWritesNothingAndAsksNothingMore) {
     s->keys("Escape");
     ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
     s->keys("Escape");
-    expectExit(*s);  // no directory question was waiting for an answer
+    ASSERT_TRUE(s->waitForGone(saveQuestion_)) << s->lastScreen();
+    EXPECT_TRUE(s->waitFor(heading_)) << s->lastScreen();
+    EXPECT_EQ(config(), file);
+    EXPECT_FALSE(fs::exists(scratch_ / "c" / "NOWHERE"));
+
+    // No leaves without saving; the directories are still offered.
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+    s->keys("n");
+    ASSERT_TRUE(s->waitFor(directoryQuestion("C:\\NOWHERE\\"))) << s->lastScreen();
+    s->keys("n n n n");
+    expectExit(*s);
     EXPECT_EQ(config(), file);
     EXPECT_FALSE(fs::exists(scratch_ / "c" / "NOWHERE"));
 }
@@ -306,7 +320,9 @@ TEST_F(TerminalTest, F1ShowsTheHelpPageOfTheItemOrFieldUnderTheCursor) {
     s->keys("Escape");
     ASSERT_TRUE(s->waitForGone(fieldHelp)) << s->lastScreen();
     ASSERT_NO_FATAL_FAILURE(leaveToSaveQuestion(*s));
-    s->keys("Escape");
+    s->keys("n");
+    ASSERT_TRUE(s->waitFor(tail_.substr(0, 15))) << s->lastScreen();
+    s->keys("n n n n");
     expectExit(*s);
     EXPECT_FALSE(scratch_.exists("cwd/KORVELD.CFG"));
 }

@@ -96,6 +96,41 @@ TEST(Find, OrdinaryFilesOnlyInByteOrder) {
     EXPECT_EQ(data.size, 2);
 }
 
+TEST(Find, EachEntryComesWithItsOwnAttributesAndSize) {
+    ScratchDir dir;
+    dir.write("a.tic", "four");
+    dir.write("b.tic", "");
+    dir.write("c.tic", "seven..");
+    dir.write(".d.tic", "xx");
+    std::filesystem::create_directory(dir / "e.tic");
+    std::filesystem::permissions(dir / "c.tic", std::filesystem::perms::owner_read);
+    CurrentDir here(dir.path());
+    struct Entry {
+        std::string name;
+        unsigned attributes;
+        long long size;
+    };
+    std::vector<Entry> seen;
+    dos::FindData data;
+    for (int r = dos::findFirst("*.TIC", dos::kAttrArchive | dos::kAttrHidden | dos::kAttrDirectory, data); r == 0;
+         r = dos::findNext(data))
+        seen.push_back({data.name, data.attributes, data.size});
+    std::filesystem::permissions(dir / "c.tic", std::filesystem::perms::owner_all);
+    const std::vector<Entry> expected = {
+        {".d.tic", dos::kAttrArchive | dos::kAttrHidden, 2},
+        {"a.tic", dos::kAttrArchive, 4},
+        {"b.tic", dos::kAttrArchive, 0},
+        {"c.tic", dos::kAttrArchive | dos::kAttrReadOnly, 7},
+        {"e.tic", dos::kAttrDirectory, 0},
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].name, expected[i].name);
+        EXPECT_EQ(seen[i].attributes, expected[i].attributes) << seen[i].name;
+        EXPECT_EQ(seen[i].size, expected[i].size) << seen[i].name;
+    }
+}
+
 TEST(Find, TheSnapshotOutlivesChangesDuringTheSearch) {
     ScratchDir dir;
     for (const char* name : {"1.tic", "2.tic", "3.tic"}) dir.write(name, "x");
@@ -112,6 +147,8 @@ TEST(Find, TheSnapshotOutlivesChangesDuringTheSearch) {
     EXPECT_EQ(data.name, "2.tic");
     ASSERT_EQ(dos::findNext(data), 0);
     EXPECT_EQ(data.name, "3.tic");
+    EXPECT_EQ(data.attributes, 0u);  // removed: its own (empty) data
+    EXPECT_EQ(data.size, 0);
     EXPECT_EQ(dos::open("3.TIC", dos::Access::Read), dos::kNoHandle);
     EXPECT_EQ(dos::findNext(data), -1);
     EXPECT_EQ(findAll("*.TIC", dos::kAttrArchive), (std::vector<std::string>{"0.tic", "2.tic"}));

@@ -71,8 +71,40 @@ TEST_F(DrivesTest, RelativePathsStayRelative) {
     dir.write("sub/Name.Txt", "x");
     CurrentDir here(dir.path());
     EXPECT_EQ(dos::hostPath("SUB\\NAME.TXT"), "sub/Name.Txt");
-    EXPECT_EQ(dos::hostPath(".\\sub\\..\\SUB"), "sub/../sub");
+    EXPECT_EQ(dos::hostPath(".\\sub\\..\\SUB"), "sub");
+    EXPECT_EQ(dos::hostPath("SUB\\..\\..\\x"), "../x");
+    EXPECT_EQ(dos::hostPath("..\\..\\x"), "../../x");
     EXPECT_EQ(dos::hostPath(""), ".");
+}
+
+TEST_F(DrivesTest, DotAndDotDotFollowTheDosRuleInsideTheDrivesRoot) {
+    // With C: on /srv/c, C:\..\..\etc\passwd is /srv/c/etc/passwd: on DOS
+    // C:\.. is C:\, so a path never leaves the place its drive maps to.
+    const std::string c = (dir / "srv/c").string();
+    mapDrives("C=" + c);
+    dir.write("srv/c/BBS/x", "");
+    dir.write("etc/passwd", "not ours");
+    struct Case {
+        const char* dosPath;
+        std::string host;
+    } cases[] = {
+        {"C:\\..\\..\\etc\\passwd", c + "/etc/passwd"},
+        {"C:/../../../etc/passwd", c + "/etc/passwd"},
+        {"C:..\\etc\\passwd", c + "/etc/passwd"},
+        {"C:\\BBS\\..\\..\\..\\BBS\\.\\X", c + "/BBS/x"},
+        {"C:\\NOWHERE\\..\\bbs\\X", c + "/BBS/x"},
+        {"C:\\BBS\\..", c},
+        {"C:\\..", c},
+        {"\\..\\..\\tmp", "/tmp"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(dos::hostPath(k.dosPath), k.host) << k.dosPath;
+    EXPECT_FALSE(dos::exists("C:\\..\\..\\etc\\passwd"));
+    EXPECT_EQ(dos::open("C:\\..\\..\\etc\\passwd", dos::Access::Read), dos::kNoHandle);
+
+    const dos::DosPath parsed = dos::parseDosPath("d:\\A\\..\\..\\B\\.\\C");
+    EXPECT_EQ(parsed.drive, 'D');
+    EXPECT_TRUE(parsed.rooted);
+    EXPECT_EQ(parsed.components, (std::vector<std::string>{"B", "C"}));
 }
 
 TEST_F(DrivesTest, LookupsFollowChangesMadeByOthersAndByUs) {

@@ -93,7 +93,7 @@ TEST(MessageBase, EscapesThroughTheBase) {
 TEST(MessageBase, MissingNumberGivesTheErrorTextNotItsNeighbour) {
     MessageBase base;
     ASSERT_EQ(base.openImage(buildImage({{35, "thirty-five"}, {37, "thirty-seven"}})), 0);
-    for (std::uint16_t missing : {0, 34, 36, 38, 0xFFFF}) {
+    for (const std::uint16_t missing : std::initializer_list<std::uint16_t>{0, 34, 36, 38, 0xFFFF}) {
         EXPECT_STREQ(base.text(missing), msgbase::kNoBaseText) << missing;
         EXPECT_EQ(base.lastError(), msgbase::kErrorNoMessage);
         EXPECT_EQ(base.wholeText(missing), "");

@@ -49,12 +49,12 @@ protected:
     }
 };
 INSTANTIATE_TEST_SUITE_P(BothWays, CopyWayTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Unnamed" : "TemporaryName"; });
+                         [](const auto& caseInfo) { return caseInfo.param ? "Unnamed" : "TemporaryName"; });
 
 TEST_P(CopyWayTest, CopiesEverySizeWholeAndKeepsTheTimeStamp) {
     for (const std::size_t size : {40000u, 32768u, 16384u, 16383u, 1u, 0u}) {
         SCOPED_TRACE(size);
-        const std::string name = "F" + std::to_string(size) + ".BIN";
+        const std::string name = std::string("F").append(std::to_string(size)).append(".BIN");
         const std::string bytes = pattern(size);
         writeInbound(name, bytes);
         const auto source = scratch() / "INBOUND" / name;
@@ -197,6 +197,21 @@ TEST_F(PlacementTest, InboundIsDestinationSameFileNothingDeleted) {
     EXPECT_EQ(scratch().read("INBOUND/TEST.ZIP"), "only copy");
     EXPECT_TRUE(ticThere("TEST0001.TIC"));
     EXPECT_EQ(list(), "");
+}
+
+TEST_F(PlacementTest, ConfiguredPathsClimbNoHigherThanTheDriveRoot) {
+    // C: is the scratch directory: C:\..\..\FILES\ is C:\FILES\ as on DOS,
+    // never a FILES directory two levels above the drive.
+    config::setField(configuration().ticDirectory, "C:\\TIC\\..\\..\\..\\TIC\\");
+    config::setField(configuration().destinationDirectory, "C:\\..\\..\\FILES\\");
+    config::setField(configuration().newFilesList, "C:\\..\\NEWFILES.TXT");
+    writeConfig();
+    writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF", "File test.zip"}));
+    writeInbound("TEST.ZIP", "bytes");
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(placedBytes("TEST.ZIP"), "bytes");
+    EXPECT_NE(list().find("TEST.ZIP"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(scratch().path().parent_path().parent_path() / "FILES" / "TEST.ZIP"));
 }
 
 TEST_F(PlacementTest, MissingFileRenamesTicOnlyWhenConfigured) {

@@ -87,15 +87,15 @@ TEST_F(ProgramTest, WithoutConfigurationSaysSoOnStandardOutput) {
 }
 
 TEST_F(ProgramTest, HeadlessRunDoesTheWorkAndPrintsNothing) {
-    writeTic("test0001.tic", sampleWithCrLf("wwiv-fsxinfo.tic"));
-    writeInbound("fsxinfo.zip", "hello world\n");
+    writeTic("test0001.tic", fixtureWithCrLf("infopack.tic"));
+    writeInbound("hbrinfo.zip", "harbour net\n");
     writeTic("TEST0002.TIC", crlfLines({"Area NODEDIFF", "File test.zip", "Desc Weekly"}));
     writeInbound("TEST.ZIP", std::string(40000, 'n'));
     const Result result = ticproc({"/USEUPLOADEDBY"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(placedBytes("FSXINFO.ZIP"), "hello world\n");
+    EXPECT_EQ(placedBytes("HBRINFO.ZIP"), "harbour net\n");
     EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{});
     EXPECT_EQ(namesIn("INBOUND"), std::vector<std::string>{});
     const std::string list = this->list();
@@ -103,9 +103,30 @@ TEST_F(ProgramTest, HeadlessRunDoesTheWorkAndPrintsNothing) {
     dashed[2] = dashed[5] = '-';
     // Byte order: TEST0002.TIC comes before test0001.tic.
     EXPECT_TRUE(list.starts_with("TEST.ZIP        40000  " + dashed + "  Weekly\r\n")) << list;
-    EXPECT_NE(list.find("\r\nFSXINFO.ZIP        12  " + dashed + "  "), std::string::npos);
-    EXPECT_NE(list.find("| Uploaded by: Korveld " + processor::listDate(dos::today()) + " Area: FSX_INFO\r\n"),
+    EXPECT_NE(list.find("\r\nHBRINFO.ZIP        12  " + dashed + "  "), std::string::npos);
+    EXPECT_NE(list.find("| Uploaded by: Korveld " + processor::listDate(dos::today()) + " Area: HBR_INFO\r\n"),
               std::string::npos);
+}
+
+TEST_F(ProgramTest, HeadlessCheckSaysOnStandardErrorWhyAFileIsNotPlaced) {
+    // The infopack fixture states Size 12 and Crc 4A2B7BA4: zlib.crc32 of
+    // "harbour net\n", computed outside the project.
+    writeTic("test0001.tic", fixtureWithCrLf("infopack.tic"));
+    writeInbound("hbrinfo.zip", "harbour net\n");
+    // A TIC file name with a byte that is no ASCII is shown escaped.
+    writeTic("T\xE9ST0002.TIC", crlfLines({"Area NODEDIFF", "File test.zip", "Crc 4A2B7BA5"}));
+    writeInbound("TEST.ZIP", "harbour net\n");
+    const Result result = ticproc({"/CheckCrc"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "ticproc: T\\xE9ST0002.TIC: TEST.ZIP not placed: CRC 4A2B7BA4, the TIC file says 4A2B7BA5; "
+              "TIC file renamed to T\\xE9ST0002.BAD\n");
+    EXPECT_EQ(placedBytes("HBRINFO.ZIP"), "harbour net\n");
+    EXPECT_EQ(namesIn("FILES"), std::vector<std::string>{"HBRINFO.ZIP"});
+    EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{"T\xE9ST0002.BAD"});
+    EXPECT_EQ(namesIn("INBOUND"), std::vector<std::string>{"TEST.ZIP"});
+    EXPECT_EQ(list().find("TEST.ZIP"), std::string::npos);
 }
 
 TEST_F(ProgramTest, UnopenableListShowsTheErrorOnStandardError) {
@@ -230,8 +251,9 @@ TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
         const bool shown = !lines.empty();
         for (std::size_t i = 0; i < lines.size(); ++i) {
             names.insert(lines[i].substr(0, 9));
-            if (i + 1 < lines.size())
+            if (i + 1 < lines.size()) {
                 EXPECT_NE(lines[i].find("-> " + lines[i].substr(0, 5) + ".ZIP"), std::string::npos) << lines[i];
+            }
         }
         std::string panel;
         for (const std::string& line : frame.activity) panel += line + "\n";

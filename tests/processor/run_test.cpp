@@ -315,7 +315,7 @@ TEST_F(RunTest, TitleBoxOpensLowAndRisesIntoPlace) {
 }
 
 TEST_F(RunTest, ActivityWindowScrollsAndShowsHostileBytesAsGlyphs) {
-    for (int i = 0; i < 12; ++i) writeTic("T" + std::to_string(10 + i) + ".TIC", crlfLines({"File x\x1B[2J.zip"}));
+    for (int i = 0; i < 12; ++i) writeTic(std::string("T").append(std::to_string(10 + i)).append(".TIC"), crlfLines({"File x\x1B[2J.zip"}));
     int calls = 0;
     processor::RunHooks hooks;
     hooks.afterEachTic = [&] {

@@ -49,7 +49,7 @@ std::vector<std::string> entriesOf(const std::string& list) {
 std::vector<Received> someFiles(int trial) {
     std::vector<Received> files;
     for (int i = 0; i < 40; ++i) {
-        const std::string name = "C" + std::to_string(trial) + "F" + std::to_string(100 + i);
+        const std::string name = std::string("C").append(std::to_string(trial)).append("F").append(std::to_string(100 + i));
         const std::size_t size = i % 8 == 0 ? 1'500'000 : static_cast<std::size_t>(i) * 997;
         files.push_back({name + ".TIC", name + ".BIN", contentsFor(1000 * trial + i, size)});
     }
@@ -91,7 +91,7 @@ TEST_P(ConcurrencyTest, TwoRunsTogetherGiveTheResultOfOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, ConcurrencyTest, ::testing::ValuesIn(kOverlapCases),
-                         [](const ::testing::TestParamInfo<OverlapCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<OverlapCase>& caseInfo) { return caseInfo.param.name; });
 
 
 // Each entry of a list of archives carries the description from its own

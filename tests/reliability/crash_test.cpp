@@ -149,11 +149,11 @@ bool changesFiles(unsigned long long number) {
     }
 }
 
-// Runs ticproc under ptrace and kills it at the entry of its `killAt`-th
-// file-changing system call (never when 0). Returns how many such calls it
-// entered, or -1 when tracing failed.
-long runKilledAtCall(const Installation& installation, long killAt) {
-    const pid_t pid = installation.start({}, {}, [] { ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr); });
+// Runs ticproc (with `arguments`) under ptrace and kills it at the entry of
+// its `killAt`-th file-changing system call (never when 0). Returns how many
+// such calls it entered, or -1 when tracing failed.
+long runKilledAtCall(const Installation& installation, long killAt, const std::vector<std::string>& arguments = {}) {
+    const pid_t pid = installation.start(arguments, {}, [] { ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr); });
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;  // stopped at exec
     ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
@@ -229,6 +229,81 @@ TEST_P(SystemCallKillTest, KillBeforeAnyChangeLosesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, SystemCallKillTest, ::testing::ValuesIn(kCrashCases), caseName);
+
+// ---- Kills during checked copies (/CHECKCRC) ------------------------------
+
+// Bytes (i * 131 + 7) & 0xFF. Python's zlib.crc32 gave the CRCs below.
+std::string patternBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+    return bytes;
+}
+
+TEST(CheckedCopyKillTest, KillDuringACheckedCopyLeavesNothingPartialAndListsNothingBad) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    // Two files of several copy blocks, checked block by block: ALPHA as
+    // stated (CRC AE4DE8CF), BRAVO with one byte changed on the way (its
+    // CRC is 9FBA1BEB, its TIC file states the whole one's); and a small one
+    // (zlib.crc32(b"hello world\n") is AF083B2D).
+    const std::string whole = patternBytes(700000);
+    std::string damaged = whole;
+    damaged[350000] ^= 0x10;
+    const std::vector<Received> good = {
+        {"A0000001.TIC", "ALPHA.BIN", whole},
+        {"A0000003.TIC", "CHARLIE.BIN", "hello world\n"},
+    };
+    const Received bad{"A0000002.TIC", "BRAVO.BIN", damaged};
+    const auto ticText = [](const Received& r, const char* size, const char* crc) {
+        return ticFor(r) + "Size " + size + "\r\nCrc " + crc + "\r\n";
+    };
+    ScratchDir scratch;
+    const auto layOut = [&](const fs::path& root) {
+        fs::remove_all(root);
+        Installation installation(root, Options{});
+        installation.writeFile(installation.ticDir() / good[0].tic, ticText(good[0], "700000", "AE4DE8CF"));
+        installation.writeFile(installation.inboundDir() / good[0].file, good[0].bytes);
+        installation.writeFile(installation.ticDir() / bad.tic, ticText(bad, "700000", "AE4DE8CF"));
+        installation.writeFile(installation.inboundDir() / bad.file, bad.bytes);
+        installation.writeFile(installation.ticDir() / good[1].tic, ticText(good[1], "12", "AF083B2D"));
+        installation.writeFile(installation.inboundDir() / good[1].file, good[1].bytes);
+        return installation;
+    };
+    // The damaged file is never in the destination (checkNothingLost knows
+    // only the good ones), never listed, and its inbound and TIC files stay.
+    const auto badFileKept = [&](const Installation& installation) -> std::string {
+        if (readList(readBytes(installation.listPath())).entries.contains(bad.file)) return "damaged file listed";
+        if (readBytes(installation.inboundDir() / bad.file) != bad.bytes) return "damaged inbound file gone";
+        const bool tic = fs::exists(installation.ticDir() / bad.tic);
+        const bool renamed = fs::exists(installation.ticDir() / "A0000002.BAD");
+        if (tic == renamed) return "damaged file's TIC file: neither .TIC nor .BAD, or both";
+        return {};
+    };
+    const std::vector<std::string> check = {"/CHECKCRC"};
+    const long calls = runKilledAtCall(layOut(scratch / "COUNT"), 0, check);
+    if (calls < 0) GTEST_SKIP() << "ptrace is not permitted here";
+    ASSERT_GT(calls, 10);
+    for (long killAt = 1; killAt <= calls; ++killAt) {
+        const Installation installation = layOut(scratch / "RUN");
+        runKilledAtCall(installation, killAt, check);
+        ASSERT_EQ(checkNothingLost(installation, good), "") << "killed at file-changing call " << killAt;
+        ASSERT_EQ(badFileKept(installation), "") << "killed at file-changing call " << killAt;
+        const RunResult clean = installation.run(check);
+        ASSERT_EQ(clean.status, 0) << clean.err;
+        ASSERT_EQ(checkNothingLost(installation, good), "") << "after the run that followed kill " << killAt;
+        ASSERT_EQ(badFileKept(installation), "") << "after the run that followed kill " << killAt;
+        // Everything good placed and listed once; of the damaged file only
+        // its inbound file and the TIC file as .BAD are left.
+        ASSERT_EQ(namesIn(installation.filesDir()), (std::vector<std::string>{"ALPHA.BIN", "CHARLIE.BIN"}));
+        for (const Received& r : good) ASSERT_EQ(readBytes(installation.filesDir() / r.file), r.bytes);
+        const ListContents list = readList(readBytes(installation.listPath()));
+        ASSERT_EQ(list.entries, (std::map<std::string, int>{{"ALPHA.BIN", 1}, {"CHARLIE.BIN", 1}}));
+        std::vector<std::string> tics = namesIn(installation.ticDir());
+        std::erase_if(tics, [](const std::string& name) { return name.starts_with("."); });  // as checkAllPlaced
+        ASSERT_EQ(tics, std::vector<std::string>{"A0000002.BAD"});
+        ASSERT_EQ(namesIn(installation.inboundDir()), std::vector<std::string>{"BRAVO.BIN"});
+    }
+    std::printf("kill points: %ld file-changing system calls of a checked run, each killed\n", calls);
+}
 
 }  // namespace
 }  // namespace korveld::test

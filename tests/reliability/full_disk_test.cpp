@@ -103,7 +103,7 @@ TEST_P(FullDiskTest, PartialCopyGoesAndTheRunGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, FullDiskTest, ::testing::ValuesIn(kDiskCases),
-                         [](const ::testing::TestParamInfo<DiskCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<DiskCase>& caseInfo) { return caseInfo.param.name; });
 
 
 // The TIC directory full: the placement journal cannot be written, so no

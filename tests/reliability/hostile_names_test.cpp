@@ -43,9 +43,9 @@ std::map<std::string, std::string> snapshot(const fs::path& top, const std::vect
         // changes allowed in it (and the swap file in the current directory).
         std::string state = std::to_string(st.st_mode);
         if (!S_ISDIR(st.st_mode))
-            state += " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                     std::to_string(st.st_mtim.tv_nsec);
-        if (S_ISREG(st.st_mode)) state += " " + readBytes(path);
+            state.append(" ").append(std::to_string(st.st_size)).append(" ")
+                .append(std::to_string(st.st_mtim.tv_sec)).append(".").append(std::to_string(st.st_mtim.tv_nsec));
+        if (S_ISREG(st.st_mode)) state.append(" ").append(readBytes(path));
         files[fs::relative(path, top).string()] = state;
     }
     return files;

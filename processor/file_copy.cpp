@@ -1,0 +1,77 @@
+#include "processor/file_copy.h"
+
+#include <zlib.h>
+
+#include <memory>
+#include <new>
+
+#include "dos/copy.h"
+#include "processor/placement.h"
+
+namespace processor {
+namespace {
+
+// The one block buffer of the run, made at the first copy that needs it.
+char* blockBuffer() noexcept {
+    static std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBlock]);
+    return buffer.get();
+}
+
+// Reads and writes from the current positions until `length` bytes are
+// copied in all or the source ends; the CRC, when wanted, takes each block
+// between its read and its write.
+int copyThroughBuffer(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc,
+                      long long& copied) noexcept {
+    char* block = blockBuffer();
+    if (block == nullptr) return kCannotCopy;
+    while (copied < length) {
+        const long long left = length - copied;
+        const std::size_t want = left < kCopyBlock ? static_cast<std::size_t>(left) : kCopyBlock;
+        const long got = dos::read(source, block, want);
+        // A read error is not the end of the file: a copy cut short by it
+        // must never be listed, nor its source deleted.
+        if (got < 0) return kCannotCopy;
+        if (got == 0) break;  // the source shrank: the length test tells
+        if (crc.wanted) crc.value = crc32Of(crc.value, block, static_cast<std::size_t>(got));
+        if (dos::write(target, block, static_cast<std::size_t>(got)) != got) return kShortWrite;
+        copied += got;
+    }
+    return kCopied;
+}
+
+}  // namespace
+
+std::uint32_t crc32Of(std::uint32_t crc, const void* bytes, std::size_t count) noexcept {
+    // zlib's crc32 takes an unsigned int count: long blocks go in pieces.
+    const auto* at = static_cast<const Bytef*>(bytes);
+    uLong value = crc;
+    while (count > 0) {
+        const uInt piece = count > (1u << 30) ? (1u << 30) : static_cast<uInt>(count);
+        value = ::crc32(value, at, piece);
+        at += piece;
+        count -= piece;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+int copyContents(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc,
+                 long long& copied) noexcept {
+    copied = 0;
+    crc.value = 0;
+    if (!crc.wanted && length > 0) {
+        switch (dos::copyInKernel(source, target, length, copied)) {
+            case dos::KernelCopy::DiskFull: return kShortWrite;
+            case dos::KernelCopy::Done:
+            case dos::KernelCopy::Unsupported: break;  // the rest (if any) through the buffer
+        }
+    }
+    if (copied < length) {
+        const int code = copyThroughBuffer(source, target, length, crc, copied);
+        if (code != kCopied) return code;
+    }
+    // A source that changed under us (still being received, grown or cut)
+    // is left for the next run.
+    return copied == length && dos::length(source) == length ? kCopied : kCannotCopy;
+}
+
+}  // namespace processor

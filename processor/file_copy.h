@@ -1,0 +1,40 @@
+#pragma once
+// The copy of a received file's bytes, from an open source to an open copy.
+//
+// Where nothing needs to see the bytes, the kernel copies them (and shares
+// blocks on file systems that can). Where the file's CRC-32 is wanted, the
+// bytes pass through the program once, in large blocks: each block is read,
+// added to the CRC and written, so the source is read once and never again.
+// The DOS program's 16384-byte blocks were a limit of its memory, not of any
+// format; the copy is the same byte for byte.
+
+#include <cstdint>
+
+#include "dos/dos.h"
+
+namespace processor {
+
+// The block of a copy that passes through the program: large enough that
+// the calls cost nothing beside the data, small enough to stay in the
+// processor's cache between the read, the CRC and the write.
+inline constexpr long kCopyBlock = 256 * 1024;
+
+// What the copy computes on the way, when asked.
+struct CopyCrc {
+    bool wanted = false;
+    std::uint32_t value = 0;  // the standard CRC-32 of the bytes copied
+};
+
+// Copies `length` bytes (the source's length when the copy began) from the
+// start of `source` to `target`: kCopied when all of them were copied and
+// the source still has that length, kShortWrite when the disk filled, and
+// kCannotCopy on a read fault or a source that changed meanwhile (still
+// being received). `copied` holds the bytes copied.
+int copyContents(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc,
+                 long long& copied) noexcept;
+
+// The standard CRC-32 (as zip, gzip and the TIC format have it) of `count`
+// bytes, continuing from `crc` (0 to start).
+std::uint32_t crc32Of(std::uint32_t crc, const void* bytes, std::size_t count) noexcept;
+
+}  // namespace processor

@@ -1,0 +1,140 @@
+#include "processor/integrity.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "config/config.h"
+#include "dos/dos.h"
+#include "processor/placement.h"
+#include "processor/run_state.h"
+#include "processor/screen.h"
+#include "ui/kit.h"
+
+namespace processor {
+namespace {
+
+// The longest value kept for a message: enough for any real size or CRC.
+constexpr std::size_t kShownValue = 24;
+
+int hexDigit(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string shown(const char* value) {
+    const std::size_t length = std::strlen(value);
+    return length > kShownValue ? std::string(value, kShownValue) + "..." : std::string(value, length);
+}
+
+// Outside text for standard error: printable ASCII as it stands, every
+// other byte as \xNN, so that nothing in it can steer a terminal.
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            out += c;
+        } else {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02X", byte);
+            out += code;
+        }
+    }
+    return out;
+}
+
+// Why the file failed, in a few words: "CRC 1234ABCD, the TIC file says
+// AF083B2D".
+std::string reasonFor(int code, const StatedIntegrity& stated, long long size, std::uint32_t crc) {
+    char actual[32];
+    if (code == kWrongSize) {
+        if (!stated.sizeValid) return "the TIC file's Size " + stated.sizeText + " is not a size";
+        std::snprintf(actual, sizeof actual, "%lld", size);
+        return "size " + std::string(actual) + ", the TIC file says " + stated.sizeText;
+    }
+    if (!stated.crcValid) return "the TIC file's Crc " + stated.crcText + " is not a CRC-32";
+    std::snprintf(actual, sizeof actual, "%08X", static_cast<unsigned>(crc));
+    return "CRC " + std::string(actual) + ", the TIC file says " + stated.crcText;
+}
+
+}  // namespace
+
+void takeStatedSize(StatedIntegrity& stated, char* value) noexcept {
+    config::trimInPlace(value);
+    stated.sizeStated = true;
+    stated.sizeValid = false;
+    stated.size = 0;
+    try {
+        stated.sizeText = shown(value);
+    } catch (...) {
+    }
+    if (*value == '\0') return;
+    std::uint64_t size = 0;
+    for (const char* at = value; *at; ++at) {
+        if (*at < '0' || *at > '9') return;
+        const std::uint64_t digit = static_cast<std::uint64_t>(*at - '0');
+        if (size > (UINT64_MAX - digit) / 10) return;  // no file is that long
+        size = size * 10 + digit;
+    }
+    stated.size = size;
+    stated.sizeValid = true;
+}
+
+void takeStatedCrc(StatedIntegrity& stated, char* value) noexcept {
+    config::trimInPlace(value);
+    stated.crcStated = true;
+    stated.crcValid = false;
+    stated.crc = 0;
+    try {
+        stated.crcText = shown(value);
+    } catch (...) {
+    }
+    const std::size_t length = std::strlen(value);
+    if (length == 0 || length > 8) return;
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const int digit = hexDigit(value[i]);
+        if (digit < 0) return;
+        crc = (crc << 4) | static_cast<std::uint32_t>(digit);
+    }
+    stated.crc = crc;
+    stated.crcValid = true;
+}
+
+bool sizeMismatch(const StatedIntegrity& stated, long long length) noexcept {
+    return stated.sizeStated && (!stated.sizeValid || length < 0 || stated.size != static_cast<std::uint64_t>(length));
+}
+
+bool crcMismatch(const StatedIntegrity& stated, std::uint32_t crc) noexcept {
+    return stated.crcStated && (!stated.crcValid || stated.crc != crc);
+}
+
+
+void treatFailedCheck(int code, long long size, std::uint32_t crc) noexcept {
+    try {
+        const RunState& state = runState();
+        const std::string reason = reasonFor(code, state.stated, size, crc);
+        std::string bad = state.ticPath;
+        bad.replace(bad.size() - 3, 3, "BAD");
+        const bool renamed = dos::rename(state.ticPath.c_str(), bad.c_str()) == 0;
+        const std::string why = renamed ? std::string() : std::strerror(errno);
+        std::string badName = state.ticName;
+        badName.replace(badName.size() - 3, 3, "BAD");
+
+        showActivityNote("Not placed: " + reason);
+        if (!renamed) showActivityNote("Not renamed to " + badName + ": " + why);
+        if (!ui::kitInteractive()) {
+            std::string line = "ticproc: " + escaped(state.ticName) + ": " + escaped(state.fileName) +
+                               " not placed: " + escaped(reason) + "; ";
+            line += renamed ? "TIC file renamed to " + escaped(badName)
+                            : "TIC file not renamed to " + escaped(badName) + ": " + why;
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace processor
