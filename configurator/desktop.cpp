@@ -1,5 +1,6 @@
 #include "configurator/desktop.h"
 
+#include <algorithm>
 #include <string>
 
 #include "configurator/texts.h"
@@ -21,6 +22,7 @@ ui::WindowHandle statusLine = ui::kNoWindow;
 ui::WindowHandle formFrame = ui::kNoWindow;
 ui::WindowHandle formWork = ui::kNoWindow;
 std::string formTitle;
+bool formInserting = false;  // the editing mode the frame names
 
 void shadeDesktop(int rows) {
     ui::clearWindow(desktop);
@@ -34,8 +36,32 @@ void drawFrameHeading() {
     ui::fillBox(formFrame, 0, 0, 2, ui::windowColumns(formFrame) - 1, ' ', 0x1F);
     ui::printCentered(formFrame, 0, kHeadingAttr, formTitle);
     ui::printCentered(formFrame, 1, kHeadingAttr, texts.noticeLine);
-    // 79 long: the kit cuts it to the inside, and its ends join the border.
-    ui::horizontalLine(formFrame, 2, 0, kLayoutColumns - 1, ui::LineType::Single, kLineAttr);
+    // Across the whole inside (79 long on 80 columns, cut by the kit to the
+    // inside), its ends joined to the border at any width.
+    ui::horizontalLine(formFrame, 2, 0, std::max(kLayoutColumns - 1, ui::windowColumns(formFrame)),
+                       ui::LineType::Single, kLineAttr);
+}
+
+// The editing mode's word, right-aligned before the bottom right corner, on
+// border line where it is the shorter of the two words.
+void drawEditingMode() {
+    const EditorTexts& texts = editorTexts();
+    const std::string word = " " + (formInserting ? texts.insertWord : texts.overtypeWord) + " ";
+    const std::size_t room = std::max(texts.insertWord.size(), texts.overtypeWord.size()) + 2;
+    const int offset = ui::windowRect(formFrame).columns() - 1 - static_cast<int>(room);
+    ui::borderText(formFrame, ui::BorderSide::Bottom, offset, kLineAttr, std::string(room, static_cast<char>(0xCD)));
+    ui::borderText(formFrame, ui::BorderSide::Bottom, offset + static_cast<int>(room - word.size()), kHintAttr,
+                   word);
+}
+
+// The form frame's bottom border: the hints and the editing mode.
+void drawFrameFooter() {
+    const EditorTexts& texts = editorTexts();
+    const int inside = ui::windowRect(formFrame).columns() - 2;
+    ui::borderText(formFrame, ui::BorderSide::Bottom, 1, kLineAttr, std::string(std::max(inside, 0), static_cast<char>(0xCD)));
+    ui::borderText(formFrame, ui::BorderSide::Bottom, 2, kHintAttr, texts.hintHelp);
+    ui::borderText(formFrame, ui::BorderSide::Bottom, 20, kHintAttr, texts.hintFormLeave);
+    drawEditingMode();
 }
 
 // After a resize: the windows placed by the screen's size follow it; the
@@ -46,7 +72,10 @@ void layOutEditorScreen() {
     ui::placeWindow(startUpScreen, 0, 0, rows - 1, columns - 1);
     if (ui::placeWindow(desktop, 0, 0, rows - 1, columns - 1) == 0) shadeDesktop(rows);
     ui::placeWindow(statusLine, rows - 1, 0, rows - 1, kLayoutColumns - 1);
-    if (ui::placeWindow(formFrame, 0, 0, rows - 1, columns - 1) == 0) drawFrameHeading();
+    if (ui::placeWindow(formFrame, 0, 0, rows - 1, columns - 1) == 0) {
+        drawFrameHeading();
+        drawFrameFooter();
+    }
     ui::placeWindow(formWork, 4, 1, rows - 2, columns - 2);
 }
 
@@ -92,9 +121,16 @@ void openFormFrame(std::string_view title) noexcept {
     formFrame = ui::openWindow(0, 0, rows - 1, columns - 1, ui::Border::Double, 0x13, 0x1F);
     ui::borderText(ui::BorderSide::Bottom, 2, kHintAttr, texts.hintHelp);
     ui::borderText(ui::BorderSide::Bottom, 20, kHintAttr, texts.hintFormLeave);
+    formInserting = false;
     formTitle = std::string(title);
     drawFrameHeading();
     formWork = ui::openWindow(4, 1, rows - 2, columns - 2, ui::Border::None, 0x13, 0x1F);
+}
+
+void showEditingMode(bool inserting) noexcept {
+    if (formFrame == ui::kNoWindow) return;
+    formInserting = inserting;
+    drawEditingMode();
 }
 
 void closeFormFrame() noexcept {

@@ -15,15 +15,35 @@
 #include "ui/kit.h"
 
 namespace configurator {
+namespace {
+
+// A place from the environment or the file system, with every control byte
+// shown as \xNN so that nothing of it acts on the terminal.
+std::string shownPlace(const std::string& place) {
+    std::string out;
+    for (const char c : place) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 32 || b == 127) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 int openEditorMessages(std::string& error) {
     // Each text is read from the file when it is asked for.
     const int code = msgbase::openMessageBase(kMessageBase, msgbase::ReadMode::OnDemand);
     if (code != 0) {
-        error = "cannot open the message base " + std::string(kMessageBase) + " (error " +
-                std::to_string(code) +
-                "); it is looked for beside the program, in the current directory, "
-                "along PATH and in the installed data directory";
+        error = "cannot open the message base " + std::string(kMessageBase) + " (error " + std::to_string(code) +
+                (code == msgbase::kErrorCannotOpen ? ": not found" : ": not a message base it can read") +
+                "). It was looked for in:";
+        for (const std::string& place : msgbase::searchPlaces(kMessageBase)) error += "\n  " + shownPlace(place);
         return -1;
     }
     ui::setMessageSource([](std::uint16_t number) -> std::optional<std::string> {
@@ -55,6 +75,7 @@ void defineEditorHelp() {
     fromBase(msgbase::msg::kHelpClose, settings.closeWord);
     fromBase(msgbase::msg::kHelpBack, settings.backWord);
     fromBase(msgbase::msg::kKitNoHelp, settings.missingText);
+    fromBase(msgbase::msg::kHelpHint, settings.hintText);
     ui::defineHelp(settings, [](std::uint16_t number, ui::HelpText& text) {
         msgbase::HelpPage page;
         if (!msgbase::helpPage(number, page)) return false;

@@ -26,6 +26,7 @@ void runForm(const FormTable& table, char* data, ui::KeyRoutine keyRoutine, Befo
     {
         ui::Form form;
         buildForm(form, table, data, std::move(keyRoutine));
+        form.setModeRoutine(showEditingMode);
         form.run(1);
     }  // the prompt and picture copies go with the form
     after();

@@ -116,4 +116,25 @@ int MessageBase::open(const char* name, ReadMode mode) noexcept {
     }
 }
 
+std::vector<std::string> searchPlaces(const char* name) {
+    std::vector<std::string> places;
+    const std::string n = name != nullptr ? name : "";
+    const std::string program = programPath();
+    const std::string programDir = program.empty() ? std::string() : directoryOf(program);
+    if (!program.empty()) places.push_back(program + " (the program's own file)");
+    if (namesDirectory(n)) {
+        places.push_back(dos::hostPath(n) + " (the name given)");
+        return places;
+    }
+    if (!programDir.empty()) places.push_back(programDir + " (the program's directory)");
+    char here[4096];
+    places.push_back(std::string(::getcwd(here, sizeof here) != nullptr ? here : ".") + " (the current directory)");
+    const char* path = std::getenv("PATH");
+    places.push_back(std::string("each directory of PATH (") + (path != nullptr ? path : "not set") + ")");
+    places.push_back(std::string(KORVELD_DATA_DIR) + " (the installed data directory)");
+    if (!programDir.empty())
+        places.push_back(programDir + "/" KORVELD_DATA_FROM_BIN " (the data beside a moved installation)");
+    return places;
+}
+
 }  // namespace msgbase

@@ -117,6 +117,11 @@ private:
 // References that point outside the body are dropped.
 HelpPage parseHelpPage(std::string_view decoded);
 
+// Where open() looks for a base file of that name, in its order, each place
+// as a person reads it ("/opt/korveld/bin (the program's directory)"), for
+// the message that says a base was not found.
+std::vector<std::string> searchPlaces(const char* name);
+
 // The kit's one message base, used by both programs through these calls.
 MessageBase& defaultBase() noexcept;
 inline int openMessageBase(const char* name, ReadMode mode = ReadMode::OnDemand) noexcept {

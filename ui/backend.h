@@ -55,6 +55,8 @@ public:
     virtual void setSelection(const Rect& /*area*/) {}
     // The caret (hardware cursor): where and whether it shows.
     virtual void setCaret(int row, int column, bool visible) = 0;
+    // Its shape: a block, or the terminal's usual one (an underline).
+    virtual void setCaretShape(bool /*block*/) {}
     // Makes what was written visible.
     virtual void flush() = 0;
 

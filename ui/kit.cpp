@@ -287,6 +287,7 @@ int kitStart(const char* messageBase, const KitOptions& options, std::unique_ptr
         k.pushed.clear();
         k.caretShown = false;
         k.savedCaret = false;
+        k.caretShape = CaretShape::Underline;
         k.suspended = false;
         k.selections.clear();
         k.shownSelection = Rect{};
@@ -375,6 +376,13 @@ void hideCursor() noexcept {
 }
 void showCursor() noexcept {
     kit().caretShown = true;
+    afterChange();
+}
+void setCaretShape(CaretShape shape) noexcept {
+    internal::KitState& k = kit();
+    if (!k.started || k.caretShape == shape) return;
+    k.caretShape = shape;
+    k.backend->setCaretShape(shape == CaretShape::Block);
     afterChange();
 }
 

@@ -265,6 +265,10 @@ void saveCursor() noexcept;     // remembers shown/hidden
 void restoreCursor() noexcept;  // back to what saveCursor remembered
 void hideCursor() noexcept;
 void showCursor() noexcept;
+// The caret's shape, where the terminal can change it: an underline (the
+// terminal's usual caret; a form's insert mode) or a block (overtype).
+enum class CaretShape : std::uint8_t { Underline, Block };
+void setCaretShape(CaretShape shape) noexcept;
 
 // ---- Keys ----------------------------------------------------------------
 

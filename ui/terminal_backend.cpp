@@ -183,6 +183,11 @@ public:
 
     void end() override {
         if (screen_ == nullptr) return;
+        // The user's own caret shape back, when the program changed it.
+        if (shapeShown_ >= 0) {
+            if (const char* reset = stringCapability("Se")) putp(reset);
+            shapeShown_ = -1;
+        }
         curs_set(1);
         if (requests_.mouse) mousemask(0, nullptr);
         endwin();
@@ -214,8 +219,19 @@ public:
         caretVisible_ = visible && row >= 0 && row < LINES && column >= 0 && column < COLS;
     }
 
+    void setCaretShape(bool block) override { shapeWanted_ = block ? 1 : 0; }
+
     void flush() override {
         pumpInput();
+        if (shapeWanted_ >= 0 && shapeWanted_ != shapeShown_) {
+            // DECSCUSR, where the terminal has it: 2 a steady block, 4 a
+            // steady underline.
+            if (const char* shape = stringCapability("Ss")) {
+                putp(tiparm(shape, shapeWanted_ == 1 ? 2 : 4));
+                std::fflush(stdout);
+            }
+            shapeShown_ = shapeWanted_;
+        }
         if (continued) {
             continued = 0;
             clearok(curscr, TRUE);
@@ -275,6 +291,12 @@ public:
     void pause(int milliseconds) override { napms(milliseconds); }
 
 private:
+    // A string capability of the terminal, nullptr where it has none.
+    static const char* stringCapability(const char* name) {
+        const char* value = capability(name);
+        return value != nullptr && value != reinterpret_cast<const char*>(-1) ? value : nullptr;
+    }
+
     // Ctrl-C reaches the program as the character 3 (the key 0x2E03): the
     // terminal's interrupt character is switched off for the program's
     // time; the shell's settings come back with the terminal.
@@ -495,6 +517,8 @@ private:
     int caretRow_ = 0;
     int caretColumn_ = 0;
     bool caretVisible_ = false;
+    int shapeWanted_ = -1;  // -1 never asked; 0 underline; 1 block
+    int shapeShown_ = -1;
     int mouseRow_ = 0;
     int mouseColumn_ = 0;
 };

@@ -39,6 +39,7 @@ public:
     int caretRow() const { return caretRow_; }
     int caretColumn() const { return caretColumn_; }
     bool caretVisible() const { return caretVisible_; }
+    bool caretBlock() const { return caretBlock_; }
     int bells() const { return bells_; }
     // The selected item the kit last reported (screen positions).
     const Rect& selection() const { return selection_; }
@@ -63,6 +64,7 @@ public:
     void setSelection(const Rect& area) override { selection_ = area; }
     void request(const InputRequests& requests) override { requests_ = requests; }
     void setCaret(int row, int column, bool visible) override;
+    void setCaretShape(bool block) override { caretBlock_ = block; }
     void flush() override;
     KeyCode readKey(int timeoutMs) override;
     void mousePosition(int& row, int& column) const override;
@@ -89,6 +91,7 @@ private:
     int caretRow_ = 0;
     int caretColumn_ = 0;
     bool caretVisible_ = false;
+    bool caretBlock_ = false;
     int bells_ = 0;
     int flushes_ = 0;
     bool started_ = false;

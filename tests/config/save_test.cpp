@@ -207,6 +207,6 @@ TEST_P(SaveTest, ADirectoryNamedKorveldCfgIsNotReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NewFile, SaveTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+                         [](const auto& caseInfo) { return caseInfo.param ? "Unnamed" : "Named"; });
 
 }  // namespace

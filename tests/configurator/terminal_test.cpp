@@ -327,6 +327,40 @@ TEST_F(TerminalTest, F1ShowsTheHelpPageOfTheItemOrFieldUnderTheCursor) {
     EXPECT_FALSE(scratch_.exists("cwd/KORVELD.CFG"));
 }
 
+// The editing mode shows on the form's bottom border, and a field left
+// after long typing shows its start again; on a terminal wider than 80
+// columns the form's divider runs the whole width, joined at both ends.
+TEST_F(TerminalTest, FormShowsTheModeAndFieldsTheirStartAcrossAWideTerminal) {
+    const std::string script = (scratch_ / "run.sh").string();
+    std::ofstream(script) << "cd '" << (scratch_ / "cwd").string() << "' || exit 1\n"
+                          << "export KORVELD_DRIVES='C=" << (scratch_ / "c").string() << "'\n"
+                          << "'" << KORVELD_TICCONF << "'\n"
+                          << "exec sleep 3600\n";
+    TmuxPane s(TmuxPane::script(script), 132, 43);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.waitFor(heading_)) << s.lastScreen();
+    s.keys("Enter");
+    ASSERT_TRUE(s.waitFor(base_.text(msg::kPathsTitle))) << s.lastScreen();
+    const std::string overtype = " " + std::string(base_.text(msg::kKitOverwrite)) + " ";
+    const std::string insert = " " + std::string(base_.text(msg::kKitInsert)) + " ";
+    ASSERT_TRUE(s.waitFor(overtype + "\u255D")) << s.lastScreen();  // before the corner
+    auto screen = s.screen();
+    EXPECT_EQ(korveld::test::textAt(screen, 3, 0, 1), "\u255F") << screen[3];
+    EXPECT_EQ(korveld::test::textAt(screen, 3, 130, 2), "\u2500\u2562") << screen[3];
+    s.keys("IC");
+    ASSERT_TRUE(s.waitFor(insert)) << s.lastScreen();
+    // 100 characters in a field that shows 95 (columns 36 to 130).
+    const std::string typed = "C:\\" + std::string(96, 'A');
+    s.type(typed);
+    ASSERT_TRUE(s.waitFor(std::string(90, 'A'))) << s.lastScreen();
+    s.keys("Tab");
+    ASSERT_TRUE(s.waitFor("C:\\" + std::string(91, 'A'))) << s.lastScreen();
+    screen = s.screen();
+    EXPECT_EQ(korveld::test::textAt(screen, 5, 36, 4), "C:\\A") << screen[5];
+    s.keys("Escape");
+    ASSERT_TRUE(s.waitFor(heading_)) << s.lastScreen();
+}
+
 // Without its message base the editor would have no words to tell yes from
 // no: it says where it looked and ends, changing nothing.
 TEST_F(TerminalTest, WithoutTheMessageBaseItSaysSoAndChangesNothing) {
@@ -342,10 +376,18 @@ TEST_F(TerminalTest, WithoutTheMessageBaseItSaysSoAndChangesNothing) {
                           << "'\n"
                           << "echo \"[ticconf exit $?]\"\n"
                           << "exec sleep 3600\n";
-    TmuxPane s(TmuxPane::script(script));
+    // Wide, so that no place is broken over two rows.
+    TmuxPane s(TmuxPane::script(script), 250, 25);
     ASSERT_TRUE(s.started());
     EXPECT_TRUE(s.waitFor("[ticconf exit 1]")) << s.lastScreen();
     EXPECT_TRUE(s.waitFor("KORVELD.HLP")) << s.lastScreen();
+    // Each place it looked, by name.
+    const std::string said = s.capture();
+    for (const std::string& place : {(scratch_ / "bin").string() + " (the program's directory)",
+                                     (scratch_ / "cwd").string() + " (the current directory)",
+                                     std::string("each directory of PATH (/usr/bin:/bin)"),
+                                     std::string(KORVELD_DATA_DIR) + " (the installed data directory)"})
+        EXPECT_NE(said.find(place), std::string::npos) << place << "\n" << said;
     EXPECT_EQ(config(), "kept");
 }
 

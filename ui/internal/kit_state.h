@@ -22,6 +22,7 @@ struct KitState {
     std::vector<KeyCode> pushed;  // the last pushed is read first
     bool caretShown = false;
     bool savedCaret = false;
+    CaretShape caretShape = CaretShape::Underline;
     std::chrono::steady_clock::time_point lastFlush{};
     std::string baseName;
     KeyCode helpKey = key::kNone;
