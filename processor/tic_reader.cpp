@@ -89,7 +89,7 @@ void takeArchiveDescription(bool extracted) noexcept {
         char collected[kDescriptionSize] = {};
         bool full = false;
         LineReader reader;
-        reader.attach(file);
+        reader.attach(file, LongLines::InPieces);
         while (reader.readLine(state.lineBuffer, sizeof state.lineBuffer) >= 0)
             collectDescriptionInto(collected, sizeof collected, full, state.lineBuffer, DescriptionMode::Append);
         if (collected[0] != '\0') {
