@@ -119,7 +119,7 @@ int MessageBase::open(const char* name, ReadMode mode) noexcept {
 std::vector<std::string> searchPlaces(const char* name) {
     std::vector<std::string> places;
     const std::string n = name != nullptr ? name : "";
-    const std::string program = programPath();
+    const std::string program = dos::programPath();
     const std::string programDir = program.empty() ? std::string() : directoryOf(program);
     if (!program.empty()) places.push_back(program + " (the program's own file)");
     if (namesDirectory(n)) {
