@@ -22,7 +22,7 @@
 #include "config/config.h"
 #include "support/scratch_dir.h"
 #include "support/tmux_pane.h"
-#include "terminal_screen.h"
+#include "support/terminal_screen.h"
 
 namespace korveld::test {
 namespace {

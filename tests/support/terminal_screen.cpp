@@ -1,4 +1,4 @@
-#include "terminal_screen.h"
+#include "support/terminal_screen.h"
 
 #include <cstdio>
 #include <fstream>
