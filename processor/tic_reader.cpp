@@ -73,7 +73,7 @@ void takeArchiveDescription() noexcept {
     }
     clearDescription();
     LineReader reader;
-    reader.attach(file);
+    reader.attach(file, LongLines::InPieces);
     while (reader.readLine(state.lineBuffer, sizeof state.lineBuffer) >= 0)
         collectDescription(state.lineBuffer, DescriptionMode::Append);
     state.tic.archiveDescriptionTaken = true;

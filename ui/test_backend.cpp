@@ -23,6 +23,11 @@ void TestBackend::queueText(std::string_view text) {
     for (const char c : text) queueKey(keyForChar(static_cast<std::uint8_t>(c)));
 }
 
+void TestBackend::queueResize(int rows, int columns) {
+    keys_.push_back(Event{key::kNone, rows, columns, true});
+    scriptEnded_ = false;
+}
+
 void TestBackend::queueMouse(KeyCode event, int row, int column) {
     keys_.push_back(Event{event, row, column});
     scriptEnded_ = false;
@@ -78,6 +83,10 @@ KeyCode TestBackend::readKey(int timeoutMs) {
     }
     const Event e = keys_.front();
     keys_.pop_front();
+    if (e.resize) {
+        resize(e.row, e.column);
+        return key::kNone;
+    }
     if (isMouseEvent(e.key)) {
         mouseRow_ = e.row;
         mouseColumn_ = e.column;

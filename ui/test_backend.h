@@ -30,6 +30,9 @@ public:
     void queueMouse(KeyCode event, int row, int column);
     // Makes the next resized() report true, with a new size.
     void resize(int rows, int columns);
+    // The same, in turn with the keys: the size changes when the kit reads
+    // this far (readKey then reports no key, as a terminal does).
+    void queueResize(int rows, int columns);
     // Whether effects run (a test of the slide's steps); off by default.
     void setEffects(bool on) { effects_ = on; }
     void setInteractive(bool on) { interactive_ = on; }
@@ -79,6 +82,7 @@ private:
         KeyCode key;
         int row;
         int column;
+        bool resize = false;  // row and column are then the new size
     };
     ScreenSize size_;
     Screen start_;

@@ -4,7 +4,9 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "processor/line_reader.h"
 #include "processor/run_state.h"
 #include "processor/tic_reader.h"
 #include "processor_fixture.h"
@@ -125,6 +127,12 @@ TEST_F(TicReaderTest, FileValuesThatAreNoPlainNameCountAsMissing) {
         {"A&B", false},
         {"*.ZIP", false},
         {"A\x1B" "B", false},
+        // Expanded by a POSIX shell inside double quotes.
+        {"A$B.ZIP", false},
+        {"$(REBOOT).ZIP", false},
+        {"A`ID`.ZIP", false},
+        // DOS names hold these.
+        {"(A)~!#{B}'.ZIP", true},
         {std::string(128, 'A'), true},
         {std::string(129, 'A'), false},
     };
@@ -134,6 +142,28 @@ TEST_F(TicReaderTest, FileValuesThatAreNoPlainNameCountAsMissing) {
         readTic(crlfLines({"File " + c.value}));
         EXPECT_EQ(runState().tic.fileNamed, c.named);
         EXPECT_LE(std::string(runState().fileName).size(), processor::kFileNameMax);
+    }
+}
+
+// A FILE_ID.DIZ line longer than the line buffer: every piece of it is
+// appended (its tail was dropped); a TIC file's long line still loses its
+// tail, which must never pass for a keyword line.
+TEST_F(TicReaderTest, LongDescriptionLinesComeInPiecesLongTicLinesDoNot) {
+    const std::string longLine = std::string(2040, 'a') + " PIECE TWO\r\nnext\r\n";
+    scratch().write("LONG.TXT", longLine);
+    for (const auto longLines : {processor::LongLines::InPieces, processor::LongLines::SkipRest}) {
+        const dos::Handle file = dos::open("LONG.TXT", dos::Access::Read);
+        ASSERT_NE(file, dos::kNoHandle);
+        processor::LineReader reader;
+        reader.attach(file, longLines);
+        char line[processor::kLineSize];
+        std::vector<std::string> lines;
+        while (reader.readLine(line, sizeof line) >= 0) lines.emplace_back(line);
+        dos::close(file);
+        if (longLines == processor::LongLines::InPieces)
+            EXPECT_EQ(lines, (std::vector<std::string>{std::string(2040, 'a') + " PIECE ", "TWO", "next"}));
+        else
+            EXPECT_EQ(lines, (std::vector<std::string>{std::string(2040, 'a') + " PIECE ", "next"}));
     }
 }
 
