@@ -79,7 +79,9 @@ std::string sizeName(const Size& size) { return std::to_string(size.columns) + "
 // program showed in the terminal at this size.
 TEST_P(ProcessorScreenTest, BuiltScreenIsTheGoldenScreenOfTheRealProgram) {
     start();
-    processor::showError("Unable to open (C:\\NODIR\\NEWFILES.TXT)");
+    // The text the real run showed (tests/screens: the list at the host's
+    // root, where there is no such directory).
+    processor::showError("Unable to open (\\NODIR\\NEWFILES.TXT): /NODIR/NEWFILES.TXT: No such file or directory");
     ASSERT_EQ(waits_.size(), 1u);
     TerminalScreen golden;
     const std::string name = "ticproc-error-box-" + sizeName(GetParam());

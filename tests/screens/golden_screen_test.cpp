@@ -98,11 +98,14 @@ protected:
 // ticproc: its screen as built, with the kit's error box over it when the
 // new-files list cannot be opened (the one place the processor waits).
 TEST_P(GoldenScreenTest, Processor) {
+    if (fs::exists("/NODIR")) GTEST_SKIP() << "/NODIR exists on this machine";
     config::Record record{};
     config::setDefaults(record);
     config::setField(record.ticDirectory, "C:\\TIC\\");
     config::setField(record.inboundDirectory, "C:\\IN\\");
-    config::setField(record.newFilesList, "C:\\NODIR\\NEWFILES.TXT");
+    // At the host's root, where it is not: the message names the same host
+    // file in every run.
+    config::setField(record.newFilesList, "\\NODIR\\NEWFILES.TXT");
     config::setField(record.destinationDirectory, "C:\\FILES\\");
     writeConfiguration(record);
     for (const char* dir : {"TIC", "IN", "FILES", "TEMP"}) fs::create_directories(scratch_ / "c" / dir);
