@@ -61,16 +61,16 @@ int DirectoryLock::acquire(const std::string& directory, int waitSeconds) noexce
         const std::string host = directory.empty() ? std::string(".") : dos::hostPath(directory);
         handle_ = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (handle_ < 0) return 0;
-        HeldDirectory directory{};
-        const bool identified = identify(handle_, directory);
-        if (identified && findHeld(directory) != heldDirectories().end()) {
+        HeldDirectory held{};
+        const bool identified = identify(handle_, held);
+        if (identified && findHeld(held) != heldDirectories().end()) {
             nested_ = true;
             return 0;
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
         for (;;) {
             if (::flock(handle_, LOCK_EX | LOCK_NB) == 0) {
-                if (identified) heldDirectories().push_back(directory);
+                if (identified) heldDirectories().push_back(held);
                 return 0;
             }
             if (errno != EWOULDBLOCK && errno != EINTR) return 0;  // a file system without locks

@@ -319,7 +319,7 @@ TEST_F(EditorTest, HelpPagesAreBrokenEvenlyByWhatIsShown) {
         return line.empty() || line[0] == ' ' || line[0] == '-' || (line[0] >= '0' && line[0] <= '9') ||
                line.starts_with("Example:") || line.starts_with("Default:") || line.starts_with("See ");
     };
-    for (const std::uint16_t base : {0x2000, 0x3000, 0x4000}) {
+    for (const std::uint16_t base : std::initializer_list<std::uint16_t>{0x2000, 0x3000, 0x4000}) {
         for (std::uint16_t number = base; number <= base + 0x55; ++number) {
             msgbase::HelpPage page;
             if (!texts_.helpPage(number, page)) continue;
