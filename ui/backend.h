@@ -84,7 +84,8 @@ public:
     // screen out again at size().
     virtual bool resized() { return false; }
 
-    // Leaves the terminal to a child program and takes it back afterwards.
+    // Around a child program, which never gets the terminal: what the
+    // backend needs to do before and after it (a terminal stays as it is).
     virtual void suspend() = 0;
     virtual void resume() = 0;
 };

@@ -318,9 +318,10 @@ void popCriticalHandler() noexcept;
 
 // ---- Child programs ------------------------------------------------------
 
-// Before a child program runs: the display goes back to the user's terminal
-// (the child's output is seen), the kit's critical-error handler is taken
-// out (the one from before the kit is put back), key reading stops.
+// Before a child program runs: what the model shows is drawn (the program's
+// own screen stays up for the child's time; the child never gets the
+// terminal), the kit's critical-error handler is taken out (the one from
+// before the kit is put back), key reading stops.
 void suspendKit() noexcept;
 // After it: the display, the handler and key reading come back, and the
 // whole model is drawn again.

@@ -279,19 +279,13 @@ public:
         return was;
     }
 
-    void suspend() override {
-        def_prog_mode();
-        endwin();
-        cursesActive = 0;
-        std::fflush(stdout);
-    }
-
-    void resume() override {
-        reset_prog_mode();
-        cursesActive = 1;
-        clearok(curscr, TRUE);
-        wrefresh(stdscr);
-    }
+    // A child program never gets the terminal (its input is /dev/null, its
+    // output goes to a log or nowhere, and it has no controlling terminal):
+    // the screen stays in curses mode on the alternate screen for the
+    // child's time, showing what was drawn last, and the user's own screen
+    // comes back only when the program ends.
+    void suspend() override {}
+    void resume() override {}
 
     void bell() override { beep(); }
     void pause(int milliseconds) override { napms(milliseconds); }

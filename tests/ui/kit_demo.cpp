@@ -5,27 +5,28 @@
 //   x        ends with exit code 1 without ending the kit first
 // With KIT_DEMO_PID set, it writes its process id to that file once drawn.
 // A resize keeps the status line on the last row.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "dos/child.h"
 #include "ui/kit.h"
 
 namespace {
 
+// A child that writes to its output, its errors and the terminal itself,
+// and waits a little: none of it may show, and the kit's screen stays.
 void runChild() {
     ui::suspendKit();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", "echo CHILD OUTPUT; read answer", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0) waitpid(pid, &status, 0);
+    dos::runChild("/bin/sh", {"sh", "-c",
+                              "echo CHILD OUTPUT; echo CHILD ERROR >&2; echo CHILD TTY > /dev/tty; sleep 1"});
     ui::resumeKit();
+    static int runs = 0;
+    char text[40];
+    std::snprintf(text, sizeof text, "child ran %d", ++runs);
+    ui::printAt(5, 1, 0x1B, text);
 }
 
 }  // namespace

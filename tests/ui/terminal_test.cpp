@@ -61,13 +61,19 @@ TEST(KitInTerminal, DrawsGlyphsAndColoursAndGivesTheScreenBack) {
     ASSERT_TRUE(t.waitFor("KIT DEMO READY")) << t.capture();
     EXPECT_NE(t.capture().find("══╗░░░░░░░░"), std::string::npos) << t.capture();
 
-    // A child program sees the user's terminal; afterwards the kit draws again.
+    // A child program never gets the terminal: frame by frame while it
+    // runs, the kit's screen stays up (the user's screen never shows) and
+    // nothing the child writes appears; afterwards the kit goes on.
     t.keys("s");
-    ASSERT_TRUE(t.waitFor("CHILD OUTPUT")) << t.capture();
-    EXPECT_EQ(t.capture().find("KIT DEMO READY"), std::string::npos);
-    t.keys("Enter");
-    ASSERT_TRUE(t.waitFor("KIT DEMO READY")) << t.capture();
-    EXPECT_NE(t.capture().find("╠══"), std::string::npos);
+    bool ended = false;
+    for (int frame = 0; frame < 2000 && !ended; ++frame) {
+        const std::string shown = t.capture();
+        EXPECT_NE(shown.find("KIT DEMO READY"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("USER SCREEN MARKER"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("CHILD"), std::string::npos) << shown;
+        ended = shown.find("child ran 1") != std::string::npos;
+    }
+    EXPECT_TRUE(ended) << t.capture();
 
     // Keys reach the program as DOS codes (tmux key names).
     const std::pair<const char*, const char*> keys[] = {
