@@ -141,7 +141,11 @@ std::string checkResent(const Installation& installation, const std::vector<Rece
         if (!settled) continue;
         const std::string ext = again.tic.substr(0, again.tic.size() - 3) + "EXT";
         if (renameDuplicate != fs::exists(installation.ticDir() / ext)) return again.tic + ": not treated as a duplicate";
-        if (fs::exists(installation.ticDir() / again.tic)) return again.tic + ": left in place";
+        // Deleted as a duplicate, the inbound file goes first: a kill right
+        // after leaves the TIC file, which then meets a missing file.
+        if (renameDuplicate && fs::exists(installation.ticDir() / again.tic)) return again.tic + ": left in place";
+        if (!renameDuplicate && fs::exists(installation.inboundDir() / again.file))
+            return again.file + ": a duplicate left in the inbound directory";
     }
     return {};
 }
@@ -152,6 +156,7 @@ void clearResent(const Installation& installation, const std::vector<Received>& 
     for (const Received& again : resent) {
         fs::remove(installation.inboundDir() / again.file);
         fs::remove(installation.ticDir() / (again.tic.substr(0, again.tic.size() - 3) + "EXT"));
+        fs::remove(installation.ticDir() / again.tic);
     }
 }
 
