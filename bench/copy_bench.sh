@@ -6,7 +6,7 @@
 #
 # Two rows, each from alternating runs on fresh layouts, the median of
 # BENCH_PAIRS (default 3) rounds:
-#   - N (BENCH_FILES, default 10000) TIC files naming received files of
+#   - N (BENCH_FILES, default 10000; 0 leaves this row out) TIC files naming received files of
 #     4 KiB, each TIC file with its Size and Crc lines: ticproc without and
 #     with /CHECKCRC (target: at most 1.05 times);
 #   - one received file of BENCH_BIG_MIB MiB (default 1024): ticproc, ticproc
@@ -38,7 +38,7 @@ write_config() {
         field 'C:\INBOUND\' 129
         field 'C:\NEWFILES.TXT' 129
         field 'C:\FILES\' 129
-        printf '\001\001\000\000'          # delete TIC and inbound file after placing
+        printf '\001%b\000\000' "${2:-\001}"  # delete the TIC file, and the inbound file unless told
         field '' 46; field '' 46; field '' 46; field '' 46   # no archivers
         field 'C:\TEMP\' 129
     } > "$1/KORVELD.CFG"
@@ -54,7 +54,7 @@ print("%08X" % crc)' "$1"; }
 fresh() {
     rm -rf "$1"
     mkdir -p "$1"/TIC "$1"/INBOUND "$1"/FILES "$1"/TEMP
-    write_config "$1"
+    write_config "$1" "${2:-}"
 }
 
 # N TIC files with Size and Crc lines, N received files of 4096 bytes.
@@ -77,7 +77,7 @@ layout_small() {
 # One TIC file naming a copy of the large master file.
 layout_big() {
     local dir=$1
-    fresh "$dir"
+    fresh "$dir" "${2:-}"
     cp --reflink=never "$base/master.bin" "$dir/INBOUND/BIG.BIN"
     printf 'Area BENCH\r\nFile BIG.BIN\r\nDesc One large file\r\nSize %d\r\nCrc %s\r\n' \
         "$((big_mib * 1048576))" "$big_crc" > "$dir/TIC/BIG.TIC"
@@ -109,6 +109,7 @@ run_cp() {
     elapsed "$start" "$end"
 }
 
+if [ "$files" -gt 0 ]; then
 echo "$files TIC files of 4 KiB with Size and Crc lines, $pairs rounds"
 plain=() checked=() ratios=()
 for ((r = 0; r < pairs; r++)); do
@@ -120,26 +121,34 @@ printf '%10s %12s %12s %14s\n' files ticproc /CHECKCRC 'time chk/plain'
 printf '%10d %11.3fs %11.3fs %13.3fx\n' "$files" "$(median "${plain[@]}")" "$(median "${checked[@]}")" \
     "$(median "${ratios[@]}")"
 rm -rf "$base/run" "$base/blob"
+fi
 
 echo
 echo "one file of $big_mib MiB, $pairs rounds"
 head -c "$((big_mib * 1048576))" /dev/urandom > "$base/master.bin"
 big_crc=$(crc_of "$base/master.bin")
-t_plain=() t_check=() t_cprm=() t_cp=() r_cprm=() r_cp=() r_check=()
+# ticproc deletes the received file, as cp + sync + rm does; "kept" is
+# ticproc with the inbound delete flag off, the same work as cp + sync.
+t_plain=() t_check=() t_kept=() t_cprm=() t_cp=() r_cprm=() r_cp=() r_kept=() r_check=()
 for ((r = 0; r < pairs; r++)); do
     layout_big "$base/run"; a=$(run_ticproc "$base/run")
     layout_big "$base/run"; b=$(run_ticproc "$base/run" /CHECKCRC)
+    layout_big "$base/run" '\000'; k=$(run_ticproc "$base/run")
     layout_big "$base/run"; c=$(run_cp "$base/run" 1)
     layout_big "$base/run"; d=$(run_cp "$base/run" 0)
-    t_plain+=("$a") t_check+=("$b") t_cprm+=("$c") t_cp+=("$d")
-    r_cprm+=("$(divide "$a" "$c")") r_cp+=("$(divide "$a" "$d")") r_check+=("$(divide "$a" "$b")")
+    t_plain+=("$a") t_check+=("$b") t_kept+=("$k") t_cprm+=("$c") t_cp+=("$d")
+    r_cprm+=("$(divide "$a" "$c")") r_cp+=("$(divide "$a" "$d")") r_kept+=("$(divide "$k" "$d")")
+    r_check+=("$(divide "$a" "$b")")
 done
 mib_s() { awk -v s="$1" -v m="$big_mib" 'BEGIN { printf "%.0f", m / s }'; }
-printf '%12s %10s %10s %10s %10s %14s %10s %14s\n' '' ticproc /CHECKCRC 'cp+sync+rm' 'cp+sync' \
-    'tp/(cp+sync+rm)' 'tp/(cp+sync)' 'MiB/s chk/plain'
-printf '%12s %9.3fs %9.3fs %9.3fs %9.3fs %13.3fx %9.3fx %13.3fx\n' seconds "$(median "${t_plain[@]}")" \
-    "$(median "${t_check[@]}")" "$(median "${t_cprm[@]}")" "$(median "${t_cp[@]}")" "$(median "${r_cprm[@]}")" \
-    "$(median "${r_cp[@]}")" "$(median "${r_check[@]}")"
-printf '%12s %10s %10s %10s %10s\n' \
-    MiB/s "$(mib_s "$(median "${t_plain[@]}")")" "$(mib_s "$(median "${t_check[@]}")")" \
+printf '%8s %10s %10s %10s %11s %10s\n' '' ticproc /CHECKCRC kept 'cp+sync+rm' 'cp+sync'
+printf '%8s %9.3fs %9.3fs %9.3fs %10.3fs %9.3fs\n' seconds "$(median "${t_plain[@]}")" \
+    "$(median "${t_check[@]}")" "$(median "${t_kept[@]}")" "$(median "${t_cprm[@]}")" "$(median "${t_cp[@]}")"
+printf '%8s %10s %10s %10s %11s %10s\n' MiB/s "$(mib_s "$(median "${t_plain[@]}")")" \
+    "$(mib_s "$(median "${t_check[@]}")")" "$(mib_s "$(median "${t_kept[@]}")")" \
     "$(mib_s "$(median "${t_cprm[@]}")")" "$(mib_s "$(median "${t_cp[@]}")")"
+echo "medians of the ratios of each round:"
+printf '  ticproc / (cp+sync+rm)      %6.3fx   (target at most 1.05)\n' "$(median "${r_cprm[@]}")"
+printf '  ticproc / (cp+sync)         %6.3fx   (target at most 1.2)\n' "$(median "${r_cp[@]}")"
+printf '  kept / (cp+sync)            %6.3fx\n' "$(median "${r_kept[@]}")"
+printf '  throughput checked / plain  %6.3fx   (target at least 0.9)\n' "$(median "${r_check[@]}")"
