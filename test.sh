@@ -41,7 +41,10 @@ for fuzzer in "$korveld_root"/build/fuzz/tests/fuzz/*_fuzz; do
   mkdir -p "$corpus"
   seeds=$korveld_root/tests/fuzz/corpus/${name%_fuzz}
   [ -d "$seeds" ] || seeds=
-  if "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+  # Each target's longest input, as its CMake entry gives it (the TIC
+  # reader's 2047-character lines need far more than libFuzzer's 4096).
+  max_len=$(cat "$fuzzer.max_len" 2>/dev/null || echo 4096)
+  if "$fuzzer" -max_total_time="$fuzz_seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$korveld_root/build/fuzz/$name-" "$corpus" $seeds >"build/fuzz/$name.log" 2>&1; then
     fuzz_passed=$((fuzz_passed + 1))
     echo "$name: $(grep -Eo '#[0-9]+' "build/fuzz/$name.log" | tail -n 1 | tr -d '#') inputs, no fault"

@@ -17,12 +17,19 @@
 #
 # BENCH_REPEAT=n times each measurement n times and keeps the fastest (the
 # figures of a shared machine vary from run to run).
+#
+# Then the archive row (BENCH_ZIP=n archives, default 1000; 0 leaves it
+# out): n TIC files naming n ZIP archives that hold a FILE_ID.DIZ, the
+# default ZIP command, COMSPEC naming ticcmd (BENCH_TICCMD, default the
+# ticcmd built beside ticproc), against the same n unzip runs in a shell
+# loop.
 # BENCH_DIR picks the scratch place (default: a new directory under /tmp);
 # it should be on the disk whose speed matters.
 set -euo pipefail
 export LC_ALL=C
 
 ticproc=$(realpath "${1:?usage: $0 TICPROC [N ...]}")
+ticcmd=${BENCH_TICCMD:-$(dirname "$ticproc")/../tools/ticcmd/ticcmd}
 shift
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 50000)
@@ -34,13 +41,14 @@ trap 'rm -rf "$base"/run' EXIT
 field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
 
 write_config() {
+    local zip=${2:-}
     {
         field 'C:\TIC\' 129
         field 'C:\INBOUND\' 129
         field 'C:\NEWFILES.TXT' 129
         field 'C:\FILES\' 129
         printf '\001\001\000\000'          # delete TIC and inbound file after placing
-        field '' 46; field '' 46; field '' 46; field '' 46   # no archivers
+        field "$zip" 46; field '' 46; field '' 46; field '' 46   # no archivers but ZIP when given
         field 'C:\TEMP\' 129
     } > "$1/KORVELD.CFG"
 }
@@ -127,3 +135,59 @@ for n in "${sizes[@]}"; do
     printf '\n'
     previous=$t
 done
+
+# The archive row: n ZIP archives with a FILE_ID.DIZ each (the same archive
+# under n names), processed through the default ZIP command and ticcmd,
+# against the same n unzip runs in a shell loop.
+zip_layout() {
+    local dir=$1 n=$2 i name
+    rm -rf "$dir"
+    mkdir -p "$dir"/TIC "$dir"/INBOUND "$dir"/FILES "$dir"/TEMP "$dir"/MAKE
+    write_config "$dir" 'PKUNZIP.EXE %1 %2 %3'
+    printf 'Benchmark archive: a description from FILE_ID.DIZ\r\nIts second line\r\n' > "$dir/MAKE/FILE_ID.DIZ"
+    head -c 3000 /dev/urandom | base64 > "$dir/MAKE/README.TXT"
+    (cd "$dir/MAKE" && zip -q -X ../ONE.ZIP README.TXT FILE_ID.DIZ)
+    for ((i = 0; i < n; i++)); do
+        printf -v name 'Z%07d' "$i"
+        printf 'Area BENCH\r\nFile %s.ZIP\r\nDesc From the TIC\r\n' "$name" > "$dir/TIC/$name.TIC"
+        cp "$dir/ONE.ZIP" "$dir/INBOUND/$name.ZIP"
+    done
+    rm -rf "$dir/MAKE" "$dir/ONE.ZIP"
+    sync
+}
+
+run_zip_ticproc() {
+    local dir=$1 start end
+    start=$(now)
+    (cd "$dir" && KORVELD_DRIVES="C=$dir" COMSPEC="$ticcmd" "$ticproc" </dev/null >/dev/null)
+    end=$(now)
+    [ -z "$(ls -A "$dir/TIC")" ] || { echo "ticproc left TIC files in $dir/TIC" >&2; exit 1; }
+    [ "$(grep -c 'Benchmark archive' "$dir/NEWFILES.TXT")" = "$(ls "$dir/FILES" | wc -l)" ] ||
+        { echo "not every archive's description was taken" >&2; exit 1; }
+    elapsed "$start" "$end"
+}
+
+run_zip_baseline() {
+    local dir=$1 start end f
+    start=$(now)
+    for f in "$dir"/INBOUND/*.ZIP; do
+        unzip -o -j -q "$f" FILE_ID.DIZ -d "$dir/TEMP" </dev/null >/dev/null 2>&1
+    done
+    end=$(now)
+    elapsed "$start" "$end"
+}
+
+zips=${BENCH_ZIP:-1000}
+if [ "$zips" -gt 0 ] && [ -x "$ticcmd" ] && command -v zip >/dev/null && command -v unzip >/dev/null; then
+    best_t="" best_b=""
+    for ((r = 0; r < ${BENCH_REPEAT:-1}; r++)); do
+        zip_layout "$base/run" "$zips"
+        t=$(run_zip_ticproc "$base/run")
+        zip_layout "$base/run" "$zips"
+        b=$(run_zip_baseline "$base/run")
+        if [ -z "$best_t" ] || awk -v a="$t" -v b="$best_t" 'BEGIN { exit !(a < b) }'; then best_t=$t; fi
+        if [ -z "$best_b" ] || awk -v a="$b" -v b="$best_b" 'BEGIN { exit !(a < b) }'; then best_b=$b; fi
+    done
+    printf '%8s %11.3fs %11.3fs %7.2fx   (%d ZIPs, FILE_ID.DIZ through ticcmd; baseline: unzip in a shell loop)\n' \
+        "${zips}z" "$best_t" "$best_b" "$(divide "$best_t" "$best_b")" "$zips"
+fi

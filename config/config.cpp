@@ -1,8 +1,11 @@
 #include "config/config.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "dos/dos.h"
+#include "dos/replace.h"
+#include "dos/unnamed.h"
 
 namespace config {
 
@@ -42,13 +45,99 @@ void readConfiguration(Record& rec) {
 
 int readProcessorConfiguration(Record& rec) { return readRecord(rec); }
 
-int writeConfiguration(const Record& rec) {
-    const dos::Handle file = dos::create(kFileName);
-    if (file == dos::kNoHandle) return -1;
-    const long put = dos::write(file, &rec, sizeof rec);
-    const int closed = dos::close(file);
-    return put == static_cast<long>(sizeof rec) && closed == 0 ? 0 : -1;
+namespace {
+
+// The directory part of a host path ("." for a bare name).
+std::string directoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+bool& unnamedNewFile() {
+    static bool on = true;
+    return on;
+}
+
+int failed(SaveFailure* failure, SaveStep step, int error, const std::string& path) {
+    if (failure != nullptr) *failure = {step, error != 0 ? error : EIO, path};
+    return -1;
+}
+
+// Writes the whole record and commits it; the step that failed, or None.
+SaveStep writeWhole(dos::Handle file, const Record& rec, int& error) {
+    errno = 0;
+    const long put = dos::write(file, &rec, sizeof rec);
+    if (put != static_cast<long>(sizeof rec)) {
+        // A short write without a reason is a full disk, as on DOS.
+        error = put >= 0 && errno == 0 ? ENOSPC : errno;
+        return SaveStep::Write;
+    }
+    if (dos::commit(file) != 0) {
+        error = errno;
+        return SaveStep::Commit;
+    }
+    return SaveStep::None;
+}
+
+}  // namespace
+
+int writeConfiguration(const Record& rec, SaveFailure* failure) {
+    try {
+        const std::string target = dos::finalPath(kFileName);
+        const std::string directory = directoryOf(target);
+        const std::string newFile = (directory == "/" ? "" : directory) + "/" + kNewFileName;
+        const bool replacing = dos::exists(target.c_str());
+
+        // What this process may not write, it does not replace either: a
+        // read-only KORVELD.CFG stays as the sysop made it.
+        if (replacing && dos::isFile(target.c_str())) {
+            const dos::Handle old = dos::open(target.c_str(), dos::Access::Write);
+            if (old == dos::kNoHandle) return failed(failure, SaveStep::OldFile, errno, target);
+            dos::close(old);
+        }
+
+        // The leftover of a killed save goes first: there is only ever one.
+        dos::remove(newFile.c_str());
+
+        // An unnamed file vanishes by itself if the save is killed while it
+        // is written; it takes the temporary name only once it is whole.
+        int error = 0;
+        dos::Handle file = unnamedNewFile() ? dos::createUnnamed(directory.c_str()) : dos::kNoHandle;
+        const bool unnamed = file != dos::kNoHandle;
+        if (!unnamed) {
+            file = dos::createNew(newFile.c_str());
+            if (file == dos::kNoHandle) return failed(failure, SaveStep::Create, errno, newFile);
+        }
+        if (replacing) dos::takeAttributes(file, target.c_str());
+        SaveStep step = writeWhole(file, rec, error);
+        if (step == SaveStep::None && unnamed && dos::linkUnnamed(file, newFile.c_str()) != 0) {
+            step = SaveStep::Create;
+            error = errno;
+        }
+        if (dos::close(file) != 0 && step == SaveStep::None) {
+            step = SaveStep::Write;
+            error = errno;
+        }
+        if (step != SaveStep::None) {
+            if (!unnamed) dos::remove(newFile.c_str());
+            return failed(failure, step, error, newFile);
+        }
+
+        if (dos::replace(newFile.c_str(), target.c_str()) != 0) {
+            error = errno;
+            dos::remove(newFile.c_str());
+            return failed(failure, SaveStep::Rename, error, target);
+        }
+        if (dos::commitDirectory(directory.c_str()) != 0)
+            return failed(failure, SaveStep::CommitDirectory, errno, directory);
+        return 0;
+    } catch (...) {
+        return failed(failure, SaveStep::Write, ENOMEM, kFileName);
+    }
+}
+
+void useUnnamedNewFile(bool on) noexcept { unnamedNewFile() = on; }
 
 std::string_view fieldText(const char* field, std::size_t size) {
     const void* nul = std::memchr(field, 0, size);

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace config {
@@ -33,6 +34,10 @@ inline constexpr std::size_t kPathSize = 129;     // 128 characters and a NUL
 inline constexpr std::size_t kCommandSize = 46;   // 45 characters and a NUL
 inline constexpr std::size_t kRecordSize = 833;
 inline constexpr const char* kFileName = "KORVELD.CFG";
+// The name a save writes the new record under before it takes the
+// configuration's name; a killed save may leave it, and the next save
+// removes it. Nothing ever reads it.
+inline constexpr const char* kNewFileName = "KORVELD.NEW";
 
 struct Record {
     char ticDirectory[kPathSize];
@@ -77,9 +82,38 @@ void readConfiguration(Record& rec);
 // is then left as it was), 0 otherwise.
 int readProcessorConfiguration(Record& rec);
 
-// Writes the whole record to KORVELD.CFG, creating it or cutting it to
-// nothing first. Nothing is reported; the result is for tests.
-int writeConfiguration(const Record& rec);
+// What a save was doing when it failed.
+enum class SaveStep : std::uint8_t {
+    None,             // nothing failed
+    OldFile,          // the file to be replaced may not be written (read-only)
+    Create,           // the new file could not be made beside it
+    Write,            // writing the record (a full disk, a file size limit)
+    Commit,           // putting the new file on stable storage
+    Rename,           // giving the new file the configuration's name
+    CommitDirectory,  // the new file has the name, but its directory could
+                      // not be put on stable storage
+};
+
+struct SaveFailure {
+    SaveStep step = SaveStep::None;
+    int error = 0;     // the host's reason (errno)
+    std::string path;  // the host file or directory the step worked on
+};
+
+// Saves the whole record as KORVELD.CFG in the current directory, never by
+// rewriting the old file in place: the 833 bytes go to a new file beside it
+// (unnamed where the file system allows, else KORVELD.NEW), which is
+// committed and then renamed over the old one in one step; the directory is
+// committed last. The old file keeps its spelling of the name, its owner and
+// its permissions; a symbolic link keeps leading to the saved file. A file
+// that this process may not write is not replaced. 0 when saved; else -1,
+// `failure` (when given) says what failed and why, and unless the step is
+// CommitDirectory the old file is exactly as it was.
+int writeConfiguration(const Record& rec, SaveFailure* failure = nullptr);
+// Whether a save writes an unnamed file where the file system has them (on
+// by default); tests turn it off to see the save through KORVELD.NEW, as on
+// a file system without them.
+void useUnnamedNewFile(bool on) noexcept;
 
 // A text field's text: up to its NUL, or the whole field when it has none.
 std::string_view fieldText(const char* field, std::size_t size);

@@ -33,5 +33,8 @@ void drawDesktop() noexcept;
 void openFormFrame(std::string_view title) noexcept;
 // Closes the form work window and then the form frame.
 void closeFormFrame() noexcept;
+// The editing mode's word (Insert or Overtype) at the right end of the form
+// frame's bottom border.
+void showEditingMode(bool inserting) noexcept;
 
 }  // namespace configurator

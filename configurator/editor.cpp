@@ -1,5 +1,6 @@
 #include "configurator/editor.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -14,15 +15,35 @@
 #include "ui/kit.h"
 
 namespace configurator {
+namespace {
+
+// A place from the environment or the file system, with every control byte
+// shown as \xNN so that nothing of it acts on the terminal.
+std::string shownPlace(const std::string& place) {
+    std::string out;
+    for (const char c : place) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 32 || b == 127) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 int openEditorMessages(std::string& error) {
     // Each text is read from the file when it is asked for.
     const int code = msgbase::openMessageBase(kMessageBase, msgbase::ReadMode::OnDemand);
     if (code != 0) {
-        error = "cannot open the message base " + std::string(kMessageBase) + " (error " +
-                std::to_string(code) +
-                "); it is looked for beside the program, in the current directory, "
-                "along PATH and in the installed data directory";
+        error = "cannot open the message base " + std::string(kMessageBase) + " (error " + std::to_string(code) +
+                (code == msgbase::kErrorCannotOpen ? ": not found" : ": not a message base it can read") +
+                "). It was looked for in:";
+        for (const std::string& place : msgbase::searchPlaces(kMessageBase)) error += "\n  " + shownPlace(place);
         return -1;
     }
     ui::setMessageSource([](std::uint16_t number) -> std::optional<std::string> {
@@ -54,6 +75,7 @@ void defineEditorHelp() {
     fromBase(msgbase::msg::kHelpClose, settings.closeWord);
     fromBase(msgbase::msg::kHelpBack, settings.backWord);
     fromBase(msgbase::msg::kKitNoHelp, settings.missingText);
+    fromBase(msgbase::msg::kHelpHint, settings.hintText);
     ui::defineHelp(settings, [](std::uint16_t number, ui::HelpText& text) {
         msgbase::HelpPage page;
         if (!msgbase::helpPage(number, page)) return false;
@@ -74,6 +96,11 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
         return 1;
     }
 
+    // A file size limit (ulimit -f) must make a save's write fail with
+    // EFBIG, to be told in a box, and never end the program by SIGXFSZ with
+    // the terminal left in curses mode.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     config::readConfiguration(config::record());
 
     std::string error;
@@ -81,7 +108,14 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
         std::fprintf(stderr, "ticconf: %s\n", error.c_str());
         return 1;
     }
-    if (ui::kitStart(kMessageBase, std::move(backend), &error) != 0) {
+    // The editor takes the mouse, and Ctrl-C as a key (it leads to the save
+    // question, never straight out); it waits for room on a small terminal.
+    ui::KitOptions options;
+    options.mouse = true;
+    options.interruptKey = true;
+    options.waitForRoom = true;
+    options.program = "ticconf";
+    if (ui::kitStart(kMessageBase, options, std::move(backend), &error) != 0) {
         std::fprintf(stderr, "ticconf: %s\n", error.c_str());
         return 1;
     }
@@ -94,8 +128,12 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
     openStartUpScreen();
     drawDesktop();
 
-    runMainMenu();
-    savingStep(config::record(), askQuestion);
+    // Esc at the save question goes back to the menu; only where nobody is
+    // left to answer (the input ended) does it end the program unsaved.
+    do {
+        runMainMenu();
+    } while (savingStep(config::record(), askQuestion, ui::errorBox) == SavingResult::BackToMenu &&
+             ui::kitInteractive());
 
     ui::closeAllWindows();
     ui::restoreCursor();

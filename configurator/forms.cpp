@@ -3,6 +3,7 @@
 #include <string>
 
 #include "configurator/desktop.h"
+#include "configurator/main_menu.h"
 #include "configurator/saving.h"
 #include "configurator/texts.h"
 
@@ -25,6 +26,7 @@ void runForm(const FormTable& table, char* data, ui::KeyRoutine keyRoutine, Befo
     {
         ui::Form form;
         buildForm(form, table, data, std::move(keyRoutine));
+        form.setModeRoutine(showEditingMode);
         form.run(1);
     }  // the prompt and picture copies go with the form
     after();
@@ -40,10 +42,26 @@ OptionWords& optionWords() {
     return words;
 }
 
-ui::KeyCode escapeAcceptsKey(ui::Form&) { return escapeAccepts(ui::readKey()); }
+namespace {
+
+// The leave key accepts the form as Esc does, and the main menu is then left
+// for the saving step at once.
+bool leaveKey(ui::KeyCode key) {
+    if (key != kLeaveKey) return false;
+    leaveAfterForm();
+    return true;
+}
+
+}  // namespace
+
+ui::KeyCode escapeAcceptsKey(ui::Form&) {
+    const ui::KeyCode key = ui::readKey();
+    return leaveKey(key) ? ui::key::kCtrlEnter : escapeAccepts(key);
+}
 
 ui::KeyCode optionsFormKey(ui::Form& form) {
     const ui::KeyCode key = ui::readKey();
+    if (leaveKey(key)) return ui::key::kCtrlEnter;
     const EditorTexts& texts = editorTexts();
     const std::uint16_t tag = form.currentTag();
     const OptionsKeyAction action =

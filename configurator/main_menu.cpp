@@ -28,6 +28,11 @@ constexpr std::array<ItemPlace, 3> kItems = {{
 constexpr int kInsideWidth = 62;  // columns 9..70
 constexpr int kTextOffset = 14;
 
+bool& leavingAfterForm() {
+    static bool leaving = false;
+    return leaving;
+}
+
 }  // namespace
 
 ui::WindowHandle openMainMenuWindow() noexcept {
@@ -60,11 +65,15 @@ ui::MenuDefinition mainMenu(std::uint16_t lastChoice) {
     menu.startTag = lastChoice;
     menu.barWidth = kInsideWidth;
     menu.textOffset = kTextOffset;
+    menu.leaveKeys = {kLeaveKey};
     return menu;
 }
 
+void leaveAfterForm() noexcept { leavingAfterForm() = true; }
+
 void runMainMenu() {
     std::uint16_t lastChoice = 1;
+    leavingAfterForm() = false;
     for (;;) {
         const ui::WindowHandle window = openMainMenuWindow();
         const int chosen = ui::runMenu(mainMenu(lastChoice));
@@ -76,6 +85,7 @@ void runMainMenu() {
         default: return;  // Esc, or a menu that failed
         }
         lastChoice = static_cast<std::uint16_t>(chosen);
+        if (leavingAfterForm()) return;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The main menu: three items, one per entry form, in a window with a
 // heading, a divider and two hints. After a form the menu comes back with
-// the bar on the item that opened it; Esc (or a failing menu) leaves it.
+// the bar on the item that opened it; Esc or Ctrl-C (or a failing menu)
+// leaves it.
 //
 //   window   rows 6..21, columns 8..71, double border 0x13, text 0x13,
 //            shadow 0x08
@@ -23,6 +24,15 @@ ui::WindowHandle openMainMenuWindow() noexcept;
 
 // The menu of the three items, with the bar starting on `lastChoice`.
 ui::MenuDefinition mainMenu(std::uint16_t lastChoice);
+
+// Ctrl-C: in ticconf a key like any other, which leaves the main menu for
+// the saving step as Esc does, and from a form (its changes kept) leads
+// there through the menu at once.
+inline constexpr ui::KeyCode kLeaveKey = ui::key::kCtrlC;
+
+// Asks for the main menu to be left as soon as the running form ends (a
+// form's key routine saw the leave key).
+void leaveAfterForm() noexcept;
 
 // Runs the menu until it is left, each chosen item running its form.
 void runMainMenu();

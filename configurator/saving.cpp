@@ -1,11 +1,18 @@
 #include "configurator/saving.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "dos/dos.h"
+#include "dos/path.h"
 #include "msgbase/message_numbers.h"
 #include "ui/kit.h"
 
 namespace configurator {
 namespace {
+
+namespace msg = msgbase::msg;
 
 // Directory texts are DOS paths on a host where both separators work: a
 // closing slash counts as a closing backslash, and a slash divides the
@@ -16,6 +23,42 @@ bool blankByte(char c) {
     const auto b = static_cast<unsigned char>(c);
     return b >= 1 && b <= 32;
 }
+
+// The host's reason for an errno, escaped like any outside text.
+std::string reason(int error) { return escapedText(dos::errorText(error)); }
+
+// What each step of a save was doing, before the file it worked on.
+const char* stepWords(config::SaveStep step) {
+    switch (step) {
+    case config::SaveStep::OldFile: return "Opening for writing";
+    case config::SaveStep::Create: return "Creating";
+    case config::SaveStep::Write: return "Writing";
+    case config::SaveStep::Commit: return "Committing to disk";
+    case config::SaveStep::Rename: return "Replacing";
+    case config::SaveStep::CommitDirectory: return "Committing to disk the directory";
+    case config::SaveStep::None: break;
+    }
+    return "Saving";
+}
+
+// The host directory a DOS directory name leads to, when it reads otherwise
+// than the name does with its backslashes as slashes; empty when the two
+// read alike.
+std::string hostDirectoryShown(const std::string& name) {
+    if (name.empty()) return {};
+    std::string host = dos::hostPath(name);
+    std::string plain = name;
+    for (char& c : plain)
+        if (c == '\\') c = '/';
+    return host == plain ? std::string() : host;
+}
+
+// The first creation along a path that failed for a reason of its own: a
+// directory that is there already is no failure.
+struct CreationFailure {
+    std::string name;  // the DOS path
+    int error = 0;
+};
 
 }  // namespace
 
@@ -30,7 +73,57 @@ bool normaliseDirectoryText(std::string_view text, std::string& result) {
     return true;
 }
 
-void checkDirectory(char* field, std::size_t size, const QuestionBox& ask) {
+std::string escapedText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02X", b);
+            out += code;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string saveFailureText(const config::SaveFailure& failure) {
+    std::string text = ui::wholeMessage(failure.step == config::SaveStep::CommitDirectory
+                                            ? msg::kSavedNotCommitted
+                                            : msg::kNotSaved);
+    text += '\n';
+    text += stepWords(failure.step);
+    text += ' ';
+    text += escapedText(failure.path);
+    text += ": ";
+    text += reason(failure.error);
+    return text;
+}
+
+std::string directoryQuestion(std::string_view field) {
+    std::string question(field);
+    question += ' ';
+    question += ui::messageText(msg::kCreateDirectory);
+
+    std::string name(field);
+    if (!name.empty() && isSeparator(name.back())) name.pop_back();
+    const std::string host = hostDirectoryShown(name);
+    if (!host.empty()) {
+        // Message 89 is the base's text, not a format: its %s is replaced
+        // here, once.
+        std::string line = ui::wholeMessage(msg::kHostDirectory);
+        const auto at = line.find("%s");
+        if (at != std::string::npos) line.replace(at, 2, escapedText(host));
+        else line += ' ' + escapedText(host);
+        question += '\n';
+        question += line;
+    }
+    return question;
+}
+
+void checkDirectory(char* field, std::size_t size, const QuestionBox& ask, const ErrorBox& tell) {
     config::trimField(field, size);
     const std::string text(config::fieldText(field, size));
 
@@ -40,29 +133,45 @@ void checkDirectory(char* field, std::size_t size, const QuestionBox& ask) {
     // the current one): it is asked about, and yes creates nothing.
     if (!name.empty() && dos::exists(name.c_str())) return;
 
-    std::string question = text;
-    question += ' ';
-    question += ui::messageText(msgbase::msg::kCreateDirectory);
-    if (ask(question) != 0) return;
+    if (ask(directoryQuestion(text)) != 0) return;
 
     // Each separator from position 3 on ends one directory of the path; the
     // X:\ of a drive path never leads to a creation, and the last directory
     // is made at its closing separator.
+    CreationFailure first;
     for (std::size_t i = 3; i < text.size(); ++i) {
         if (!isSeparator(text[i])) continue;
         const std::string parent = text.substr(0, i);
-        dos::makeDirectory(parent.c_str());
+        errno = 0;
+        if (dos::makeDirectory(parent.c_str()) == 0) continue;
+        const int error = errno != 0 ? errno : EIO;
+        if (error == EEXIST && dos::isDirectory(parent.c_str())) continue;
+        if (first.error == 0) first = {parent, error};
     }
+    if (first.error == 0 || dos::isDirectory(name.c_str())) return;
+
+    std::string message = ui::wholeMessage(msg::kNotCreated);
+    message += '\n';
+    message += escapedText(first.name);
+    const std::string host = hostDirectoryShown(first.name);
+    if (!host.empty()) message += " (" + escapedText(host) + ")";
+    message += ": ";
+    message += reason(first.error);
+    tell(message);
 }
 
-void savingStep(config::Record& record, const QuestionBox& ask) {
-    const int answer = ask(ui::messageText(msgbase::msg::kSaveQuestion));
-    if (answer != 0 && answer != 1) return;  // Esc: nothing written, nothing asked
-    if (answer == 0) config::writeConfiguration(record);
-    checkDirectory(record.ticDirectory, ask);
-    checkDirectory(record.inboundDirectory, ask);
-    checkDirectory(record.destinationDirectory, ask);
-    checkDirectory(record.tempDirectory, ask);
+SavingResult savingStep(config::Record& record, const QuestionBox& ask, const ErrorBox& tell) {
+    const int answer = ask(ui::messageText(msg::kSaveQuestion));
+    if (answer != 0 && answer != 1) return SavingResult::BackToMenu;  // nothing written, nothing asked
+    if (answer == 0) {
+        config::SaveFailure failure;
+        if (config::writeConfiguration(record, &failure) != 0) tell(saveFailureText(failure));
+    }
+    checkDirectory(record.ticDirectory, ask, tell);
+    checkDirectory(record.inboundDirectory, ask, tell);
+    checkDirectory(record.destinationDirectory, ask, tell);
+    checkDirectory(record.tempDirectory, ask, tell);
+    return SavingResult::Done;
 }
 
 }  // namespace configurator

@@ -3,8 +3,8 @@
 // one question for each configured directory that does not exist, which on
 // yes is created with every missing directory above it.
 //
-// The question box is passed in, so the steps can run against scripted
-// answers; the editor passes askQuestion, the kit's push-button box.
+// The question box and the error box are passed in, so the steps can run
+// against scripted answers; the editor passes askQuestion and ui::errorBox.
 
 #include <cstddef>
 #include <functional>
@@ -17,6 +17,8 @@ namespace configurator {
 
 // Asks one question: 0 for the yes word, 1 for the no word, -1 for Esc.
 using QuestionBox = std::function<int(std::string_view text)>;
+// Tells the user what could not be done, until a key is pressed.
+using ErrorBox = std::function<void(std::string_view text)>;
 
 // The editor's question box: centred, the text wrapped to (screen width / 2)
 // - 8 columns, single border in 0x4F, inside 0x4E, the yes word and then the
@@ -29,20 +31,43 @@ int askQuestion(std::string_view text);
 // already gets none.
 bool normaliseDirectoryText(std::string_view text, std::string& result);
 
+// Outside text (host paths, the host's reasons) for a message: control bytes
+// are written as \xHH, so that nothing from outside can shape the message.
+std::string escapedText(std::string_view text);
+
+// What a failed save is told as: message 87 (or 88 when only the directory
+// commit failed), then what failed, on which host file, and the host's
+// reason.
+std::string saveFailureText(const config::SaveFailure& failure);
+
+// The directory question of a field: "<field> <message 86>", and under it
+// message 89 with the host directory when that reads otherwise than the
+// field (a drive letter, backslashes, letters matched to another case).
+std::string directoryQuestion(std::string_view field);
+
 // Trims a directory field in place, tests whether it exists (without its
-// closing separator), and when it does not, asks "<field> <message 86>"; on
-// yes, creates each directory along the path from position 3 on, so that
-// X:\ never leads to a creation. Failures to create are not reported.
-void checkDirectory(char* field, std::size_t size, const QuestionBox& ask);
+// closing separator), and when it does not, asks the directory question;
+// on yes, creates each directory along the path from position 3 on, so that
+// X:\ never leads to a creation. When the directory is still missing after
+// that, the first creation that failed is told in the error box (which
+// directory, and why); the deeper ones are attempted all the same.
+void checkDirectory(char* field, std::size_t size, const QuestionBox& ask, const ErrorBox& tell);
 
 template <std::size_t N>
-void checkDirectory(char (&field)[N], const QuestionBox& ask) {
-    checkDirectory(field, N, ask);
+void checkDirectory(char (&field)[N], const QuestionBox& ask, const ErrorBox& tell) {
+    checkDirectory(field, N, ask, tell);
 }
 
-// The saving step: Esc writes nothing and looks at nothing; yes writes
-// KORVELD.CFG; yes and no both go on to check the TIC, inbound, destination
-// and temporary directories, in that order.
-void savingStep(config::Record& record, const QuestionBox& ask);
+// How the saving step ended.
+enum class SavingResult {
+    Done,        // the program ends
+    BackToMenu,  // Esc at the save question: the user goes on editing
+};
+
+// The saving step: Esc writes nothing, looks at nothing and goes back to the
+// main menu; yes writes KORVELD.CFG (a failure is told in the error box and
+// the file stays as it was); yes and no both go on to check the TIC,
+// inbound, destination and temporary directories, in that order.
+SavingResult savingStep(config::Record& record, const QuestionBox& ask, const ErrorBox& tell);
 
 }  // namespace configurator

@@ -32,6 +32,8 @@ void loadEditorTexts() {
     t.yesWord = wordFromMessage(ui::messageText(msg::kYesWord));
     t.noWord = wordFromMessage(ui::messageText(msg::kNoWord));
     t.noticeLine = copyMessage(msg::kNoticeLine);
+    t.insertWord = copyMessage(msg::kKitInsert);
+    t.overtypeWord = copyMessage(msg::kKitOverwrite);
 }
 
 }  // namespace configurator

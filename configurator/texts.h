@@ -26,6 +26,8 @@ struct EditorTexts {
     std::string yesWord;        // message 83, three characters
     std::string noWord;         // message 84, three characters
     std::string noticeLine;     // message 0x9FFF: the product's notice line
+    std::string insertWord;     // message 0xF00F: a form's insert mode
+    std::string overtypeWord;   // message 0xF010: its overtype mode
 };
 
 // The texts of this run.

@@ -40,20 +40,20 @@ field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
 # The TIC files, and the received files they name (in any letter case: DOS
 # names are matched without regard to case).
 cp "$here"/fixtures/*.TIC "$area/TIC/"
-printf 'hello world\n' > "$area/INBOUND/fsxinfo.zip"       # FSXINFO.TIC (Size 12, Crc AF083B2D)
-printf 'HobbyNet information pack\r\n' > "$area/INBOUND/HOBBYNET.ZIP"
+printf 'harbour net\n' > "$area/INBOUND/hbrinfo.zip"       # INFOPACK.TIC (Size 12, Crc 4A2B7BA4)
+printf 'Harbour Net newsletter\r\n' > "$area/INBOUND/HBRNEWS.ZIP"
 head -c 40000 /dev/zero | tr '\0' 'N' > "$area/INBOUND/TEST.ZIP"
 printf 'the new one\r\n' > "$area/INBOUND/ALREADY.ZIP"
 printf 'placed by an earlier run\r\n' > "$area/FILES/ALREADY.ZIP"
 if command -v zip >/dev/null && [ -x "$ticcmd" ]; then
-    mkdir -p "$area/WORK/smapi"
-    cp "$here/fixtures/FILE_ID.DIZ" "$area/WORK/smapi/FILE_ID.DIZ"
-    printf 'the library itself\n' > "$area/WORK/smapi/README"
-    (cd "$area/WORK/smapi" && zip -q -X "$area/INBOUND/SMAPI.ZIP" FILE_ID.DIZ README)
+    mkdir -p "$area/WORK/tidetbl"
+    cp "$here/fixtures/FILE_ID.DIZ" "$area/WORK/tidetbl/FILE_ID.DIZ"
+    printf 'the door itself\n' > "$area/WORK/tidetbl/README"
+    (cd "$area/WORK/tidetbl" && zip -q -X "$area/INBOUND/TIDETBL.ZIP" FILE_ID.DIZ README)
     export COMSPEC=$ticcmd
 else
-    rm -f "$area/TIC/SMAPI.TIC"
-    echo "(zip or ticcmd missing: the archive of SMAPI.TIC is left out)"
+    rm -f "$area/TIC/TIDETBL.TIC"
+    echo "(zip or ticcmd missing: the archive of TIDETBL.TIC is left out)"
 fi
 rm -rf "$area/WORK"
 

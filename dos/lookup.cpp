@@ -36,6 +36,7 @@ std::string findEntry(const std::string& directory, std::string_view wanted, con
     if (wanted.empty()) return {};
     const std::string exact = join(directory, wanted);
     if (test(exact)) return exact;
+    if (rule == nullptr) return {};
     for (const std::string& name : matchingEntries(directory, wanted, rule)) {
         std::string path = join(directory, name);
         if (test(path)) return path;

@@ -27,7 +27,8 @@ std::vector<std::string> matchingEntries(const std::string& directory, std::stri
 
 // The host path of the entry of `directory` that `wanted` names: the exact
 // spelling first, else the entries the rule takes, in byte order; the first
-// that passes `test`. Empty when none does.
+// that passes `test`. Empty when none does. A null rule: the exact spelling
+// only, without reading the directory.
 std::string findEntry(const std::string& directory, std::string_view wanted, const EntryTest& test, NameRule rule);
 
 // The same along a search path (a PATH value: directories separated by `:`,

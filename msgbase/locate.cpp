@@ -1,5 +1,6 @@
-// Where a message base is looked for: the program's own file, its resource
-// file, then the named base file along a list of directories.
+// Where a message base is looked for: the base compiled into the program,
+// the one bound to its file, its resource file, then the named base file
+// along a list of directories.
 
 #include <sys/stat.h>
 
@@ -56,7 +57,13 @@ bool namesDirectory(const std::string& name) {
     return name.find_first_of("\\/:") != std::string::npos;
 }
 
+// Constant-initialized, so a static initializer of any other file may set it.
+std::string_view gBuiltInBase;
+
 }  // namespace
+
+void useBuiltInBase(std::string_view bytes) noexcept { gBuiltInBase = bytes; }
+std::string_view builtInBase() noexcept { return gBuiltInBase; }
 
 int MessageBase::open(const char* name, ReadMode mode) noexcept {
     try {
@@ -68,6 +75,10 @@ int MessageBase::open(const char* name, ReadMode mode) noexcept {
             return code == 0;
         };
 
+        if (!gBuiltInBase.empty() && tried(openImage(gBuiltInBase))) {
+            state_->origin = (program.empty() ? std::string("the program") : program) + " (built in)";
+            return 0;
+        }
         if (!program.empty()) {
             if (tried(openBound(program, mode))) return 0;
             const std::string trf = findInDirectory(programDir, programBaseName(program) + ".TRF");
@@ -114,6 +125,27 @@ int MessageBase::open(const char* name, ReadMode mode) noexcept {
         state_->error = kErrorNoMemory;
         return kErrorNoMemory;
     }
+}
+
+std::vector<std::string> searchPlaces(const char* name) {
+    std::vector<std::string> places;
+    const std::string n = name != nullptr ? name : "";
+    const std::string program = dos::programPath();
+    const std::string programDir = program.empty() ? std::string() : directoryOf(program);
+    if (!program.empty()) places.push_back(program + " (the program's own file)");
+    if (namesDirectory(n)) {
+        places.push_back(dos::hostPath(n) + " (the name given)");
+        return places;
+    }
+    if (!programDir.empty()) places.push_back(programDir + " (the program's directory)");
+    char here[4096];
+    places.push_back(std::string(::getcwd(here, sizeof here) != nullptr ? here : ".") + " (the current directory)");
+    const char* path = std::getenv("PATH");
+    places.push_back(std::string("each directory of PATH (") + (path != nullptr ? path : "not set") + ")");
+    places.push_back(std::string(KORVELD_DATA_DIR) + " (the installed data directory)");
+    if (!programDir.empty())
+        places.push_back(programDir + "/" KORVELD_DATA_FROM_BIN " (the data beside a moved installation)");
+    return places;
 }
 
 }  // namespace msgbase

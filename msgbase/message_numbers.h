@@ -20,6 +20,10 @@ inline constexpr std::uint16_t kYesWord = 83;             // first three charact
 inline constexpr std::uint16_t kNoWord = 84;
 inline constexpr std::uint16_t kHintMenuLeave = 85;       // main menu border, offset 45
 inline constexpr std::uint16_t kCreateDirectory = 86;     // after the path; at most 126 characters
+inline constexpr std::uint16_t kNotSaved = 87;            // a save failed; the old file is kept
+inline constexpr std::uint16_t kSavedNotCommitted = 88;   // saved, the directory not committed
+inline constexpr std::uint16_t kHostDirectory = 89;       // "%s": the host directory asked about
+inline constexpr std::uint16_t kNotCreated = 90;          // a directory could not be created
 inline constexpr std::uint16_t kNoticeLine = 0x9FFF;      // the product's notice line
 
 // The three forms. Each has a base number B: the menu item's help page is B,

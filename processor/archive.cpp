@@ -131,7 +131,7 @@ bool fileNameFitsCommand(std::string_view fileName, std::string_view inboundDire
     return !(inboundDirectory.empty() && fileName.front() == '-');
 }
 
-void extractArchiveDescription() noexcept {
+bool extractArchiveDescription() noexcept {
     RunState& state = runState();
     const config::Record& rec = config::record();
     const std::string_view tempDirectory = config::fieldText(rec.tempDirectory);
@@ -139,37 +139,39 @@ void extractArchiveDescription() noexcept {
         const std::string description = std::string(tempDirectory) + kArchiveMemberName;
         dos::remove(description.c_str());
     } catch (...) {
-        return;
+        return false;
     }
 
     char* field = commandFieldFor(state.signatureByte);
-    if (field == nullptr) return;
+    if (field == nullptr) return false;
     // The FILE value came from outside: it reaches the command line only as
     // a plain file name of this TIC file.
     const std::string_view fileName = config::fieldText(state.fileName);
     const std::string_view inboundDirectory = config::fieldText(rec.inboundDirectory);
-    if (!state.tic.fileNamed || !fileNameFitsCommand(fileName, inboundDirectory)) return;
+    if (!state.tic.fileNamed || !fileNameFitsCommand(fileName, inboundDirectory)) return false;
 
     const std::string_view command = config::fieldText(field, config::kCommandSize);
     std::memcpy(state.lineBuffer, command.data(), command.size());
     state.lineBuffer[command.size()] = '\0';
     char tail[kCommandTailSize];
     const CommandValues values{inboundDirectory, fileName, tempDirectory};
-    if (buildCommandTail(state.lineBuffer, values, tail) != kTailBuilt) return;
+    if (buildCommandTail(state.lineBuffer, values, tail) != kTailBuilt) return false;
 
     char swapFile[config::kPathSize];
     std::strcpy(swapFile, kSwapFileName);
-    std::uint16_t exitCode = 0;  // never looked at: FILE_ID.DIZ tells
+    std::uint16_t exitCode = 0xFFFF;
 
     const ProcessorWindows& windows = processorWindows();
     ui::activateWindow(windows.spawnScreen);
     ui::setCursor(0, 0);  // the child's output begins at the top-left corner
     ui::suspendKit();
-    ui::spawnProgram(state.commandInterpreter.c_str(), tail, &exitCode, swapFile, state.swapType);
+    const int spawned = ui::spawnProgram(state.commandInterpreter.c_str(), tail, &exitCode, swapFile, state.swapType);
     ui::resumeKit();
-    dos::remove(kSwapFileName);
+    // The spawn removed its own swap file; a TICSWAP.SWP it did not create
+    // (a received file of that name) is left alone.
     redrawProcessorScreen();
     ui::flushKeys();
+    return spawned == ui::kSpawnRan && exitCode == 0;
 }
 
 }  // namespace processor

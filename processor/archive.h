@@ -50,11 +50,13 @@ bool fileNameFitsCommand(std::string_view fileName, std::string_view inboundDire
 
 // Extracts FILE_ID.DIZ from the current received file into tempDirectory,
 // using the file name, the signature byte, the configured command of its
-// kind, the command interpreter and the swap type of the run. Its only
-// result is the file tempDirectory + "FILE_ID.DIZ", present when the
-// archiver wrote it. Around the archiver the screen gives way to the spawn
-// screen and the processor screen is drawn again afterwards, with the keys
-// pressed meanwhile thrown away.
-void extractArchiveDescription() noexcept;
+// kind, the command interpreter and the swap type of the run. Around the
+// archiver the spawn screen stands (the processor screen is drawn again
+// afterwards, with the keys pressed meanwhile thrown away). True only when
+// the command ran and ended with exit code 0: only then may the
+// FILE_ID.DIZ it left replace the TIC description (ticcmd ends with 0 only
+// when the member came out whole; for any other command, 0 is its word for
+// success and anything else keeps the TIC description).
+bool extractArchiveDescription() noexcept;
 
 }  // namespace processor

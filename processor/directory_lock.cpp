@@ -5,16 +5,55 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "dos/path.h"
 
 namespace processor {
 
+namespace {
+
+struct HeldDirectory {
+    dev_t device;
+    ino_t inode;
+};
+
+// The directories this process holds a lock on, by identity.
+std::vector<HeldDirectory>& heldDirectories() {
+    static std::vector<HeldDirectory> held;
+    return held;
+}
+
+bool identify(int handle, HeldDirectory& directory) {
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) return false;
+    directory = {st.st_dev, st.st_ino};
+    return true;
+}
+
+std::vector<HeldDirectory>::iterator findHeld(const HeldDirectory& directory) {
+    auto& held = heldDirectories();
+    return std::find_if(held.begin(), held.end(), [&](const HeldDirectory& h) {
+        return h.device == directory.device && h.inode == directory.inode;
+    });
+}
+
+}  // namespace
+
 DirectoryLock::~DirectoryLock() {
-    if (handle_ >= 0) ::close(handle_);  // closing the handle releases the lock
+    if (handle_ < 0) return;
+    HeldDirectory directory{};
+    if (!nested_ && identify(handle_, directory)) {
+        const auto at = findHeld(directory);
+        if (at != heldDirectories().end()) heldDirectories().erase(at);
+    }
+    ::close(handle_);  // closing the handle releases the lock
 }
 
 int DirectoryLock::acquire(const std::string& directory, int waitSeconds) noexcept {
@@ -22,9 +61,18 @@ int DirectoryLock::acquire(const std::string& directory, int waitSeconds) noexce
         const std::string host = directory.empty() ? std::string(".") : dos::hostPath(directory);
         handle_ = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (handle_ < 0) return 0;
+        HeldDirectory held{};
+        const bool identified = identify(handle_, held);
+        if (identified && findHeld(held) != heldDirectories().end()) {
+            nested_ = true;
+            return 0;
+        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
         for (;;) {
-            if (::flock(handle_, LOCK_EX | LOCK_NB) == 0) return 0;
+            if (::flock(handle_, LOCK_EX | LOCK_NB) == 0) {
+                if (identified) heldDirectories().push_back(held);
+                return 0;
+            }
             if (errno != EWOULDBLOCK && errno != EINTR) return 0;  // a file system without locks
             if (std::chrono::steady_clock::now() >= deadline) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -10,6 +10,10 @@
 // removal of its own. The lock is flock on the directory itself: it goes
 // with the process, so a killed run never leaves it behind, and the handle
 // is closed on exec, so archivers do not inherit it.
+//
+// A directory this process holds already (the temporary directory
+// configured as the TIC directory) is held once more at once: a run never
+// waits on its own lock.
 
 #include <string>
 
@@ -36,6 +40,7 @@ public:
 
 private:
     int handle_ = -1;
+    bool nested_ = false;  // the process held it already: no lock of our own
 };
 
 }  // namespace processor

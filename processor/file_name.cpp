@@ -8,8 +8,11 @@ namespace {
 // Characters a file name never holds here: the path separators and the drive
 // colon (they would leave the directory), the redirection and pipe of
 // COMMAND.COM, its variable mark and escape, the argument separators DOS
-// treats like blanks, the wildcards, and the quote.
-constexpr std::string_view kRefused = "\\/:<>|\"%&^;,=*?";
+// treats like blanks, the wildcards, and the quote; and what a POSIX shell
+// expands inside double quotes ($ and the backquote), so a received name is
+// inert in a sysop's script over the files directory. ( ) ~ ! # { } ' stay:
+// DOS names hold them.
+constexpr std::string_view kRefused = "\\/:<>|\"%&^;,=*?$`";
 
 }  // namespace
 

@@ -44,6 +44,48 @@ bool pathIdentity(const char* dosPath, FileIdentity& identity) noexcept {
     }
 }
 
+namespace {
+
+FileVersion versionOf(const struct stat& st) {
+    FileVersion version;
+    version.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    version.size = static_cast<long long>(st.st_size);
+    version.seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    version.nanoseconds = static_cast<long>(st.st_mtim.tv_nsec);
+    return version;
+}
+
+}  // namespace
+
+bool handleVersion(dos::Handle handle, FileVersion& version) noexcept {
+    struct stat st {};
+    if (handle == dos::kNoHandle || ::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    version = versionOf(st);
+    return true;
+}
+
+bool pathVersion(const char* dosPath, FileVersion& version) noexcept {
+    try {
+        struct stat st {};
+        if (::lstat(dos::hostPath(dosPath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        version = versionOf(st);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int removeIfSame(const char* dosPath, const FileVersion& version) noexcept {
+    FileVersion there;
+    if (!version.known() || !pathVersion(dosPath, there) || !(there == version)) return -1;
+    return dos::remove(dosPath) == 0 ? 0 : -1;
+}
+
+bool sameOpenFile(dos::Handle first, dos::Handle second) noexcept {
+    FileIdentity a, b;
+    return handleIdentity(first, a) && handleIdentity(second, b) && a == b;
+}
+
 std::string nextPartialName() {
     static unsigned long counter = 0;
     return std::string(kPartialPrefix) + std::to_string(processIdentity()) + "-" + std::to_string(++counter);

@@ -49,6 +49,16 @@ long processIdentity() noexcept;
 // followed). False when there is none.
 bool handleIdentity(dos::Handle handle, FileIdentity& identity) noexcept;
 bool pathIdentity(const char* dosPath, FileIdentity& identity) noexcept;
+// The version of an open file, and of a named one (a link is not followed).
+bool handleVersion(dos::Handle handle, FileVersion& version) noexcept;
+bool pathVersion(const char* dosPath, FileVersion& version) noexcept;
+// Deletes the named file only when it is still the very file recorded
+// (a known version, the same identity, size and modification time): 0 when
+// it was deleted, -1 when it was another file, gone, or not deleted.
+int removeIfSame(const char* dosPath, const FileVersion& version) noexcept;
+
+// True when both handles are open on one file.
+bool sameOpenFile(dos::Handle first, dos::Handle second) noexcept;
 
 // The name of the next temporary file of this process.
 std::string nextPartialName();

@@ -1,7 +1,8 @@
 #include "processor/journal.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "config/config.h"
@@ -13,7 +14,37 @@
 namespace processor {
 namespace {
 
-constexpr std::string_view kHeader = "KORVELD JOURNAL 1\n";
+constexpr std::string_view kHeader = "KORVELD JOURNAL 2\n";
+constexpr std::string_view kHeaderVersion1 = "KORVELD JOURNAL 1\n";
+
+std::string formatVersion(const FileVersion& version) {
+    if (!version.known()) return "unknown";
+    return std::to_string(version.identity.device) + " " + std::to_string(version.identity.inode) + " " +
+           std::to_string(version.size) + " " + std::to_string(version.seconds) + " " +
+           std::to_string(version.nanoseconds);
+}
+
+// Reads "<word> <version>" from a line.
+bool parseVersion(const std::string& line, std::string_view word, FileVersion& version) {
+    if (!line.starts_with(word) || line.size() <= word.size() || line[word.size()] != ' ') return false;
+    const std::string rest = line.substr(word.size() + 1);
+    version = FileVersion{};
+    if (rest == "unknown") return true;
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, seconds = 0;
+    long nanoseconds = 0;
+    int used = 0;
+    if (std::sscanf(rest.c_str(), "%llu %llu %lld %lld %ld%n", &device, &inode, &size, &seconds, &nanoseconds,
+                    &used) != 5 ||
+        static_cast<std::size_t>(used) != rest.size() || size < 0 || nanoseconds < 0 || nanoseconds > 999999999)
+        return false;
+    version.identity = {device, inode};
+    version.size = size;
+    version.seconds = seconds;
+    version.nanoseconds = nanoseconds;
+    // What is written back must read the same: only the canonical spelling.
+    return formatVersion(version) == rest;
+}
 
 void addField(std::string& text, const std::string& field) {
     text += std::to_string(field.size());
@@ -47,6 +78,8 @@ bool takeLine(const std::string& text, std::size_t& at, std::string& line) {
     at = end + 1;
     return true;
 }
+
+bool isTheList(dos::Handle handle) { return sameOpenFile(handle, runState().newFilesList); }
 
 std::string ticDirectory() { return std::string(config::fieldText(config::record().ticDirectory)); }
 
@@ -116,9 +149,11 @@ bool complete(const Journal& journal) {
         }
     }
     if (!text.empty() && restoreEntries(journal.offset, text) != 0) return false;
+    // Only the very files recorded: a new TIC file or a re-sent file that
+    // came under a journaled name since is not ours to delete.
     for (const JournalFile* file : placed) {
-        if (file->deleteInbound) dos::remove(file->inbound.c_str());
-        if (file->deleteTic) dos::remove(file->ticPath.c_str());
+        if (file->deleteInbound) removeIfSame(file->inbound.c_str(), file->inboundVersion);
+        if (file->deleteTic) removeIfSame(file->ticPath.c_str(), file->ticVersion);
     }
     return true;
 }
@@ -131,6 +166,8 @@ std::string formatJournal(const Journal& journal) {
     for (const JournalFile& file : journal.files) {
         text += "file " + std::to_string(file.identity.device) + " " + std::to_string(file.identity.inode) + " " +
                 (file.deleteInbound ? "1" : "0") + " " + (file.deleteTic ? "1" : "0") + "\n";
+        text += "inbound " + formatVersion(file.inboundVersion) + "\n";
+        text += "tic " + formatVersion(file.ticVersion) + "\n";
         addField(text, file.destination);
         addField(text, file.inbound);
         addField(text, file.ticPath);
@@ -142,7 +179,8 @@ std::string formatJournal(const Journal& journal) {
 
 bool parseJournal(const std::string& text, Journal& journal) {
     journal = Journal{};
-    if (!text.starts_with(kHeader)) return false;
+    const bool version1 = text.starts_with(kHeaderVersion1);
+    if (!version1 && !text.starts_with(kHeader)) return false;
     std::size_t at = kHeader.size();
     std::string line;
     if (!takeLine(text, at, line) || std::sscanf(line.c_str(), "offset %lld", &journal.offset) != 1 ||
@@ -159,6 +197,9 @@ bool parseJournal(const std::string& text, Journal& journal) {
         file.identity = {device, inode};
         file.deleteInbound = deleteInbound != 0;
         file.deleteTic = deleteTic != 0;
+        if (!version1 && (!takeLine(text, at, line) || !parseVersion(line, "inbound", file.inboundVersion) ||
+                          !takeLine(text, at, line) || !parseVersion(line, "tic", file.ticVersion)))
+            return false;
         if (!takeField(text, at, file.destination) || !takeField(text, at, file.inbound) ||
             !takeField(text, at, file.ticPath) || !takeField(text, at, file.entry))
             return false;
@@ -197,36 +238,73 @@ int writeEntriesAt(long long offset, const std::string& text) noexcept {
     const long long end = dos::seek(list, 0, dos::Seek::End);
     if (end < 0) return -1;
     if (dos::seek(list, offset <= end ? offset : end, dos::Seek::Set) < 0) return -1;
-    if (dos::write(list, text.data(), text.size()) != static_cast<long>(text.size())) return -1;
-    return dos::commit(list) == 0 ? 0 : -1;
+    errno = 0;
+    if (dos::write(list, text.data(), text.size()) != static_cast<long>(text.size()) || dos::commit(list) != 0) {
+        // A short write on a full disk leaves errno at ENOSPC; say so.
+        runState().listError = errno ? errno : ENOSPC;
+        return -1;
+    }
+    return 0;
 }
 
-void recoverJournals() noexcept {
+namespace {
+
+// Calls `each` with the path of every journal in the TIC directory.
+template <typename Each>
+void forEachJournal(Each each) {
+    const std::string directory = ticDirectory();
+    const std::string pattern = directory + std::string(kJournalPrefix) + "*";
+    dos::FindData found;
+    for (int more = dos::findFirst(pattern.c_str(), dos::kAttrArchive | dos::kAttrHidden, found); more == 0;
+         more = dos::findNext(found)) {
+        if (!found.name.starts_with(kJournalPrefix) || !isAddressableEntryName(found.name)) continue;
+        if (!each(directory + found.name)) return;
+    }
+}
+
+}  // namespace
+
+bool journalsPending() noexcept {
     try {
-        const std::string directory = ticDirectory();
-        const std::string pattern = directory + std::string(kJournalPrefix) + "*";
-        dos::FindData found;
-        for (int more = dos::findFirst(pattern.c_str(), dos::kAttrArchive | dos::kAttrHidden, found); more == 0;
-             more = dos::findNext(found)) {
-            if (!found.name.starts_with(kJournalPrefix) || !isAddressableEntryName(found.name)) continue;
-            const std::string path = directory + found.name;
+        bool pending = false;
+        forEachJournal([&](const std::string&) {
+            pending = true;
+            return false;
+        });
+        return pending;
+    } catch (...) {
+        return true;  // the recovery then looks again
+    }
+}
+
+bool recoverJournals() noexcept {
+    try {
+        bool finished = true;
+        forEachJournal([&](const std::string& path) {
             const dos::Handle handle = dos::open(path.c_str(), dos::Access::Read, dos::Links::Refuse);
-            if (handle == dos::kNoHandle) continue;
-            if (!isLeftover(handle)) {  // a live run's
+            if (handle == dos::kNoHandle) return true;
+            // A live run's (it holds its lock), or the list itself under a
+            // journal's name (locking it below would wait on ourselves).
+            if (!isLeftover(handle) || isTheList(handle)) {
                 dos::close(handle);
-                continue;
+                return true;
             }
             holdPartial(handle);
             std::string text;
             Journal journal;
             const bool whole = readAll(handle, text) && parseJournal(text, journal);
             const ListLock lock(runState().newFilesList);
-            if (!whole || complete(journal))
+            if (!whole || complete(journal)) {
                 removeJournal(handle, path);
-            else
+            } else {
                 dos::close(handle);
-        }
+                finished = false;
+            }
+            return true;
+        });
+        return finished;
     } catch (...) {
+        return false;
     }
 }
 

@@ -12,22 +12,30 @@
 // the entries go into the list at that offset, and the inbound and TIC files
 // are deleted; last, the journal goes.
 //
-// A run that finds the journal of a run that died (no live run holds its
-// lock) completes it: the entries of the copies that did take their names
-// (the identity tells ours from any other file of that name) are written at
-// the journal's offset unless they stand there already, so no entry is ever
+// Every run finishes the journals of runs that died (no live run holds
+// their lock) at its start, before it looks for TIC files, whether or not
+// any are there: the entries of the copies that did take their names (the
+// identity tells ours from any other file of that name) are written at the
+// journal's offset unless they stand there already, so no entry is ever
 // listed twice (entries another run appended there since are never written
 // over: ours then go to the end), and their inbound and TIC files are
-// deleted as the flags say. A journal cut short was never followed by a
-// name, and is simply removed.
+// deleted as the flags say, each only when it is still the very file
+// recorded (its version: identity, size, modification time), never a file
+// that came under that name since. A journal cut short was never followed
+// by a name, and is simply removed. While a journal cannot be finished (the
+// list's disk is full), the run places nothing new.
 //
 // The journal, ".%korveld-journal-<pid>-<n>" (hidden, and no FILE value can
 // name it), is text:
-//   "KORVELD JOURNAL 1\n" "offset <n>\n"
+//   "KORVELD JOURNAL 2\n" "offset <n>\n"
 //   per file: "file <device> <inode> <deleteInbound 0|1> <deleteTic 0|1>\n"
+//             "inbound <version>\n" "tic <version>\n", a version being
+//             "<device> <inode> <size> <seconds> <nanoseconds>" or "unknown"
 //             then four fields "<length>:<bytes>\n": destination, inbound
 //             path, TIC path, entry
 //   "end\n"
+// A journal of version 1 (no inbound and TIC lines) is read with unknown
+// versions: its entries are written, its files are never deleted.
 
 #include <cstdint>
 #include <string>
@@ -48,6 +56,8 @@ struct JournalFile {
     std::string inbound;
     std::string ticPath;
     std::string entry;
+    FileVersion inboundVersion;  // the inbound file that was copied
+    FileVersion ticVersion;      // the TIC file that named it
 };
 
 struct Journal {
@@ -65,9 +75,13 @@ dos::Handle writeJournal(const Journal& journal, std::string& path) noexcept;
 // Removes a journal once its group is settled.
 void removeJournal(dos::Handle handle, const std::string& path) noexcept;
 
+// True when the TIC directory holds a journal of a run that died.
+bool journalsPending() noexcept;
+
 // Completes the journals of runs that died, in the TIC directory. The list
-// must be open.
-void recoverJournals() noexcept;
+// must be open. False when one could not be finished (its entries could not
+// be written: it stays for the next run).
+bool recoverJournals() noexcept;
 
 // The group's entries written at the journal's offset and committed, for
 // the files whose copies took their names. 0 on success.

@@ -4,8 +4,9 @@
 
 namespace processor {
 
-void LineReader::attach(dos::Handle handle) noexcept {
+void LineReader::attach(dos::Handle handle, LongLines longLines) noexcept {
     handle_ = handle;
+    longLines_ = longLines;
     position_ = 0;
     end_ = 0;
     atEnd_ = handle == dos::kNoHandle;
@@ -49,7 +50,15 @@ long LineReader::readLine(char* line, std::size_t capacity) noexcept {
         const std::size_t copy = take < room ? take : room;
         std::memcpy(line + stored, start, copy);
         stored += copy;
-        if (take > room) overflow = true;
+        if (take > room) {
+            if (longLines_ == LongLines::InPieces) {
+                // The buffer is full: this piece ends here, the rest of the
+                // line is the next one.
+                position_ += copy;
+                break;
+            }
+            overflow = true;
+        }
         position_ += take;
         if (lf) {
             ++position_;  // the LF itself

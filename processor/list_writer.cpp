@@ -14,6 +14,16 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 static_assert(kContinuationPrefix.size() == kEntryHeaderWidth);
 
+// A DOS reader of the list stops at the first 0x1A (the end-of-file mark):
+// one in a description or an area name would hide every later entry. It is
+// written as a blank; every other byte (DIZ art's ANSI sequences included)
+// goes to the list as it is.
+std::string withoutEndOfFileMarks(std::string entry) {
+    for (char& c : entry)
+        if (c == '\x1a') c = ' ';
+    return entry;
+}
+
 }  // namespace
 
 std::string listDate(const dos::Date& date) {
@@ -63,9 +73,9 @@ std::string buildListEntry(long long size) {
     }
     if (first) entry += kLineEnd;  // no description: the header alone
 
-    if (!state.tic.areaSeen) return entry;
+    if (!state.tic.areaSeen) return withoutEndOfFileMarks(entry);
     state.tic.areaSeen = false;
-    if (!state.closingLineEnabled) return entry;
+    if (!state.closingLineEnabled) return withoutEndOfFileMarks(entry);
     std::string closing = state.uploadedByWording ? "Uploaded by:" : "Received by:";
     closing += " Korveld ";
     closing += listDate(state.today());
@@ -75,7 +85,7 @@ std::string buildListEntry(long long size) {
     entry += kContinuationPrefix;
     entry += closing;
     entry += kLineEnd;
-    return entry;
+    return withoutEndOfFileMarks(entry);
 }
 
 int writeListText(const std::string& text) noexcept {

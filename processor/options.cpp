@@ -16,21 +16,64 @@ constexpr std::string_view kSwapLetters = "AEXD";
 
 }  // namespace
 
-void applyOption(const char* argument) noexcept {
-    RunState& state = runState();
+namespace {
+
+// Tests one argument against the options in their order and applies the
+// first that matches to `state` (when given). False when none matches.
+bool matchOption(const char* argument, RunState* state) noexcept {
     constexpr std::string_view kSwapType = "/SWAPTYPE:";
     if (isWholeWord(argument, "/NORECEIVEDBY")) {
-        state.closingLineEnabled = false;
+        if (state) state->closingLineEnabled = false;
     } else if (isWholeWord(argument, "/USEUPLOADEDBY")) {
-        state.uploadedByWording = true;
+        if (state) state->uploadedByWording = true;
     } else if (isWholeWord(argument, "/CHECKCRC")) {
-        state.checkCrc = true;
+        if (state) state->checkCrc = true;
     } else if (dos::startsFolded(argument, kSwapType)) {
         const char letter = argument[kSwapType.size()];
         const std::size_t type = letter ? kSwapLetters.find(letter) : std::string_view::npos;
-        if (type != std::string_view::npos) state.swapType = static_cast<std::uint16_t>(type);
+        if (state && type != std::string_view::npos) state->swapType = static_cast<std::uint16_t>(type);
+    } else {
+        return false;
     }
+    return true;
 }
+
+bool isOption(const char* argument) noexcept { return matchOption(argument, nullptr); }
+
+}  // namespace
+
+void applyOption(const char* argument) noexcept { matchOption(argument, &runState()); }
+
+CommandLineRequest commandLineRequest(int argc, const char* const* argv, std::vector<std::string>& unknown) {
+    unknown.clear();
+    CommandLineRequest request = CommandLineRequest::Run;
+    for (int i = 1; i < argc; ++i) {
+        if (!argv[i]) continue;
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h" || argument == "/?") return CommandLineRequest::Usage;
+        if (argument == "--version")
+            request = CommandLineRequest::Version;
+        else if (!isOption(argv[i]))
+            unknown.emplace_back(argument);
+    }
+    return request;
+}
+
+const char* usageText() noexcept {
+    return "Usage: ticproc [/NORECEIVEDBY] [/USEUPLOADEDBY] [/CHECKCRC] [/SWAPTYPE:A|E|X|D]\n"
+           "Files the received files named by the TIC files in the TIC directory\n"
+           "into the files area and lists them, as KORVELD.CFG in the current\n"
+           "directory says. See ticproc(1).\n"
+           "  /NORECEIVEDBY   no closing line under the list entries\n"
+           "  /USEUPLOADEDBY  \"Uploaded by:\" in place of \"Received by:\"\n"
+           "  /CHECKCRC       check each file against its TIC file's Size and Crc lines\n"
+           "  /SWAPTYPE:x     where the program's swap record goes while an archiver runs:\n"
+           "                  A or D a disk file, E or X none (the archiver is not run)\n"
+           "  --help, -h, /?  this text\n"
+           "  --version       the version\n";
+}
+
+std::string versionLine() { return std::string("ticproc (Korveld) ") + KORVELD_VERSION; }
 
 void readOptions(int argc, const char* const* argv) noexcept {
     for (int i = 1; i < argc; ++i) {

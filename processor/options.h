@@ -1,9 +1,24 @@
 #pragma once
 // The command line of ticproc: /NORECEIVEDBY, /USEUPLOADEDBY, /CHECKCRC and
 // /SWAPTYPE:x. Every argument is tested against them in that order; the
-// first that matches decides, and anything else is ignored without a word.
+// first that matches decides, and anything else is ignored (named once in a
+// warning on standard error). Before any of that, --help, -h and /? ask for
+// the usage and --version for the version: the run then does nothing else.
+
+#include <string>
+#include <vector>
 
 namespace processor {
+
+enum class CommandLineRequest { Run, Usage, Version };
+
+// What the command line asks for; `unknown` receives the arguments that
+// are none of the options (they are ignored).
+CommandLineRequest commandLineRequest(int argc, const char* const* argv, std::vector<std::string>& unknown);
+
+// The usage text (several lines, each ended), and the version line.
+const char* usageText() noexcept;
+std::string versionLine();
 
 // Applies one argument to the run's options.
 void applyOption(const char* argument) noexcept;

@@ -35,6 +35,7 @@ struct Placement {
     std::string ticPath;
     std::string entry;  // its list entry, built when its TIC file was read
     dos::Handle ticFile = dos::kNoHandle;  // held (claimed) until settled
+    FileVersion ticVersion;
 };
 
 void release(Placement& placement) {
@@ -89,6 +90,9 @@ void settleGroup(std::vector<Placement>& placements) {
         file.inbound = placement.inbound;
         file.ticPath = placement.ticPath;
         file.entry = placement.entry;
+        file.inboundVersion = placement.copy.source;
+        if (!handleVersion(placement.ticFile, file.ticVersion)) file.ticVersion = FileVersion{};
+        placement.ticVersion = file.ticVersion;
         journal.files.push_back(std::move(file));
     }
     if (journal.files.empty()) return;
@@ -132,13 +136,18 @@ void settleGroup(std::vector<Placement>& placements) {
     // 5. Only with names and entries on stable storage are the inbound and
     // TIC files deleted. When the entries could not be written, the journal
     // stays, and the next run writes them and deletes the files.
+    // The run then places nothing more: its copies would only pile up
+    // unlisted.
     if (!written) {
         if (journalHandle != dos::kNoHandle) dos::close(journalHandle);
+        runState().listFailed = true;
         return;
     }
+    // Each only when it is still the file that was copied: a re-sent file
+    // that arrived under the name meanwhile is a new one.
     for (const Placement* placement : listed) {
-        if (configuration.deleteInboundAfterPlacing) dos::remove(placement->inbound.c_str());
-        if (configuration.deleteTicAfterPlacing) dos::remove(placement->ticPath.c_str());
+        if (configuration.deleteInboundAfterPlacing) removeIfSame(placement->inbound.c_str(), placement->copy.source);
+        if (configuration.deleteTicAfterPlacing) removeIfSame(placement->ticPath.c_str(), placement->ticVersion);
     }
     if (journalHandle != dos::kNoHandle) removeJournal(journalHandle, journalPath);
 }
@@ -167,6 +176,8 @@ int startCopy(const char* source, const char* destination, PendingCopy& copy,
             dos::close(in);
             return refused;
         }
+        // Which received file this is: only this one is deleted once placed.
+        if (!handleVersion(in, copy.source)) copy.source = FileVersion{};
         copy.destination = destination;
         copy.directory = directoryOf(destination);
         // An unnamed file where the file system has them; else a temporary
@@ -314,7 +325,8 @@ void removeLeftoverCopies() noexcept {
             if (!found.name.starts_with(kPartialPrefix) || !isAddressableEntryName(found.name)) continue;
             const std::string path = directory + found.name;
             const dos::Handle file = dos::open(path.c_str(), dos::Access::Read, dos::Links::Refuse);
-            const bool leftover = isLeftover(file);
+            // Never the list itself under such a name: it is nobody's copy.
+            const bool leftover = isLeftover(file) && !sameOpenFile(file, runState().newFilesList);
             if (file != dos::kNoHandle) dos::close(file);
             if (leftover) dos::remove(path.c_str());
         }

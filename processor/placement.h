@@ -22,6 +22,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "processor/file_identity.h"
 #include "processor/integrity.h"
 
 namespace processor {
@@ -47,6 +48,7 @@ struct PendingCopy {
     dos::Handle handle = dos::kNoHandle;  // held open: the lock marks it live
     long long size = 0;
     std::uint32_t crc = 0;  // the CRC-32 of the bytes copied, when checked
+    FileVersion source;  // the received file as it was copied
 };
 
 // Writes the temporary copy: kCopied when `copy` holds a complete one, else a

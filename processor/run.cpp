@@ -1,10 +1,16 @@
 #include "processor/run.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "config/config.h"
+#include "dos/directory.h"
 #include "dos/dos.h"
+#include "dos/escape.h"
+#include "dos/path.h"
 #include "dos/find.h"
 #include "processor/directory_lock.h"
 #include "processor/file_name.h"
@@ -65,6 +71,43 @@ void treatMissingFile(const RunState& state, const config::Record& configuration
     dos::rename(state.ticPath.c_str(), renamed.c_str());
 }
 
+// Keeps the configured directories, and the new-files list's, for the run.
+void keepRunDirectories(dos::KeptDirectories& directories, const config::Record& configuration) {
+    // Only runs of ticproc change the names in the destination and the TIC
+    // directory (the mailer adds TIC files, which the run finds by its
+    // search); the mailer writes into the inbound directory and the
+    // archivers into the temporary one.
+    using dos::Writers;
+    const struct {
+        std::string_view directory;
+        Writers writers;
+    } kept[] = {
+        {config::fieldText(configuration.destinationDirectory), Writers::Program},
+        {config::fieldText(configuration.ticDirectory), Writers::Program},
+        {config::fieldText(configuration.inboundDirectory), Writers::Others},
+        {config::fieldText(configuration.tempDirectory), Writers::Others},
+    };
+    for (const auto& k : kept)
+        if (!k.directory.empty()) directories.keep(std::string(k.directory).c_str(), k.writers);
+    const std::string list(config::fieldText(configuration.newFilesList));
+    const std::size_t cut = list.find_last_of("\\/:");
+    if (cut != std::string::npos) directories.keep(list.substr(0, cut + 1).c_str(), Writers::Others);
+}
+
+// "Unable to open (list)" with the host file it tried and why, the texts
+// from outside escaped.
+std::string listProblem(const config::Record& configuration, const std::string& why) {
+    const std::string list(config::fieldText(configuration.newFilesList));
+    std::string host;
+    try {
+        host = list.empty() ? std::string() : dos::hostPath(list);
+    } catch (...) {
+    }
+    std::string text = "Unable to open (" + dos::escapeControls(list) + ")";
+    if (!host.empty()) text += ": " + dos::escapeControls(host);
+    return text + ": " + why;
+}
+
 // Reads one TIC file and decides what happens with its file.
 void processTicFile(RunState& state, const config::Record& configuration, const std::string& name) {
     ++state.processed;
@@ -73,6 +116,14 @@ void processTicFile(RunState& state, const config::Record& configuration, const 
     state.ticPath = std::string(config::fieldText(configuration.ticDirectory)) + name;
     state.ticFile = dos::open(state.ticPath.c_str(), dos::Access::Read, dos::Links::Refuse);
     if (state.ticFile == dos::kNoHandle) return;  // stays for the next run
+    // The list configured as a TIC file: claiming it would have the run wait
+    // on its own lock when it writes the list. A clear error instead.
+    if (sameOpenFile(state.ticFile, state.newFilesList)) {
+        dos::close(state.ticFile);
+        state.ticFile = dos::kNoHandle;
+        state.stopReason = listProblem(configuration, "it is the TIC file " + dos::escapeControls(state.ticPath));
+        return;
+    }
     // Another run at work on this TIC file has it; leave it to that run.
     if (!claimTicFile(state.ticFile)) {
         dos::close(state.ticFile);
@@ -98,15 +149,64 @@ void processTicFile(RunState& state, const config::Record& configuration, const 
     }
 }
 
+// Shows a list problem and ends the run with the list's exit code.
+int stopForList(const RunHooks& hooks, const std::string& text) {
+    showError(text);
+    stopScreen(hooks.afterWindowsClosed);
+    return kExitListUnopened;
+}
+
+// Opens the new-files list for the run, or says why it cannot.
+bool openListForRun(RunState& state, const config::Record& configuration, std::string& problem) {
+    errno = 0;
+    state.newFilesList = openNewFilesList();
+    if (state.newFilesList != dos::kNoHandle) return true;
+    const int error = errno;
+    problem = listProblem(configuration, config::fieldText(configuration.newFilesList).empty()
+                                             ? std::string("no new-files list is configured")
+                                             : std::string(dos::errorText(error ? error : ENOENT)));
+    return false;
+}
+
+std::string unfinishedJournalProblem(const config::Record& configuration) {
+    const int error = runState().listError;
+    return listProblem(configuration, std::string("the entries of an interrupted run cannot be written (") +
+                                          dos::errorText(error ? error : EIO) +
+                                          "); nothing new is placed until they are");
+}
+
 int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend, const RunHooks& hooks) {
     RunState& state = runState();
     if (hooks.today) state.today = hooks.today;
-    config::Record& configuration = config::record();
-    configuration = config::Record{};
-    if (config::readProcessorConfiguration(configuration) != 0) {
-        std::printf("Cannot open (%s)", config::kFileName);
+
+    // --help and --version do nothing else; unknown arguments are named.
+    std::vector<std::string> unknown;
+    const CommandLineRequest request = commandLineRequest(argc, argv, unknown);
+    if (request == CommandLineRequest::Usage) {
+        std::fputs(usageText(), stdout);
         std::fflush(stdout);
         return kExitNormal;
+    }
+    if (request == CommandLineRequest::Version) {
+        std::printf("%s\n", versionLine().c_str());
+        std::fflush(stdout);
+        return kExitNormal;
+    }
+    if (!unknown.empty()) {
+        std::string names;
+        for (const std::string& argument : unknown) names += (names.empty() ? "" : " ") + ("\"" + dos::escapeControls(argument) + "\"");
+        std::fprintf(stderr, "ticproc: ignoring unknown %s %s (see ticproc --help)\n",
+                     unknown.size() == 1 ? "argument" : "arguments", names.c_str());
+    }
+
+    config::Record& configuration = config::record();
+    configuration = config::Record{};
+    errno = 0;
+    if (config::readProcessorConfiguration(configuration) != 0) {
+        const int error = errno ? errno : ENOENT;
+        std::printf("Cannot open (%s): %s\n", config::kFileName, dos::errorText(error));
+        std::fflush(stdout);
+        return kExitNoConfiguration;
     }
     prepareArchiverCommands(state, configuration);
     const char* comspec = dos::getEnvironment("COMSPEC");
@@ -115,17 +215,36 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
     // One run at a time on the TIC directory: a second one waits for the
     // first, and when that is still at work it leaves everything to it.
     DirectoryLock ticDirectory;
-    if (ticDirectory.acquire(std::string(config::fieldText(configuration.ticDirectory)), kTicDirectoryWaitSeconds) !=
-        0) {
+    if (ticDirectory.acquire(std::string(config::fieldText(configuration.ticDirectory)),
+                             hooks.ticDirectoryWaitSeconds) != 0) {
         std::fprintf(stderr, "Another ticproc run is at work on (%s)\n",
-                     std::string(config::fieldText(configuration.ticDirectory)).c_str());
+                     dos::escapeControls(config::fieldText(configuration.ticDirectory)).c_str());
         return kExitNormal;
     }
+
+    // The run's directories are resolved once and kept open: every file of
+    // the run is touched relative to them.
+    dos::KeptDirectories directories;
+    keepRunDirectories(directories, configuration);
 
     startScreen(std::move(backend));
     openSpawnScreen();
     buildProcessorScreen();
     readOptions(argc, argv);
+
+    // A run that died left its group half done: finish it first, whether or
+    // not TIC files are there now, and before they are looked at (a new TIC
+    // file may have come under a name of that group). While it cannot be
+    // finished, nothing new is placed.
+    std::string problem;
+    if (journalsPending()) {
+        if (!openListForRun(state, configuration, problem)) return stopForList(hooks, problem);
+        if (!recoverJournals()) {
+            dos::close(state.newFilesList);
+            state.newFilesList = dos::kNoHandle;
+            return stopForList(hooks, unfinishedJournalProblem(configuration));
+        }
+    }
 
     const std::string pattern = std::string(config::fieldText(configuration.ticDirectory)) + "*.TIC";
     state.total = countTicFiles(pattern);
@@ -133,18 +252,12 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
     dos::FindData found;
     int more = nextTicFile(dos::findFirst(pattern.c_str(), kTicSearchAttributes, found), found);
     if (more == 0) {
-        state.newFilesList = openNewFilesList();
-        if (state.newFilesList == dos::kNoHandle) {
-            const std::string text =
-                "Unable to open (" + std::string(config::fieldText(configuration.newFilesList)) + ")";
-            showError(text);
-            stopScreen(hooks.afterWindowsClosed);
-            return kExitListUnopened;
-        }
-        recoverJournals();
+        if (state.newFilesList == dos::kNoHandle && !openListForRun(state, configuration, problem))
+            return stopForList(hooks, problem);
         removeLeftoverCopies();
     }
-    for (; more == 0; more = nextTicFile(dos::findNext(found), found)) {
+    for (; more == 0 && !state.listFailed && state.stopReason.empty();
+         more = nextTicFile(dos::findNext(found), found)) {
         processTicFile(state, configuration, found.name);
         showProgress(state.processed, state.total);
         endActivityLine();
@@ -156,6 +269,8 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
         dos::close(state.newFilesList);
         state.newFilesList = dos::kNoHandle;
     }
+    if (!state.stopReason.empty()) return stopForList(hooks, state.stopReason);
+    if (state.listFailed) return stopForList(hooks, unfinishedJournalProblem(configuration));
     stopScreen(hooks.afterWindowsClosed);
     return kExitNormal;
 }
@@ -165,15 +280,30 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
 int runProcessor(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
                  const RunHooks& hooks) noexcept {
     resetRunState();
+    // Every failed allocation is noted, also where a step catches it and
+    // leaves its file for the next run: the run then says so and ends with
+    // its own exit code.
+    const std::new_handler previous = std::set_new_handler([] {
+        runState().outOfMemory = true;
+        throw std::bad_alloc();
+    });
+    struct Restore {
+        std::new_handler handler;
+        ~Restore() { std::set_new_handler(handler); }
+    } restore{previous};
     try {
-        return run(argc, argv, std::move(backend), hooks);
+        const int code = run(argc, argv, std::move(backend), hooks);
+        if (!runState().outOfMemory || code != kExitNormal) return code;
+        std::fputs("ticproc: out of memory: the files not placed are left for the next run\n", stderr);
+        return kExitOutOfMemory;
     } catch (...) {
         // Out of memory: what was placed and listed so far stays; the rest
         // is taken up again by the next run.
         settlePlacements();
         if (runState().newFilesList != dos::kNoHandle) dos::close(runState().newFilesList);
         stopScreen();
-        return kExitNormal;
+        std::fputs("ticproc: out of memory: the files not placed are left for the next run\n", stderr);
+        return kExitOutOfMemory;
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The processor run: start-up, the walk over the TIC files, shutdown.
 //
-// Start-up reads KORVELD.CFG (without it: "Cannot open (KORVELD.CFG)" on
-// standard output, exit code 0), trims the archiver commands, takes COMSPEC,
-// starts the kit with the processor screen, reads the options, counts the
-// *.TIC files and, when there is one, opens the new-files list ("Unable to
-// open (path)" in the error box and exit code 1 when it cannot be opened).
+// Start-up answers --help and --version (and does nothing else then), reads
+// KORVELD.CFG (without it: "Cannot open (KORVELD.CFG): why" on standard
+// output, exit code 2), trims the archiver commands, takes COMSPEC, starts
+// the kit with the processor screen, reads the options, finishes the
+// journal of a run that died, counts the *.TIC files and, when there is
+// one, opens the new-files list ("Unable to open (path): host path: why" in
+// the error box and exit code 1 when it cannot be opened).
 // Each TIC file is then read, its file placed or given the missing-file
 // treatment, and the progress line updated.
 
@@ -13,12 +15,18 @@
 #include <memory>
 
 #include "dos/dos.h"
+#include "processor/directory_lock.h"
 #include "ui/backend.h"
 
 namespace processor {
 
 inline constexpr int kExitNormal = 0;
+// The list cannot be opened or written, or names a TIC file, or an
+// interrupted run's entries cannot be written yet.
 inline constexpr int kExitListUnopened = 1;
+inline constexpr int kExitNoConfiguration = 2;  // KORVELD.CFG cannot be opened
+// (3 is the critical-error box's Abort.)
+inline constexpr int kExitOutOfMemory = 4;
 
 struct RunHooks {
     // Called after each TIC file, once its progress line is shown (tests
@@ -28,6 +36,8 @@ struct RunHooks {
     std::function<void()> afterWindowsClosed;
     // The date source of the new-files list (nullptr: the system clock).
     dos::Date (*today)() = nullptr;
+    // How long to wait for another run's lock on the TIC directory.
+    int ticDirectoryWaitSeconds = kTicDirectoryWaitSeconds;
 };
 
 // Runs ticproc in the current directory; returns the exit code. `backend`

@@ -67,6 +67,15 @@ struct RunState {
     LineReader ticReader;
     std::string ticName;  // the directory entry name, in full
     std::string ticPath;  // ticDirectory + ticName
+    // The entries of a group could not be written (its journal stays): the
+    // run places nothing more. listError: the host's reason (errno).
+    bool listFailed = false;
+    int listError = 0;
+    // Set when the run must stop before the next TIC file (a conflict of the
+    // configuration found on the way): the message to show.
+    std::string stopReason;
+    // An allocation failed somewhere: the run ends with kExitOutOfMemory.
+    bool outOfMemory = false;
 
     // Per TIC file. The names are kept from one TIC file to the next (they
     // show in the activity window); fileNamed says whether they count.

@@ -66,6 +66,20 @@ void openSpawnScreen() noexcept {
         ui::openWindow(0, 0, last, ui::screenColumns() - 1, ui::Border::None, kSpawnAttr, kSpawnAttr);
 }
 
+// After a resize: the windows placed by the screen's size follow it (the
+// spawn screen and the desktop cover it, the status line stays on its last
+// two rows); the others keep their places.
+void layOutProcessorScreen() {
+    ProcessorWindows& windows = processorWindows();
+    const int last = ui::screenRows() - 1, right = ui::screenColumns() - 1;
+    ui::placeWindow(windows.spawnScreen, 0, 0, last, right);
+    if (ui::placeWindow(windows.desktop, 0, 0, last, right) == 0) {
+        ui::clearWindow(windows.desktop);
+        ui::fillBox(windows.desktop, 0, 0, last - 1, 79, kShade, kShadeAttr);
+    }
+    ui::placeWindow(windows.statusLine, last - 1, 0, last, 79);
+}
+
 void buildProcessorScreen() noexcept {
     ProcessorWindows& windows = processorWindows();
     const int last = ui::screenRows() - 1;
@@ -94,6 +108,7 @@ void buildProcessorScreen() noexcept {
     windows.activity = ui::openWindow(7, 9, 15, 70, ui::Border::None, kPanelAttr, kPanelAttr);
     windows.lowerPanel = ui::openWindow(17, 9, 20, 70, ui::Border::None, kPanelAttr, kPanelAttr);
     ui::activateWindow(windows.activity);
+    ui::setLayoutHook(layOutProcessorScreen);
     ui::refreshScreen();
 }
 
@@ -122,10 +137,14 @@ void showProgress(long processed, long total) noexcept {
     std::snprintf(text, sizeof text, "[ Processed %ld of %ld ]", processed, total);
     // The main panel comes to the front only for the write: a refresh in
     // between would show it over the activity window's lines.
-    const ui::RefreshHold hold;
-    ui::activateWindow(windows.mainPanel);
-    ui::printAt(kProgressRow, kProgressColumn, kProgressAttr, text);
-    ui::activateWindow(windows.activity);
+    {
+        const ui::RefreshHold hold;
+        ui::activateWindow(windows.mainPanel);
+        ui::printAt(kProgressRow, kProgressColumn, kProgressAttr, text);
+        ui::activateWindow(windows.activity);
+    }
+    // Between two TIC files: a resize since the last one is laid out now.
+    ui::followResize();
 }
 
 void endActivityLine() noexcept { ui::writeText("\r\n"); }

@@ -57,11 +57,24 @@ std::string tempDescriptionPath() {
     return std::string(config::fieldText(config::record().tempDirectory)) + kArchiveDescriptionName;
 }
 
-// Reads FILE_ID.DIZ, left by the archiver in tempDirectory, into the
-// description, where it replaces what the TIC lines gave.
-void takeArchiveDescription() noexcept {
+// The largest FILE_ID.DIZ taken: a description holds at most 2449 bytes of
+// text, so a bigger file is no description (an archive bomb, the wrong
+// member) and is never read.
+constexpr long long kLargestArchiveDescription = 64 * 1024;
+
+// Takes FILE_ID.DIZ, left by the archiver in tempDirectory, as the
+// description in place of what the TIC lines gave, but only when the
+// extraction succeeded and gave a whole, non-empty text: an archiver that
+// failed (a full disk cut the file short) or a file that is empty, too big
+// or yields no line leaves the TIC description as it is, as when no
+// FILE_ID.DIZ comes out. The file is deleted in every case.
+void takeArchiveDescription(bool extracted) noexcept {
     RunState& state = runState();
     const std::string path = tempDescriptionPath();
+    if (!extracted) {
+        deleteTempDescription();
+        return;
+    }
     if (!dos::exists(path.c_str())) return;
     // The archive is outside input, and so is what it unpacks: a FILE_ID.DIZ
     // that is a link would make any file we can read (or an endless device)
@@ -71,12 +84,20 @@ void takeArchiveDescription() noexcept {
         deleteTempDescription();
         return;
     }
-    clearDescription();
-    LineReader reader;
-    reader.attach(file);
-    while (reader.readLine(state.lineBuffer, sizeof state.lineBuffer) >= 0)
-        collectDescription(state.lineBuffer, DescriptionMode::Append);
-    state.tic.archiveDescriptionTaken = true;
+    const long long size = dos::length(file);
+    if (size > 0 && size <= kLargestArchiveDescription) {
+        char collected[kDescriptionSize] = {};
+        bool full = false;
+        LineReader reader;
+        reader.attach(file, LongLines::InPieces);
+        while (reader.readLine(state.lineBuffer, sizeof state.lineBuffer) >= 0)
+            collectDescriptionInto(collected, sizeof collected, full, state.lineBuffer, DescriptionMode::Append);
+        if (collected[0] != '\0') {
+            std::memcpy(state.description, collected, sizeof state.description);
+            state.descriptionFull = full;
+            state.tic.archiveDescriptionTaken = true;
+        }
+    }
     dos::close(file);
     deleteTempDescription();
 }
@@ -146,8 +167,8 @@ void describeFromArchive() noexcept {
                           kTempDirectoryWaitSeconds) != 0)
         return;
     deleteTempDescription();  // never take an earlier archive's FILE_ID.DIZ
-    extractArchiveDescription();
-    takeArchiveDescription();
+    const bool extracted = extractArchiveDescription();
+    takeArchiveDescription(extracted);
 }
 
 void deleteTempDescription() noexcept {

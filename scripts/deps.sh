@@ -16,7 +16,7 @@ korveld_packages=(
   build-essential cmake ninja-build pkg-config
   libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libdeflate-dev
   clang "$(korveld_clang_runtime)"
-  tmux zip unzip arj lhasa jlha-utils arc
+  tmux strace zip unzip arj lhasa jlha-utils arc
   dpkg-dev fakeroot file
 )
 

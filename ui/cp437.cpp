@@ -76,4 +76,44 @@ std::uint8_t unicodeToCp437(char32_t ch) noexcept {
     return 0;
 }
 
+namespace {
+
+// 0xB0 to 0xDF: shades, lines, corners, junctions and blocks, as the
+// line-drawing letter of the nearest single-line piece.
+constexpr char kLineLetters[48] = {
+    'a', 'a', 'a', 'x', 'u', 'u', 'u', 'k', 'k', 'u', 'x', 'k', 'j', 'j', 'j', 'k',  // B0
+    'm', 'v', 'w', 't', 'q', 'n', 't', 't', 'm', 'l', 'v', 'w', 't', 'q', 'n', 'v',  // C0
+    'v', 'w', 'w', 'm', 'm', 'l', 'l', 'n', 'n', 'j', 'l', '0', '0', '0', '0', '0',  // D0
+};
+
+// 0x00 to 0x1F and 0x7F to 0xFF: the pictures, accented letters, Greek
+// letters and signs as ASCII; the lines and blocks are never asked for here.
+constexpr char kLow[32] = {
+    ' ', 'o', 'o', '*', '*', '*', '*', '*', '*', 'o', 'o', '*', '*', '*', '*', '*',
+    '>', '<', '|', '!', 'P', 'S', '-', '|', '^', 'v', '>', '<', 'L', '-', '^', 'v',
+};
+constexpr char kHigh[130] =
+    "^"                  // 7F
+    "CueaaaaceeeiiiAA"   // 80
+    "EaAooouuyOUcLYPf"   // 90
+    "aiounNao?--?" "?!<>"  // A0
+    "################"   // B0
+    "################"   // C0
+    "################"   // D0
+    "aBGpSsutFOOd8fen"   // E0
+    "=+><()/~o..vn2# ";  // F0
+
+}  // namespace
+
+char lineDrawingLetter(std::uint8_t byte) noexcept {
+    if (byte >= 0xB0 && byte <= 0xDF) return kLineLetters[byte - 0xB0];
+    return 0;
+}
+
+char asciiStandIn(std::uint8_t byte) noexcept {
+    if (byte < 0x20) return kLow[byte];
+    if (byte < 0x7F) return static_cast<char>(byte);
+    return kHigh[byte - 0x7F];
+}
+
 }  // namespace ui

@@ -21,4 +21,14 @@ std::string cp437ToUtf8(std::string_view bytes);
 // CP437 has none (and for U+0000).
 std::uint8_t unicodeToCp437(char32_t ch) noexcept;
 
+// For a terminal that is not UTF-8. The letter of the VT100 line-drawing
+// set (as terminfo's acsc names it) that stands for a CP437 line, corner,
+// junction, shade or block: 'q' for both ─ and ═, 'l' for ┌ and ╔, 'a' for
+// the shades, '0' for the blocks; 0 for every other byte.
+char lineDrawingLetter(std::uint8_t byte) noexcept;
+// A plain ASCII character for every other byte: itself for 32 to 126, the
+// letter without its accent, a sign that looks alike (arrows as ^ v < >),
+// else '?'; 0 and 255 are blanks.
+char asciiStandIn(std::uint8_t byte) noexcept;
+
 }  // namespace ui

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "ui/cp437.h"
+#include "dos/escape.h"
 #include "ui/internal/kit_state.h"
 #include "ui/kit.h"
 
@@ -34,13 +34,14 @@ void errorBox(std::string_view text) noexcept {
     internal::KitState& k = internal::kit();
     try {
         if (!k.started || k.suspended || !k.backend->interactive()) {
-            // Shown as glyphs, so a control byte in a file name stays harmless.
+            // Escaped as every message is, so a control byte in a file name
+            // stays harmless; the line ends stay line ends.
             std::string out;
-            for (const char c : text) {
-                if (c == '\n')
-                    out.push_back('\n');
-                else
-                    appendUtf8(out, static_cast<std::uint8_t>(c));
+            for (std::size_t at = 0; at <= text.size();) {
+                const std::size_t end = std::min(text.find('\n', at), text.size());
+                if (at > 0) out.push_back('\n');
+                out += dos::escapeControls(text.substr(at, end - at));
+                at = end + 1;
             }
             std::fprintf(stderr, "%s\n", out.c_str());
             return;

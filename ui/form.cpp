@@ -41,6 +41,7 @@ struct Form::State {
     std::vector<Field> fields;
     FormAttributes attributes;
     KeyRoutine keyRoutine;
+    ModeRoutine modeRoutine;
     WindowHandle window = kNoWindow;
     int current = -1;
     int cursor = 0;
@@ -78,6 +79,13 @@ struct Form::State {
             setCursor(f.def.row, f.def.fieldColumn + std::min(cursor, f.length - 1) - f.scroll);
     }
 
+    // The editing mode as the user sees it: the caret's shape and the
+    // program's word for it.
+    void showMode() const {
+        setCaretShape(insert ? CaretShape::Underline : CaretShape::Block);
+        if (modeRoutine) modeRoutine(insert);
+    }
+
     void leave(Form& form) {
         if (current < 0) return;
         const Field& f = fields[current];
@@ -89,7 +97,12 @@ struct Form::State {
         current = index;
         cursor = 0;
         fields[index].scroll = 0;
-        if (old >= 0 && old != index) draw(old);
+        // A field left shows its start again, whatever part of it was
+        // in view while it was edited.
+        if (old >= 0 && old != index) {
+            fields[old].scroll = 0;
+            draw(old);
+        }
         setHelpContext(fields[index].def.helpPage);
     }
 
@@ -259,6 +272,7 @@ int Form::run(std::uint16_t startTag) noexcept {
     s.running = true;
     s.current = -1;
     s.moveTo(start);
+    s.showMode();
     int result = -1;
     try {
         for (;;) {
@@ -291,7 +305,10 @@ int Form::run(std::uint16_t startTag) noexcept {
             case key::kRight: s.cursor = std::min(size, s.cursor + 1); break;
             case key::kHome: s.cursor = 0; break;
             case key::kEnd: s.cursor = size; break;
-            case key::kIns: s.insert = !s.insert; break;
+            case key::kIns:
+                s.insert = !s.insert;
+                s.showMode();
+                break;
             case key::kBackspace:
                 if (s.cursor > 0 && s.erase(s.cursor - 1)) --s.cursor;
                 break;
@@ -338,9 +355,15 @@ int Form::run(std::uint16_t startTag) noexcept {
         result = -1;
     }
     s.running = false;
-    if (s.current >= 0 && windowOpen(s.window)) s.draw(s.current);
+    setCaretShape(CaretShape::Underline);
+    if (s.current >= 0 && windowOpen(s.window)) {
+        s.fields[s.current].scroll = 0;
+        s.draw(s.current);
+    }
     return result;
 }
+
+void Form::setModeRoutine(ModeRoutine routine) { state_->modeRoutine = std::move(routine); }
 
 int Form::setFieldText(std::uint16_t tag, std::string_view text) noexcept {
     State& s = *state_;

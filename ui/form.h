@@ -36,9 +36,12 @@
 //
 // Keys, after the form's key routine has had them (see KeyRoutine):
 //   characters (32 to 255 but 127)  written at the cursor, if the picture
-//                    takes them there: overwriting (the mode a form starts
+//                    takes them there: overtyping (the mode a form starts
 //                    in) or inserting (a full field refuses; the bell)
-//   Insert           switches between overwriting and inserting
+//   Insert           switches between overtyping and inserting; the caret
+//                    shows the mode (an underline while inserting, a block
+//                    while overtyping), and so does the program's mode
+//                    routine (ticconf: a word on the frame's bottom border)
 //   Left / Right     one position; Home / End: the start / after the text
 //   Backspace        deletes before the cursor; Del at the cursor
 //   Ctrl-End         deletes from the cursor to the end of the field
@@ -56,7 +59,8 @@
 //                    routine may map Esc to Ctrl-Enter instead)
 //   mouse            a left press on a field makes it current, the cursor
 //                    at the position clicked
-// Other keys are ignored. Entering a field puts the cursor at its start.
+// Other keys are ignored. Entering a field puts the cursor at its start;
+// a field left shows its start again.
 // Protected fields are drawn in their attribute and never become current.
 //
 // Leave routines run whenever their field is left: by any movement (also to
@@ -83,6 +87,9 @@ class Form;
 // push keys (ui::pushKey) and change fields. Without one the engine reads
 // the keys itself.
 using KeyRoutine = std::function<KeyCode(Form& form)>;
+// Told the editing mode (true: inserting) as the form starts to run and
+// whenever Insert switches it.
+using ModeRoutine = std::function<void(bool inserting)>;
 // A leave routine: `tag` is the field being left, still the current one.
 using LeaveRoutine = std::function<void(Form& form, std::uint16_t tag)>;
 
@@ -129,6 +136,8 @@ public:
     // left with Esc (nothing stored), -1 when it cannot run: not built, no
     // field to edit, or its window is no longer open.
     int run(std::uint16_t startTag = 1) noexcept;
+    // The routine that shows the editing mode (may be empty).
+    void setModeRoutine(ModeRoutine routine);
 
     // Sets a field's text: cut to the field's length, shown at once, and the
     // field counts as changed. Usable while the form runs (from key and leave

@@ -39,7 +39,30 @@ struct Layout {
     int references = 0;
 };
 
-Layout layOut(HelpText page) {
+// Breaks one source line into shown lines of at most `width` columns, at a
+// blank where there is one (the blank is not shown), else within the word.
+// `first` is the line's offset in the body; each piece's offset is kept.
+void breakLine(const std::string& line, std::size_t first, int width, std::vector<std::string>& lines,
+               std::vector<std::size_t>& starts) {
+    const std::size_t room = static_cast<std::size_t>(std::max(width, 1));
+    std::size_t at = 0;
+    do {
+        std::size_t length = std::min(room, line.size() - at);
+        std::size_t next = at + length;
+        if (next < line.size()) {
+            const std::size_t blank = line.rfind(' ', at + room);
+            if (blank != std::string::npos && blank > at) {
+                length = blank - at;
+                next = blank + 1;
+            }
+        }
+        lines.push_back(line.substr(at, length));
+        starts.push_back(first + at);
+        at = next;
+    } while (at < line.size());
+}
+
+Layout layOut(HelpText page, int width) {
     Layout layout;
     // References that reach past the body, or are empty, cannot be shown.
     std::erase_if(page.references, [&](const HelpReference& r) {
@@ -49,19 +72,18 @@ Layout layOut(HelpText page) {
     std::vector<std::size_t> starts;
     std::size_t start = 0;
     const std::string& body = page.body;
-    while (start <= body.size()) {
+    // A body that ends in LF has no last empty line to show.
+    std::size_t size = body.size();
+    if (size > 0 && body[size - 1] == '\n') --size;
+    while (start <= size) {
         std::size_t end = body.find('\n', start);
-        if (end == std::string::npos) end = body.size();
+        if (end == std::string::npos || end > size) end = size;
         std::string line = body.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        starts.push_back(start);
-        layout.lines.push_back(std::move(line));
+        // A line wider than the window goes on in the next row, broken by
+        // what is shown.
+        breakLine(line, start, width, layout.lines, starts);
         start = end + 1;
-    }
-    // A body that ends in LF has no last empty line to show.
-    if (layout.lines.size() > 1 && layout.lines.back().empty()) {
-        layout.lines.pop_back();
-        starts.pop_back();
     }
     for (std::size_t r = 0; r < page.references.size(); ++r) {
         const std::size_t first = page.references[r].position;
@@ -95,10 +117,14 @@ public:
         backColumn_ = closeColumn_ + closeLength + 2;
     }
 
+    // The body's width: the inside less a column on each side.
+    int bodyWidth() const { return std::max(1, windowColumns(window_) - 2); }
+
     void show(Layout layout) {
         layout_ = std::move(layout);
         scroll_ = 0;
-        selected_ = layout_.references > 0 ? 0 : -1;
+        // The first reference, or Close on a page without one.
+        selected_ = layout_.references > 0 ? 0 : closeChoice();
     }
 
     void draw() const {
@@ -108,6 +134,7 @@ public:
         if (s_.border != Border::None && borderColumns > 0) {
             const std::uint8_t line = s_.border == Border::Double ? 0xCD : 0xC4;
             borderText(window_, BorderSide::Top, 1, s_.frame, std::string(borderColumns, line));
+            borderText(window_, BorderSide::Bottom, 1, s_.frame, std::string(borderColumns, line));
         }
         std::string title = layout_.page.title.empty() ? s_.missingTitle : layout_.page.title;
         title = " " + title + " ";
@@ -126,8 +153,21 @@ public:
             printAt(window_, bodyTop_ + span.line - scroll_, 1 + span.column, attr,
                     std::string_view(line).substr(span.column, span.length));
         }
-        printAt(window_, buttonRow_, closeColumn_, s_.select, " " + s_.closeWord + " ");
-        printAt(window_, buttonRow_, backColumn_, s_.select, " " + s_.backWord + " ");
+        // The button that Tab has reached stands between pointers.
+        const auto button = [&](int column, const std::string& word, bool chosen) {
+            printAt(window_, buttonRow_, column, s_.select,
+                    chosen ? "\x10" + word + "\x11" : " " + word + " ");
+        };
+        button(closeColumn_, s_.closeWord, selected_ == closeChoice());
+        button(backColumn_, s_.backWord, selected_ == backChoice());
+        if (s_.border != Border::None) {
+            // The keys on the bottom border, and a mark on either border
+            // where the page goes on above or below the window.
+            if (!s_.hintText.empty()) borderText(window_, BorderSide::Bottom, 2, s_.frame, s_.hintText);
+            const int markOffset = rect.columns() - 5;
+            if (scroll_ > 0) borderText(window_, BorderSide::Top, markOffset, s_.frame, " \x1E ");
+            if (scroll_ < maxScroll()) borderText(window_, BorderSide::Bottom, markOffset, s_.frame, " \x1F ");
+        }
     }
 
     int lineCount() const { return static_cast<int>(layout_.lines.size()); }
@@ -137,10 +177,15 @@ public:
     int scroll() const { return scroll_; }
     int bodyRows() const { return bodyRows_; }
 
-    // Moves the selection by one reference, wrapping, and scrolls it into view.
+    // The choices Tab goes through: the references, then Close and Back.
+    int closeChoice() const { return layout_.references; }
+    int backChoice() const { return layout_.references + 1; }
+
+    // Moves the selection by one choice, wrapping, and scrolls a reference
+    // into view.
     void select(int step) {
-        if (layout_.references == 0) return;
-        selected_ = (std::max(selected_, 0) + step + layout_.references) % layout_.references;
+        const int choices = layout_.references + 2;
+        selected_ = ((selected_ + step) % choices + choices) % choices;
         for (const Span& span : layout_.spans) {
             if (span.reference != selected_) continue;
             if (span.line < scroll_) scrollTo(span.line);
@@ -212,7 +257,7 @@ int runHelp(HelpDefinition& d, std::uint16_t page) {
     HelpWindow help(s, window);
     std::vector<std::uint16_t> history;
     std::uint16_t current = page;
-    help.show(layOut(std::move(first)));
+    help.show(layOut(std::move(first), help.bodyWidth()));
 
     const auto follow = [&](int reference) {
         const std::uint16_t target = help.referencePage(reference);
@@ -223,7 +268,7 @@ int runHelp(HelpDefinition& d, std::uint16_t page) {
         }
         history.push_back(current);
         current = target;
-        help.show(layOut(std::move(next)));
+        help.show(layOut(std::move(next), help.bodyWidth()));
     };
     const auto back = [&] {
         HelpText previous;
@@ -232,7 +277,7 @@ int runHelp(HelpDefinition& d, std::uint16_t page) {
             history.pop_back();
             if (loadPage(d, number, previous)) {
                 current = number;
-                help.show(layOut(std::move(previous)));
+                help.show(layOut(std::move(previous), help.bodyWidth()));
                 return;
             }
         }
@@ -262,8 +307,9 @@ int runHelp(HelpDefinition& d, std::uint16_t page) {
         case key::kHome: help.scrollTo(0); break;
         case key::kEnd: help.scrollTo(help.maxScroll()); break;
         case key::kEnter:
-            if (help.selected() >= 0) follow(help.selected());
-            else open = false;
+            if (help.selected() == help.closeChoice()) open = false;
+            else if (help.selected() == help.backChoice()) back();
+            else follow(help.selected());
             break;
         case key::kBackspace: back(); break;
         case key::kMouseWheelUp: help.scrollTo(help.scroll() - 1); break;

@@ -14,20 +14,25 @@
 // text attribute, the buttons and the selected cross-reference in the select
 // attribute, the other cross-references in the reference attribute. The title
 // stands centred on the top border; the body fills the inside from its first
-// row, one column in; the last inner row holds the buttons "Close" and
-// "Back". The program's on-open routine runs right after the window opens
+// row, one column in, a line wider than that going on in the next row
+// (broken at a blank); the last inner row holds the buttons "Close" and
+// "Back", the one Tab has reached between pointers (►Close◄). The bottom
+// border holds the key hint; a mark (▲ on the top border, ▼ on the bottom
+// one) says that the page goes on above or below the window. The program's on-open routine runs right after the window opens
 // (it is then the active window; ticconf gives it a shadow). Closing brings
 // back the screen under it.
 //
 // Keys in the help window:
 //   Esc                 closes it (from any page)
-//   Tab / Right         the next cross-reference (wrapping); Shift-Tab / Left
+//   Tab / Right         the next choice: each cross-reference, then the
+//                       Close and Back buttons (wrapping); Shift-Tab / Left
 //                       the previous one
 //   Up / Down           scroll one line when the body is longer than the
-//                       window; else the previous / next cross-reference
+//                       window; else the previous / next choice
 //   PgUp / PgDn         scroll one window; Home / End the start / the end
-//   Enter               follows the selected cross-reference (no
-//                       reference: closes the window)
+//   Enter               follows the selected cross-reference, or presses
+//                       the selected button (a page without references
+//                       starts on Close)
 //   Backspace           back to the page shown before (nothing before:
 //                       the bell)
 //   mouse               a left click on a reference follows it, on "Close"
@@ -73,6 +78,8 @@ struct HelpSettings {
     Border border = Border::Single;
     std::string closeWord = "Close";   // button labels
     std::string backWord = "Back";
+    // The keys, on the bottom border (empty: none).
+    std::string hintText = " Tab Next  Enter Choose  Esc Close ";
     // Shown as the body of a page the source lacks.
     std::string missingText = "There is no help for this subject.";
     std::string missingTitle = "Help";

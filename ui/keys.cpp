@@ -32,17 +32,17 @@ constexpr KeyCode code(std::uint8_t scan, std::uint8_t ch) {
 
 KeyCode keyForChar(std::uint8_t ch) {
     switch (ch) {
-        case 0x00: return 0x0300;            // Ctrl-@
+        case 0x00: return key::kCtrlAt;
         case 0x08: return key::kBackspace;
         case 0x09: return key::kTab;
         case 0x0A: return key::kCtrlEnter;   // LF: Ctrl-Enter
         case 0x0D: return key::kEnter;
         case 0x1B: return key::kEsc;
-        case 0x1C: return 0x2B1C;            // Ctrl-backslash
-        case 0x1D: return 0x1B1D;            // Ctrl-]
-        case 0x1E: return 0x071E;            // Ctrl-^
-        case 0x1F: return 0x0C1F;            // Ctrl-_
-        case 0x7F: return 0x0E7F;            // Ctrl-Backspace
+        case 0x1C: return key::kCtrlBackslash;
+        case 0x1D: return key::kCtrlRightBracket;
+        case 0x1E: return key::kCtrlCaret;
+        case 0x1F: return key::kCtrlUnderscore;
+        case 0x7F: return key::kCtrlBackspace;
         default: break;
     }
     if (ch < 0x20) return code(kPrintableScan['a' - 0x20 + ch - 1], ch);  // Ctrl-letter
@@ -53,10 +53,10 @@ KeyCode keyForChar(std::uint8_t ch) {
 KeyCode altKeyFor(std::uint8_t ch) {
     ch = dos::toUpper(ch);
     if (ch >= 'A' && ch <= 'Z') return code(kPrintableScan[ch - 0x20], 0);
-    if (ch >= '1' && ch <= '9') return code(static_cast<std::uint8_t>(0x78 + ch - '1'), 0);
-    if (ch == '0') return 0x8100;
-    if (ch == '-') return 0x8200;
-    if (ch == '=') return 0x8300;
+    if (ch >= '1' && ch <= '9') return static_cast<KeyCode>(key::kAlt1 + ((ch - '1') << 8));
+    if (ch == '0') return key::kAlt0;
+    if (ch == '-') return key::kAltMinus;
+    if (ch == '=') return key::kAltEquals;
     return key::kNone;
 }
 

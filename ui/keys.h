@@ -49,12 +49,63 @@ inline constexpr KeyCode kPgDn = 0x5100;
 inline constexpr KeyCode kIns = 0x5200;
 inline constexpr KeyCode kDel = 0x5300;
 
+inline constexpr KeyCode kCenter = 0x4C00;  // the middle of the number pad (5)
+
+// Shift-F1 to Shift-F12, Ctrl-F1 to Ctrl-F12, Alt-F1 to Alt-F12.
+inline constexpr KeyCode kShiftF1 = 0x5400;
+inline constexpr KeyCode kShiftF10 = 0x5D00;
+inline constexpr KeyCode kCtrlF1 = 0x5E00;
+inline constexpr KeyCode kCtrlF10 = 0x6700;
+inline constexpr KeyCode kAltF1 = 0x6800;
+inline constexpr KeyCode kAltF10 = 0x7100;
+inline constexpr KeyCode kShiftF11 = 0x8700;
+inline constexpr KeyCode kShiftF12 = 0x8800;
+inline constexpr KeyCode kCtrlF11 = 0x8900;
+inline constexpr KeyCode kCtrlF12 = 0x8A00;
+inline constexpr KeyCode kAltF11 = 0x8B00;
+inline constexpr KeyCode kAltF12 = 0x8C00;
+
 inline constexpr KeyCode kCtrlLeft = 0x7300;
 inline constexpr KeyCode kCtrlRight = 0x7400;
 inline constexpr KeyCode kCtrlEnd = 0x7500;
 inline constexpr KeyCode kCtrlPgDn = 0x7600;
 inline constexpr KeyCode kCtrlHome = 0x7700;
 inline constexpr KeyCode kCtrlPgUp = 0x8400;
+inline constexpr KeyCode kCtrlUp = 0x8D00;
+inline constexpr KeyCode kCtrlCenter = 0x8F00;
+inline constexpr KeyCode kCtrlDown = 0x9100;
+inline constexpr KeyCode kCtrlIns = 0x9200;
+inline constexpr KeyCode kCtrlDel = 0x9300;
+inline constexpr KeyCode kCtrlTab = 0x9400;
+inline constexpr KeyCode kCtrlBackspace = 0x0E7F;
+
+inline constexpr KeyCode kAltHome = 0x9700;
+inline constexpr KeyCode kAltUp = 0x9800;
+inline constexpr KeyCode kAltPgUp = 0x9900;
+inline constexpr KeyCode kAltLeft = 0x9B00;
+inline constexpr KeyCode kAltRight = 0x9D00;
+inline constexpr KeyCode kAltEnd = 0x9F00;
+inline constexpr KeyCode kAltDown = 0xA000;
+inline constexpr KeyCode kAltPgDn = 0xA100;
+inline constexpr KeyCode kAltIns = 0xA200;
+inline constexpr KeyCode kAltDel = 0xA300;
+inline constexpr KeyCode kAltTab = 0xA500;
+inline constexpr KeyCode kAltEnter = 0x1C00;
+inline constexpr KeyCode kAltBackspace = 0x0E00;
+inline constexpr KeyCode kAltEsc = 0x0100;
+inline constexpr KeyCode kAlt1 = 0x7800;  // Alt-1 to Alt-9 follow: 0x7900 ...
+inline constexpr KeyCode kAlt0 = 0x8100;
+inline constexpr KeyCode kAltMinus = 0x8200;
+inline constexpr KeyCode kAltEquals = 0x8300;
+
+// Control characters with a key of their own (Ctrl and a letter is the
+// letter's scan code with characters 1 to 26: Ctrl-C 0x2E03).
+inline constexpr KeyCode kCtrlC = 0x2E03;
+inline constexpr KeyCode kCtrlAt = 0x0300;
+inline constexpr KeyCode kCtrlBackslash = 0x2B1C;
+inline constexpr KeyCode kCtrlRightBracket = 0x1B1D;
+inline constexpr KeyCode kCtrlCaret = 0x071E;
+inline constexpr KeyCode kCtrlUnderscore = 0x0C1F;
 
 // Mouse events. The kit reports where the event happened through
 // mouseRow() / mouseColumn() (kit.h), in screen positions.

@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "ui/internal/kit_state.h"
 
@@ -20,12 +22,142 @@ KitState& kit() {
     return state;
 }
 
+namespace {
+
+bool tooSmall(const ScreenSize& size) { return size.rows < kLeastRows || size.columns < kLeastColumns; }
+
+// The notice in place of the screen while the display is too small: what
+// it is, what is needed, and what Esc does. Wrapped to the display's width.
+void showRoomNotice(bool starting) {
+    KitState& k = kit();
+    const ScreenSize size = k.backend->size();
+    const std::string program = k.options.program.empty() ? "This program" : k.options.program;
+    const std::string text = "The terminal is too small: " + std::to_string(size.columns) + " x " +
+                             std::to_string(size.rows) + ". " + program + " needs at least " +
+                             std::to_string(kLeastColumns) + " x " + std::to_string(kLeastRows) +
+                             ". Make it larger, or press Esc " +
+                             (starting ? "to leave." : "to go on with what fits.");
+    const int width = std::max(size.columns, 1);
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        const bool end = at == text.size();
+        if (end || text[at] == ' ') {
+            if (!line.empty()) lines.push_back(line);
+            line.clear();
+            if (end) break;
+            continue;
+        }
+        line.push_back(text[at]);
+        if (static_cast<int>(line.size()) >= width) {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    // Words are put back together into rows that fit.
+    std::vector<std::string> rows(1);
+    for (const std::string& word : lines) {
+        std::string& row = rows.back();
+        if (!row.empty() && static_cast<int>(row.size() + 1 + word.size()) > width) rows.emplace_back();
+        if (!rows.back().empty()) rows.back().push_back(' ');
+        rows.back() += word;
+    }
+    const int top = std::max(0, (size.rows - static_cast<int>(rows.size())) / 2);
+    std::vector<Cell> cells(static_cast<std::size_t>(width));
+    for (int r = 0; r < size.rows; ++r) {
+        std::fill(cells.begin(), cells.end(), Cell{' ', 0x07});
+        const int i = r - top;
+        if (i >= 0 && i < static_cast<int>(rows.size())) {
+            const std::string& t = rows[static_cast<std::size_t>(i)];
+            for (std::size_t c = 0; c < t.size() && static_cast<int>(c) < width; ++c)
+                cells[c] = Cell{static_cast<std::uint8_t>(t[c]), 0x0F};
+        }
+        k.backend->writeCells(r, 0, cells.data(), width);
+    }
+    k.backend->setSelection(Rect{});
+    k.shownSelection = Rect{};
+    k.backend->setCaret(0, 0, false);
+    k.backend->flush();
+    k.noticeShown = true;
+}
+
+bool noticeWanted() {
+    KitState& k = kit();
+    return k.options.waitForRoom && !k.smallAccepted && tooSmall(k.backend->size());
+}
+
+// The selection as screen positions, or empty when it does not show.
+Rect selectionOnScreen() {
+    KitState& k = kit();
+    const Window* w = k.stack.active();
+    if (w == nullptr) return Rect{};
+    const auto it = std::find_if(k.selections.begin(), k.selections.end(),
+                                 [&](const auto& s) { return s.first == w->handle; });
+    if (it == k.selections.end()) return Rect{};
+    const Rect inner = w->inner();
+    const Rect& s = it->second;
+    Rect r{inner.top + s.top, inner.left + s.left, inner.top + s.bottom, inner.left + s.right};
+    r.top = std::max(r.top, inner.top);
+    r.left = std::max(r.left, inner.left);
+    r.bottom = std::min(r.bottom, inner.bottom);
+    r.right = std::min(r.right, inner.right);
+    return r.empty() ? Rect{} : r;
+}
+
+void markRows(const Rect& area) {
+    auto& dirty = kit().stack.dirtyRows();
+    for (int r = std::max(area.top, 0); r <= area.bottom && r < static_cast<int>(dirty.size()); ++r)
+        dirty[static_cast<std::size_t>(r)] = true;
+}
+
+}  // namespace
+
+void followResize() {
+    KitState& k = kit();
+    // Never in the middle of a drawing that holds the refresh.
+    if (!k.started || k.suspended || !k.backend || k.inLayout || k.refreshHolds > 0) return;
+    if (!k.backend->resized()) return;
+    k.inLayout = true;
+    k.smallAccepted = false;
+    const ScreenSize size = k.backend->size();
+    const int rows = std::max(size.rows, kLeastRows), columns = std::max(size.columns, kLeastColumns);
+    if (rows != k.stack.rows() || columns != k.stack.columns()) {
+        k.stack.resizeScreen(rows, columns);
+        if (k.layoutHook) {
+            try {
+                k.layoutHook();
+            } catch (...) {
+            }
+        }
+        k.stack.keepOnScreen();
+    }
+    k.stack.markAll();
+    k.shownSelection = Rect{-1, -1, -2, -2};  // told again
+    k.inLayout = false;
+}
+
 void present(bool force) {
     KitState& k = kit();
     if (!k.started || k.suspended || !k.backend) return;
     const auto now = std::chrono::steady_clock::now();
     if (!force && (k.refreshHolds > 0 || now - k.lastFlush < kRefreshInterval)) return;
-    if (k.backend->resized()) k.stack.markAll();
+    if (force) followResize();
+    if (noticeWanted()) {
+        showRoomNotice(false);
+        k.lastFlush = now;
+        return;
+    }
+    if (k.noticeShown) {
+        k.noticeShown = false;
+        k.stack.markAll();
+    }
+    const Rect selection = selectionOnScreen();
+    if (!(selection == k.shownSelection)) {
+        markRows(k.shownSelection);
+        markRows(selection);
+        k.backend->setSelection(selection);
+        k.shownSelection = selection;
+    }
     const Screen& screen = k.stack.composed();
     auto& dirty = k.stack.dirtyRows();
     for (int r = 0; r < screen.rows(); ++r) {
@@ -46,7 +178,7 @@ void present(bool force) {
 
 void showFrame(const Screen& frame) {
     KitState& k = kit();
-    if (!k.started || k.suspended || !k.backend) return;
+    if (!k.started || k.suspended || !k.backend || k.noticeShown) return;
     for (int r = 0; r < frame.rows(); ++r) k.backend->writeCells(r, 0, frame.row(r), frame.columns());
     k.backend->flush();
     k.stack.markAll();
@@ -63,8 +195,14 @@ KeyCode readRawKey() {
     if (!k.started || !k.backend || k.suspended) return key::kEsc;
     for (;;) {
         present(true);
+        const bool notice = k.noticeShown;
         const KeyCode code = k.backend->readKey(-1);
-        if (code == key::kNone) continue;  // a resize: drawn again above
+        if (code == key::kNone) continue;  // a resize: laid out again above
+        if (notice) {
+            // The too-small notice takes every key; Esc shows what fits.
+            if (code == key::kEsc) k.smallAccepted = true;
+            continue;
+        }
         if (isMouseEvent(code)) k.backend->mousePosition(k.mouseRow, k.mouseColumn);
         return code;
     }
@@ -86,30 +224,73 @@ const Screen& emptyScreen() {
 }  // namespace
 
 int kitStart(const char* messageBase, std::unique_ptr<Backend> backend, std::string* error) noexcept {
+    return kitStart(messageBase, KitOptions{}, std::move(backend), error);
+}
+
+namespace {
+
+// At start, a display too small for the model waits for a resize, or for
+// Esc, which gives up. False when the user gave up.
+bool waitForRoomAtStart(std::string* error) {
+    internal::KitState& k = kit();
+    if (!k.options.waitForRoom || !k.backend->interactive()) return true;
+    while (internal::tooSmall(k.backend->size())) {
+        internal::showRoomNotice(true);
+        const KeyCode code = k.backend->readKey(-1);
+        if (code == key::kEsc) {
+            const ScreenSize size = k.backend->size();
+            if (error != nullptr)
+                *error = "the terminal is too small: " + std::to_string(size.columns) + " x " +
+                         std::to_string(size.rows) + "; at least " + std::to_string(kLeastColumns) + " x " +
+                         std::to_string(kLeastRows) + " is needed";
+            return false;
+        }
+        k.backend->resized();
+    }
+    k.noticeShown = false;
+    return true;
+}
+
+}  // namespace
+
+int kitStart(const char* messageBase, const KitOptions& options, std::unique_ptr<Backend> backend,
+             std::string* error) noexcept {
     internal::KitState& k = kit();
     if (k.started) return 0;
     try {
         if (!backend) backend = makeDefaultBackend();
+        backend->request(InputRequests{options.mouse, options.interruptKey});
         std::string why;
         if (backend->start(why) != 0) {
             if (error != nullptr) *error = why.empty() ? "the display cannot be used" : why;
             return -1;
         }
-        const ScreenSize size = backend->size();
-        const int rows = std::max(size.rows, 25), columns = std::max(size.columns, 80);
+        k.backend = std::move(backend);
+        k.options = options;
+        k.noticeShown = false;
+        k.smallAccepted = false;
+        if (!waitForRoomAtStart(error)) {
+            k.backend->end();
+            k.backend.reset();
+            return -1;
+        }
+        const ScreenSize size = k.backend->size();
+        const int rows = std::max(size.rows, kLeastRows), columns = std::max(size.columns, kLeastColumns);
         Screen start = blankScreen(rows, columns);
         Screen given;
-        if (backend->startScreen(given)) {
+        if (k.backend->startScreen(given)) {
             for (int r = 0; r < rows; ++r)
                 for (int c = 0; c < columns; ++c)
                     if (given.inside(r, c)) start.set(r, c, given.at(r, c));
         }
-        k.backend = std::move(backend);
         k.stack.reset(start);
         k.pushed.clear();
         k.caretShown = false;
         k.savedCaret = false;
+        k.caretShape = CaretShape::Underline;
         k.suspended = false;
+        k.selections.clear();
+        k.shownSelection = Rect{};
         k.baseName = messageBase != nullptr ? messageBase : "";
         k.started = true;
         // A program that ends without kitEnd (an exit after the error box)
@@ -139,6 +320,8 @@ void kitEnd() noexcept {
     k.pushed.clear();
     k.helpKey = key::kNone;
     k.onHelp = nullptr;
+    k.layoutHook = nullptr;
+    k.selections.clear();
 }
 
 bool kitStarted() noexcept { return kit().started; }
@@ -147,6 +330,32 @@ int screenRows() noexcept { return kit().started ? kit().stack.rows() : 25; }
 int screenColumns() noexcept { return kit().started ? kit().stack.columns() : 80; }
 const Screen& kitScreen() noexcept { return kit().started ? kit().stack.composed() : emptyScreen(); }
 void refreshScreen() noexcept { internal::present(true); }
+
+void setLayoutHook(std::function<void()> hook) { kit().layoutHook = std::move(hook); }
+void followResize() noexcept { internal::followResize(); }
+
+void markSelection(int row, int column, int columns) noexcept {
+    internal::KitState& k = kit();
+    const WindowHandle active = k.stack.activeHandle();
+    if (active == kNoWindow) return;
+    auto& all = k.selections;
+    // Windows closed since keep no selection.
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [&](const auto& s) { return s.first == active || k.stack.find(s.first) == nullptr; }),
+              all.end());
+    try {
+        all.emplace_back(active, Rect{row, column, row, column + columns - 1});
+    } catch (...) {
+    }
+    afterChange();
+}
+
+void clearSelection() noexcept {
+    internal::KitState& k = kit();
+    const WindowHandle active = k.stack.activeHandle();
+    std::erase_if(k.selections, [&](const auto& s) { return s.first == active; });
+    afterChange();
+}
 
 RefreshHold::RefreshHold() noexcept { ++kit().refreshHolds; }
 RefreshHold::~RefreshHold() {
@@ -167,6 +376,13 @@ void hideCursor() noexcept {
 }
 void showCursor() noexcept {
     kit().caretShown = true;
+    afterChange();
+}
+void setCaretShape(CaretShape shape) noexcept {
+    internal::KitState& k = kit();
+    if (!k.started || k.caretShape == shape) return;
+    k.caretShape = shape;
+    k.backend->setCaretShape(shape == CaretShape::Block);
     afterChange();
 }
 
@@ -197,6 +413,10 @@ KeyCode pollKey() noexcept {
     if (!k.started || k.suspended || !k.backend->interactive()) return key::kNone;
     internal::present(true);
     const KeyCode code = k.backend->readKey(0);
+    if (k.noticeShown) {
+        if (code == key::kEsc) k.smallAccepted = true;
+        return key::kNone;
+    }
     if (isMouseEvent(code)) k.backend->mousePosition(k.mouseRow, k.mouseColumn);
     return code;
 }

@@ -62,16 +62,61 @@ enum class BorderSide : std::uint8_t { Top, Bottom };
 // and keeps the first start.
 int kitStart(const char* messageBase, std::unique_ptr<Backend> backend = nullptr,
              std::string* error = nullptr) noexcept;
+
+// What a program asks of the kit beyond the defaults.
+struct KitOptions {
+    // The program takes mouse input: the terminal reports the mouse. Off,
+    // the terminal is not asked to (the user can select text in it).
+    bool mouse = false;
+    // Ctrl-C is a key (key::kCtrlC) rather than the interrupt signal.
+    bool interruptKey = false;
+    // While the display is smaller than kLeastRows x kLeastColumns, it says
+    // so (its size and the size needed) in place of the screen and waits
+    // for a resize; Esc at kitStart makes the start fail with that text,
+    // later it shows what fits until the next resize. Off (a program that
+    // must never wait), the screen is drawn cut off.
+    bool waitForRoom = false;
+    // The program's name in that notice.
+    std::string program;
+};
+int kitStart(const char* messageBase, const KitOptions& options, std::unique_ptr<Backend> backend = nullptr,
+             std::string* error = nullptr) noexcept;
 // Ends the kit: closes every window (the user's screen comes back), pops
 // every critical-error handler it installed and gives the display back.
 void kitEnd() noexcept;
 bool kitStarted() noexcept;
 // False when nobody can see the screen or answer (headless).
 bool kitInteractive() noexcept;
-// The model's size: the terminal's, but at least 25 rows and 80 columns (a
-// smaller terminal shows the model clipped). 25 x 80 when not started.
+// The model's size: the terminal's, but at least kLeastRows by
+// kLeastColumns (a smaller terminal shows the model cut off). 25 x 80 when
+// not started. It follows the terminal when that is resized.
 int screenRows() noexcept;
 int screenColumns() noexcept;
+inline constexpr int kLeastRows = 24;
+inline constexpr int kLeastColumns = 80;
+
+// Resizing. When the display changes size, the kit gives the model the new
+// size at its next safe point (before it waits for a key, at refreshScreen,
+// pollKey or followResize), then calls the layout hook, in which the program
+// places its windows that follow the size (placeWindow) and draws again
+// what depends on it. Windows still reaching past the screen afterwards are
+// moved up and left onto it. The whole screen is then drawn again.
+void setLayoutHook(std::function<void()> hook);
+// A safe point for a program that reads no keys (the processor's run).
+void followResize() noexcept;
+// Gives a window new corners and keeps what it holds: the inside from its
+// top-left corner, the texts on its top and bottom borders, the joins of
+// lines on its sides; new cells are blanks in its text attribute. -1 when
+// the corners do not fit the screen.
+int placeWindow(WindowHandle window, int top, int left, int bottom, int right) noexcept;
+
+// The selected item of the active window (a menu's bar, the current field,
+// the default button), a window-relative span of one row; each window keeps
+// its own. The display shows it as it is in colour; a display without
+// colours shows it in reverse. It shows while its window is the active one;
+// clearSelection (on the active window) or the window's close ends it.
+void markSelection(int row, int column, int columns) noexcept;
+void clearSelection() noexcept;
 // The model, as composed now (tests and diagnostics).
 const Screen& kitScreen() noexcept;
 // Hands the changed rows to the backend now.
@@ -205,6 +250,12 @@ int horizontalLine(int row, int column, int length, LineType type, Attribute att
 // Fills a window-relative box (corners included) of the active window with
 // one character in one attribute; cut to the inside.
 int fillBox(int top, int left, int bottom, int right, std::uint8_t ch, Attribute attr) noexcept;
+// The same two on a window given by handle (a layout hook draws without
+// changing the active window).
+int horizontalLine(WindowHandle window, int row, int column, int length, LineType type,
+                   Attribute attr) noexcept;
+int fillBox(WindowHandle window, int top, int left, int bottom, int right, std::uint8_t ch,
+            Attribute attr) noexcept;
 
 // ---- The hardware cursor -------------------------------------------------
 
@@ -214,6 +265,10 @@ void saveCursor() noexcept;     // remembers shown/hidden
 void restoreCursor() noexcept;  // back to what saveCursor remembered
 void hideCursor() noexcept;
 void showCursor() noexcept;
+// The caret's shape, where the terminal can change it: an underline (the
+// terminal's usual caret; a form's insert mode) or a block (overtype).
+enum class CaretShape : std::uint8_t { Underline, Block };
+void setCaretShape(CaretShape shape) noexcept;
 
 // ---- Keys ----------------------------------------------------------------
 
@@ -263,9 +318,10 @@ void popCriticalHandler() noexcept;
 
 // ---- Child programs ------------------------------------------------------
 
-// Before a child program runs: the display goes back to the user's terminal
-// (the child's output is seen), the kit's critical-error handler is taken
-// out (the one from before the kit is put back), key reading stops.
+// Before a child program runs: what the model shows is drawn (the program's
+// own screen stays up for the child's time; the child never gets the
+// terminal), the kit's critical-error handler is taken out (the one from
+// before the kit is put back), key reading stops.
 void suspendKit() noexcept;
 // After it: the display, the handler and key reading come back, and the
 // whole model is drawn again.

@@ -75,6 +75,19 @@ WindowHandle openWindowCopy(int top, int left, int bottom, int right, Border bor
     }
 }
 
+int placeWindow(WindowHandle window, int top, int left, int bottom, int right) noexcept {
+    internal::KitState& k = kit();
+    if (!k.started) return -1;
+    int result = -1;
+    try {
+        result = k.stack.place(window, Rect{top, left, bottom, right});
+    } catch (...) {
+        return -1;
+    }
+    afterChange();
+    return result;
+}
+
 int activateWindow(WindowHandle window) noexcept {
     const int result = kit().stack.activate(window);
     afterChange();
@@ -258,6 +271,17 @@ int horizontalLine(int row, int column, int length, LineType type, Attribute att
 }
 int fillBox(int top, int left, int bottom, int right, std::uint8_t ch, Attribute attr) noexcept {
     const int result = kit().stack.fill(kit().stack.activeHandle(), top, left, bottom, right, ch, attr);
+    afterChange();
+    return result;
+}
+int horizontalLine(WindowHandle window, int row, int column, int length, LineType type, Attribute attr) noexcept {
+    const int result = kit().stack.horizontalLine(window, row, column, length, type, attr);
+    afterChange();
+    return result;
+}
+int fillBox(WindowHandle window, int top, int left, int bottom, int right, std::uint8_t ch,
+            Attribute attr) noexcept {
+    const int result = kit().stack.fill(window, top, left, bottom, right, ch, attr);
     afterChange();
     return result;
 }

@@ -60,6 +60,7 @@ void drawItems(const MenuDefinition& menu, std::uint16_t barTag) {
         for (std::size_t i = 0; i < item.text.size() && offset + static_cast<int>(i) < width; ++i)
             bar[offset + i] = item.text[i];
         printAt(item.row, item.column, attr, bar);
+        if (onBar) markSelection(item.row, item.column, width);
         const int letter = letterPosition(item);
         if (item.available && letter >= 0 && offset + letter < width)
             printAt(item.row, item.column + offset + letter, onBar ? a.barSelectLetter : a.selectLetter,
@@ -100,7 +101,8 @@ int chooseItem(const MenuDefinition& menu) {
         setHelpContext(item.helpPage);
         drawMenu(menu, item.tag);
         const KeyCode key = readKey();
-        if (key == key::kEsc) {
+        if (key == key::kEsc ||
+            std::find(menu.leaveKeys.begin(), menu.leaveKeys.end(), key) != menu.leaveKeys.end()) {
             result = 0;
             break;
         }
@@ -112,9 +114,9 @@ int chooseItem(const MenuDefinition& menu) {
             current = stepFrom(menu, current, -1);
         } else if (key == nextKey || key == nextOther || key == key::kMouseWheelDown) {
             current = stepFrom(menu, current, 1);
-        } else if (key == key::kHome) {
+        } else if (key == key::kHome || key == key::kPgUp || key == key::kCtrlHome || key == key::kCtrlPgUp) {
             current = stepFrom(menu, -1 + static_cast<int>(menu.items.size()), 1);
-        } else if (key == key::kEnd) {
+        } else if (key == key::kEnd || key == key::kPgDn || key == key::kCtrlEnd || key == key::kCtrlPgDn) {
             current = stepFrom(menu, 0, -1);
         } else if (key == key::kF1) {
             showHelp(item.helpPage);
@@ -141,6 +143,7 @@ int chooseItem(const MenuDefinition& menu) {
             }
         }
     }
+    clearSelection();
     return result;
 }
 

@@ -14,9 +14,11 @@
 //   Up / Down            the bar to the previous / next available item,
 //                        wrapping at both ends (Left / Right in a
 //                        horizontal menu; both pairs work in either)
-//   Home / End           the first / last available item
+//   Home / End           the first / last available item (PgUp / PgDn
+//                        and their Ctrl forms alike)
 //   a select letter      (either case) chooses its item at once
-//   Esc                  leaves the menu: 0 comes back
+//   Esc                  leaves the menu: 0 comes back (so do the
+//                        menu's own leave keys)
 //   F1                   the help page of the item under the bar (help.h);
 //                        the menu keeps the help context on that page as
 //                        the bar moves, so the kit's help key shows it too
@@ -33,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/keys.h"
 #include "ui/screen.h"
 
 namespace ui {
@@ -65,6 +68,7 @@ struct MenuDefinition {
                                  // unknown: the first available item
     int barWidth = 0;            // columns of each item's bar; 0: its text's length
     int textOffset = 0;          // where the text starts within the bar
+    std::vector<KeyCode> leaveKeys;  // keys that leave the menu as Esc does
 };
 
 // Runs a menu in the active window. Returns the chosen item's tag, 0 when

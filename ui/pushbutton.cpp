@@ -90,6 +90,7 @@ void drawButtons(const BoxLayout& box, const std::vector<std::string>& buttons,
         const bool on = static_cast<int>(i) == highlighted;
         const std::string label = " " + buttons[i] + " ";
         printAt(box.buttonRow, box.buttonColumns[i], on ? s.highlightAttr : s.buttonAttr, label);
+        if (on) markSelection(box.buttonRow, box.buttonColumns[i], static_cast<int>(label.size()));
         for (std::size_t c = 0; c < buttons[i].size(); ++c) {
             if (static_cast<std::uint8_t>(buttons[i][c]) > ' ') {
                 printAt(box.buttonRow, box.buttonColumns[i] + 1 + static_cast<int>(c),
@@ -184,8 +185,10 @@ int askBox(std::string_view text, const std::vector<std::string>& buttons, const
         } else if (key == key::kLeft || key == key::kUp || key == key::kShiftTab) {
             highlighted = (highlighted + count - 1) % count;
         } else if (key == key::kMouseLeftDown || key == key::kMouseLeftDouble) {
-            const int row = mouseRow() - top - frame;
-            const int column = mouseColumn() - left - frame;
+            // Where the box is now: a resize may have moved it.
+            const Rect at = windowRect(window);
+            const int row = mouseRow() - at.top - frame;
+            const int column = mouseColumn() - at.left - frame;
             bool chosen = false;
             for (int i = 0; i < count && row == box.buttonRow; ++i) {
                 const int from = box.buttonColumns[i];
@@ -208,6 +211,7 @@ int askBox(std::string_view text, const std::vector<std::string>& buttons, const
     }
     if (windowOpen(window)) {
         drawButtons(box, buttons, s, highlighted);
+        clearSelection();
         closeWindow(window);
     }
     return result;

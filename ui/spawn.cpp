@@ -2,20 +2,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
 
+#include "dos/child.h"
 #include "dos/path.h"
-
-extern char** environ;
 
 namespace ui {
 namespace {
@@ -51,94 +49,107 @@ std::string swapFilePath(const char* swapFile) {
     return full + path;
 }
 
-// Creates the swap file and writes the kit's record of this swap into it:
-// who swapped, what runs, since when. -1 when the file cannot be made, which
-// counts as a disk with no room.
-int createSwapFile(const std::string& path, const char* program) noexcept {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    char record[512];
-    const int length = std::snprintf(record, sizeof record,
-                                     "KORVELD SWAP 1\r\nprocess %ld\r\nstarted %lld\r\nprogram %.400s\r\n",
-                                     static_cast<long>(::getpid()),
-                                     static_cast<long long>(std::time(nullptr)), program);
-    const std::size_t size = length < 0 ? 0 : std::min(sizeof record - 1, static_cast<std::size_t>(length));
-    const bool written = ::write(fd, record, size) == static_cast<ssize_t>(size);
-    ::close(fd);
-    if (!written) {
-        ::unlink(path.c_str());
-        return -1;
-    }
-    return 0;
-}
 
-// Signals the processor ignores while it waits, as system() does: the keys
-// that raise them are meant for the child.
-class WaitSignals {
+// The swap file of one call: the kit's record of the swap (who swapped,
+// what runs, since when). It is created only where no file of that name is
+// there, never through a link, and removed only while it is still the file
+// this call created: a received file that happens to be called TICSWAP.SWP,
+// or another run's swap file, is never truncated, replaced or removed. When
+// the name is taken, the record is kept in an unnamed file of the same
+// directory for the time of the child, so the child still runs.
+class SwapFile {
 public:
-    WaitSignals() noexcept {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGINT, &ignore, &oldInt_);
-        ::sigaction(SIGQUIT, &ignore, &oldQuit_);
+    SwapFile() = default;
+    ~SwapFile() { remove(); }
+    SwapFile(const SwapFile&) = delete;
+    SwapFile& operator=(const SwapFile&) = delete;
+
+    // False when no record can be made there: a disk with no room.
+    bool create(const std::string& path, const char* program) noexcept {
+        path_ = path;
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        named_ = fd_ >= 0;
+        if (fd_ < 0 && errno == EEXIST) {
+            const std::size_t slash = path.rfind('/');
+            const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+            fd_ = ::open(directory.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+        }
+        if (fd_ < 0) return false;
+        char record[512];
+        const int length = std::snprintf(record, sizeof record,
+                                         "KORVELD SWAP 1\r\nprocess %ld\r\nstarted %lld\r\nprogram %.400s\r\n",
+                                         static_cast<long>(::getpid()),
+                                         static_cast<long long>(std::time(nullptr)), program);
+        const std::size_t size = length < 0 ? 0 : std::min(sizeof record - 1, static_cast<std::size_t>(length));
+        if (::write(fd_, record, size) != static_cast<ssize_t>(size)) {
+            remove();
+            return false;
+        }
+        return true;
     }
-    ~WaitSignals() {
-        ::sigaction(SIGINT, &oldInt_, nullptr);
-        ::sigaction(SIGQUIT, &oldQuit_, nullptr);
+
+    void remove() noexcept {
+        if (fd_ < 0) return;
+        struct stat ours {};
+        struct stat there {};
+        if (named_ && ::fstat(fd_, &ours) == 0 && ::lstat(path_.c_str(), &there) == 0 &&
+            ours.st_dev == there.st_dev && ours.st_ino == there.st_ino)
+            ::unlink(path_.c_str());
+        ::close(fd_);
+        fd_ = -1;
     }
-    WaitSignals(const WaitSignals&) = delete;
-    WaitSignals& operator=(const WaitSignals&) = delete;
 
 private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldQuit_ {};
+    std::string path_;
+    int fd_ = -1;
+    bool named_ = false;
 };
 
-// Starts the child and waits for it. kSpawnRan with the exit code word set,
-// or kSpawnNotLoaded with a DOS error code in it.
-int runChild(const std::string& path, const std::vector<std::string>& args,
-             std::uint16_t& code) noexcept {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+// Where the child's output goes: the log file named by KORVELD_ARCHIVER_LOG
+// (appended to, created when missing, never through a link, and only when
+// it is an ordinary file, so that the terminal can never be named), else
+// nowhere: -1.
+int openChildLog() noexcept {
+    const char* name = std::getenv(kChildLogVariable);
+    if (name == nullptr || *name == '\0') return -1;
+    const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    // The child starts with the default handling of every signal and none
-    // blocked, whatever the kit set for itself.
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+// The line that tells, in the log, which command the output after it
+// belongs to; control bytes are shown as '?'.
+void logCommand(int log, const char* program, std::string_view tail) noexcept {
+    char line[600];
+    const int length = std::snprintf(line, sizeof line, "==== %lld %.200s %.*s", static_cast<long long>(std::time(nullptr)),
+                                     program, static_cast<int>(tail.size()), tail.data());
+    if (length <= 0) return;
+    std::size_t size = std::min(sizeof line - 2, static_cast<std::size_t>(length));
+    for (std::size_t i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(line[i]) < 32 || line[i] == 127) line[i] = '?';
+    line[size++] = '\n';
+    [[maybe_unused]] const ssize_t written = ::write(log, line, size);
+}
 
-    std::fflush(nullptr);  // our buffered output comes before the child's
-    WaitSignals quiet;
-    pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (error != 0) {
-        code = dosErrorOf(error);
+// Starts the child, its output to `log` (or nowhere when -1), and waits for
+// it. kSpawnRan with the exit code word set, or kSpawnNotLoaded with a DOS
+// error code in it.
+int runChild(const std::string& path, const std::vector<std::string>& args, int log, std::uint16_t& code) {
+    dos::ChildSetup setup;
+    setup.output = log >= 0 ? log : dos::kChildDiscard;
+    setup.errors = setup.output;
+    const dos::ChildEnd end = dos::runChild(path, args, setup);
+    if (!end.started) {
+        code = dosErrorOf(end.error);
         return kSpawnNotLoaded;
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            code = kDosGeneralFailure;
-            return kSpawnRan;
-        }
-    }
-    if (WIFEXITED(status)) code = static_cast<std::uint16_t>(WEXITSTATUS(status));
-    else if (WIFSIGNALED(status)) code = static_cast<std::uint16_t>(0x100 | (WTERMSIG(status) & 0xFF));
-    else code = kDosGeneralFailure;
+    code = end.signalled ? static_cast<std::uint16_t>(0x100 | (end.code & 0xFF))
+                         : static_cast<std::uint16_t>(end.code & 0xFF);
     return kSpawnRan;
 }
 
@@ -204,7 +215,8 @@ int spawnProgram(const char* program, const char* commandTail, std::uint16_t* ex
     try {
         const std::string swapPath = swapFilePath(swapFile);
         const char* name = program ? program : "";
-        if (createSwapFile(swapPath, name) != 0) return kSpawnNoMedium;
+        SwapFile swap;
+        if (!swap.create(swapPath, name)) return kSpawnNoMedium;
 
         std::string path = dos::hostPath(name);
         // A name without a directory is a file in the current directory:
@@ -215,10 +227,14 @@ int spawnProgram(const char* program, const char* commandTail, std::uint16_t* ex
         for (std::string& word : splitCommandLine(commandTailSeen(commandTail)))
             args.push_back(std::move(word));
 
-        int result = kSpawnNotLoaded;
-        if (*name == '\0') code = kDosFileNotFound;
-        else result = runChild(path, args, code);
-        ::unlink(swapPath.c_str());
+        if (*name == '\0') {
+            code = kDosFileNotFound;
+            return kSpawnNotLoaded;
+        }
+        const int log = openChildLog();
+        if (log >= 0) logCommand(log, name, commandTailSeen(commandTail));
+        const int result = runChild(path, args, log, code);
+        if (log >= 0) ::close(log);
         return result;
     } catch (...) {
         code = kDosNoMemory;

@@ -20,10 +20,20 @@
 // memory) and 2 (extended memory) find no such memory: the child is not
 // started and the call returns at once. A value above 3 counts as 0.
 //
-// The child reads its standard input from /dev/null (nothing it asks can
-// wait for the processor's keys) and writes to the processor's standard
-// output and error. While it runs, the processor ignores the terminal's
-// interrupt and quit keys, so that they end the child, not the run.
+// The swap file is created only where no file of that name is there and is
+// removed only while it is still the one the call created: a file of that
+// name that the call did not create is never truncated, replaced or
+// removed (the record then lives in an unnamed file for the child's time).
+//
+// The child reads its standard input from /dev/null and runs in a session
+// of its own, without a controlling terminal: nothing it asks can wait for
+// the processor's keys, and nothing it writes reaches the terminal or the
+// processor's standard error. Its standard output and error are discarded,
+// or appended to the log file named by the environment variable
+// KORVELD_ARCHIVER_LOG (an ordinary file, created when missing, never
+// through a link), each child's output after a line "==== TIME PROGRAM
+// TAIL". While it runs, the terminal's interrupt and quit signals are
+// passed on to it: they end the child, not the run.
 
 #include <cstdint>
 #include <string>
@@ -49,6 +59,9 @@ inline constexpr std::uint16_t kDosAccessDenied = 5;
 inline constexpr std::uint16_t kDosNoMemory = 8;
 inline constexpr std::uint16_t kDosBadFormat = 11;
 inline constexpr std::uint16_t kDosGeneralFailure = 31;
+
+// The environment variable that names the log file of the children's output.
+inline constexpr const char* kChildLogVariable = "KORVELD_ARCHIVER_LOG";
 
 // The longest command tail a child receives.
 inline constexpr std::size_t kCommandTailMax = 127;

@@ -17,29 +17,28 @@ struct NamedKey {
 constexpr NamedKey kNamedKeys[] = {
     {"kLFT5", key::kCtrlLeft}, {"kRIT5", key::kCtrlRight}, {"kHOM5", key::kCtrlHome},
     {"kEND5", key::kCtrlEnd},  {"kPRV5", key::kCtrlPgUp},  {"kNXT5", key::kCtrlPgDn},
-    {"kUP5", 0x8D00},          {"kDN5", 0x9100},           {"kDC5", 0x9300},
-    {"kIC5", 0x9200},          {"kLFT3", 0x9B00},          {"kRIT3", 0x9D00},
-    {"kUP3", 0x9800},          {"kDN3", 0xA000},           {"kHOM3", 0x9700},
-    {"kEND3", 0x9F00},         {"kPRV3", 0x9900},          {"kNXT3", 0xA100},
-    {"kDC3", 0xA300},          {"kUP", key::kUp},          {"kDN", key::kDown},
+    {"kUP5", key::kCtrlUp},    {"kDN5", key::kCtrlDown},   {"kDC5", key::kCtrlDel},
+    {"kIC5", key::kCtrlIns},   {"kLFT3", key::kAltLeft},   {"kRIT3", key::kAltRight},
+    {"kUP3", key::kAltUp},     {"kDN3", key::kAltDown},    {"kHOM3", key::kAltHome},
+    {"kEND3", key::kAltEnd},   {"kPRV3", key::kAltPgUp},   {"kNXT3", key::kAltPgDn},
+    {"kDC3", key::kAltDel},    {"kUP", key::kUp},          {"kDN", key::kDown},
     {"kUP2", key::kUp},        {"kDN2", key::kDown},
 };
 
-// Escape sequences that ncurses leaves alone but some terminals send for
-// keys the kit needs: Ctrl-Enter above all (see the header).
-constexpr NamedKey kSequences[] = {
-    {"[13;5u", key::kCtrlEnter}, {"[27;5;13~", key::kCtrlEnter}, {"[13;2u", key::kEnter},
-    {"[27;2;13~", key::kEnter},  {"[9;2u", key::kShiftTab},      {"[27;2;9~", key::kShiftTab},
-    {"[9;5u", 0x9400},           {"[27;5;9~", 0x9400},           {"[27u", key::kEsc},
-    {"[13u", key::kEnter},       {"[9u", key::kTab},             {"[127u", key::kBackspace},
+// The first of each group of ten function keys, and of F11 and F12, for
+// plain, Shift and Ctrl (xterm numbers Shift-F1 as F13, Ctrl-F1 as F25).
+struct FunctionGroup {
+    KeyCode first;
+    KeyCode eleventh;
 };
+constexpr FunctionGroup kFunctionGroups[3] = {
+    {key::kF1, key::kF11}, {key::kShiftF1, key::kShiftF11}, {key::kCtrlF1, key::kCtrlF11}};
 
-// DOS codes of F1..F10, then F11 and F12, for plain, Shift and Ctrl.
-constexpr KeyCode functionCode(int n, int shift) {
-    // n 1..12; shift 0 plain, 1 Shift, 2 Ctrl
-    constexpr int kOffsets[3] = {0x3B, 0x54, 0x5E};
-    if (n <= 10) return static_cast<KeyCode>((kOffsets[shift] + n - 1) << 8);
-    return static_cast<KeyCode>((0x85 + shift * 2 + n - 11) << 8);
+// n 1..12; group 0 plain, 1 Shift, 2 Ctrl.
+constexpr KeyCode functionCode(int n, int group) {
+    const FunctionGroup& g = kFunctionGroups[group];
+    if (n <= 10) return static_cast<KeyCode>(g.first + ((n - 1) << 8));
+    return static_cast<KeyCode>(g.eleventh + ((n - 11) << 8));
 }
 
 }  // namespace
@@ -61,7 +60,7 @@ KeyCode keyFromFunctionKey(int code, std::string_view name) {
         case KEY_END: case KEY_C1: case KEY_SEND: return key::kEnd;
         case KEY_PPAGE: case KEY_A3: case KEY_SPREVIOUS: return key::kPgUp;
         case KEY_NPAGE: case KEY_C3: case KEY_SNEXT: return key::kPgDn;
-        case KEY_B2: return 0x4C00;  // the middle of the number pad
+        case KEY_B2: return key::kCenter;
         case KEY_IC: case KEY_SIC: return key::kIns;
         case KEY_DC: case KEY_SDC: return key::kDel;
         case KEY_BTAB: return key::kShiftTab;
@@ -75,18 +74,6 @@ KeyCode keyFromFunctionKey(int code, std::string_view name) {
     }
     for (const NamedKey& k : kNamedKeys)
         if (k.name == name) return k.code;
-    return key::kNone;
-}
-
-KeyCode keyFromEscapeSequence(std::string_view rest) {
-    if (rest.empty()) return key::kEsc;
-    if (rest.size() == 1) {
-        const auto ch = static_cast<std::uint8_t>(rest[0]);
-        if (ch == '\r') return 0x1C00;  // Alt-Enter
-        return altKeyFor(ch);
-    }
-    for (const NamedKey& k : kSequences)
-        if (k.name == rest) return k.code;
     return key::kNone;
 }
 

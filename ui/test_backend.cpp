@@ -14,13 +14,24 @@ void TestBackend::queueKeys(std::initializer_list<KeyCode> keys) {
     for (const KeyCode k : keys) queueKey(k);
 }
 
-void TestBackend::queueKey(KeyCode key) { keys_.push_back(Event{key, mouseRow_, mouseColumn_}); }
+void TestBackend::queueKey(KeyCode key) {
+    keys_.push_back(Event{key, mouseRow_, mouseColumn_});
+    scriptEnded_ = false;
+}
 
 void TestBackend::queueText(std::string_view text) {
     for (const char c : text) queueKey(keyForChar(static_cast<std::uint8_t>(c)));
 }
 
-void TestBackend::queueMouse(KeyCode event, int row, int column) { keys_.push_back(Event{event, row, column}); }
+void TestBackend::queueResize(int rows, int columns) {
+    keys_.push_back(Event{key::kNone, rows, columns, true});
+    scriptEnded_ = false;
+}
+
+void TestBackend::queueMouse(KeyCode event, int row, int column) {
+    keys_.push_back(Event{event, row, column});
+    scriptEnded_ = false;
+}
 
 void TestBackend::resize(int rows, int columns) {
     size_ = ScreenSize{rows, columns};
@@ -65,9 +76,17 @@ void TestBackend::flush() {
 }
 
 KeyCode TestBackend::readKey(int timeoutMs) {
-    if (keys_.empty()) return timeoutMs < 0 ? key::kEsc : key::kNone;
+    if (keys_.empty()) {
+        if (timeoutMs >= 0) return key::kNone;
+        scriptEnded_ = true;
+        return key::kEsc;
+    }
     const Event e = keys_.front();
     keys_.pop_front();
+    if (e.resize) {
+        resize(e.row, e.column);
+        return key::kNone;
+    }
     if (isMouseEvent(e.key)) {
         mouseRow_ = e.row;
         mouseColumn_ = e.column;

@@ -4,7 +4,8 @@
 // Give it to kitStart; keep a pointer to it for the test. It shows exactly
 // what the kit hands it (the cells a terminal would show), counts the bells,
 // and records suspend and resume. When the script runs out, readKey returns
-// Esc so that no test can hang.
+// Esc, and from then on the backend is not interactive (nobody is left to
+// answer), so that no test can hang.
 
 #include <deque>
 #include <initializer_list>
@@ -29,6 +30,9 @@ public:
     void queueMouse(KeyCode event, int row, int column);
     // Makes the next resized() report true, with a new size.
     void resize(int rows, int columns);
+    // The same, in turn with the keys: the size changes when the kit reads
+    // this far (readKey then reports no key, as a terminal does).
+    void queueResize(int rows, int columns);
     // Whether effects run (a test of the slide's steps); off by default.
     void setEffects(bool on) { effects_ = on; }
     void setInteractive(bool on) { interactive_ = on; }
@@ -38,7 +42,12 @@ public:
     int caretRow() const { return caretRow_; }
     int caretColumn() const { return caretColumn_; }
     bool caretVisible() const { return caretVisible_; }
+    bool caretBlock() const { return caretBlock_; }
     int bells() const { return bells_; }
+    // The selected item the kit last reported (screen positions).
+    const Rect& selection() const { return selection_; }
+    // What the kit asked of the input (mouse, Ctrl-C as a key).
+    const InputRequests& requests() const { return requests_; }
     int flushes() const { return flushes_; }
     int keysLeft() const { return static_cast<int>(keys_.size()); }
     bool started() const { return started_; }
@@ -48,14 +57,17 @@ public:
     // effects are on (to see a slide step by step).
     const std::vector<Screen>& frames() const { return frames_; }
 
-    bool interactive() const override { return interactive_; }
+    bool interactive() const override { return interactive_ && !scriptEnded_; }
     bool effects() const override { return effects_; }
     ScreenSize size() const override { return size_; }
     bool startScreen(Screen& screen) const override;
     int start(std::string& error) override;
     void end() override;
     void writeCells(int row, int column, const Cell* cells, int count) override;
+    void setSelection(const Rect& area) override { selection_ = area; }
+    void request(const InputRequests& requests) override { requests_ = requests; }
     void setCaret(int row, int column, bool visible) override;
+    void setCaretShape(bool block) override { caretBlock_ = block; }
     void flush() override;
     KeyCode readKey(int timeoutMs) override;
     void mousePosition(int& row, int& column) const override;
@@ -70,17 +82,20 @@ private:
         KeyCode key;
         int row;
         int column;
+        bool resize = false;  // row and column are then the new size
     };
     ScreenSize size_;
     Screen start_;
     bool haveStart_ = false;
     Screen shown_;
     std::deque<Event> keys_;
+    bool scriptEnded_ = false;  // a wait found the script empty
     int mouseRow_ = 0;
     int mouseColumn_ = 0;
     int caretRow_ = 0;
     int caretColumn_ = 0;
     bool caretVisible_ = false;
+    bool caretBlock_ = false;
     int bells_ = 0;
     int flushes_ = 0;
     bool started_ = false;
@@ -90,6 +105,8 @@ private:
     bool effects_ = false;
     bool interactive_ = true;
     std::vector<Screen> frames_;
+    Rect selection_;
+    InputRequests requests_;
 };
 
 }  // namespace ui

@@ -58,6 +58,7 @@ void drawBox(Screen& screen, const Rect& rect, Border border, Attribute borderAt
 }
 
 void WindowStack::reset(const Screen& start) {
+    origin_ = start;
     start_ = start;
     composed_ = start;
     windows_.clear();

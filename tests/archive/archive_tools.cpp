@@ -1,9 +1,10 @@
 #include "archive_tools.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
-#include "tools/ticcmd/child.h"
+#include "dos/child.h"
 #include "tools/ticcmd/lookup.h"
 
 namespace korveld::test {
@@ -26,12 +27,43 @@ std::string ticprocPath() {
 int runQuietly(const std::vector<std::string>& args, const std::filesystem::path& directory) {
     const std::string program = args.front().find('/') == std::string::npos ? installed(args.front().c_str())
                                                                              : args.front();
-    if (program.empty()) return ticcmd::kExitNotFound;
-    std::string output;
-    ticcmd::ChildRun how;
+    if (program.empty()) return dos::kExitNotFound;
+    return runCollected(program, args, directory).status;
+}
+
+Collected runCollected(const std::string& program, const std::vector<std::string>& args,
+                       const std::filesystem::path& directory, const std::vector<std::string>& environment,
+                       long fileSizeLimit) {
+    Collected result;
+    dos::ChildSetup how;
+    how.fileSizeLimit = fileSizeLimit;
     how.directory = directory.string();
-    how.output = &output;
-    return ticcmd::runChild(program, args, how);
+    how.output = dos::kChildCollect;
+    how.collected = &result.output;
+    // The child's errors go to a file of their own, read after its end.
+    FILE* errors = std::tmpfile();
+    how.errors = errors ? ::fileno(errors) : dos::kChildDiscard;
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const std::string& entry : environment) {
+        const std::size_t eq = entry.find('=');
+        const std::string name = entry.substr(0, eq);
+        const char* old = std::getenv(name.c_str());
+        saved.emplace_back(name, old ? std::string("=") + old : std::string());
+        ::setenv(name.c_str(), entry.substr(eq + 1).c_str(), 1);
+    }
+    result.status = dos::shellStatus(dos::runChild(program, args, how));
+    for (const auto& [name, old] : saved) {
+        if (old.empty()) ::unsetenv(name.c_str());
+        else ::setenv(name.c_str(), old.substr(1).c_str(), 1);
+    }
+    if (errors) {
+        std::rewind(errors);
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, errors)) > 0) result.errors.append(buffer, got);
+        std::fclose(errors);
+    }
+    return result;
 }
 
 const KindInfo& kindInfo(Kind kind) {

@@ -20,6 +20,20 @@ std::string ticprocPath();  // empty when the processor is not built
 // and dropped; its exit code.
 int runQuietly(const std::vector<std::string>& args, const std::filesystem::path& directory);
 
+// What a program run by runCollected wrote, and how it ended (its exit
+// code, 128 plus a signal, 127 when it is not there).
+struct Collected {
+    int status = -1;
+    std::string output;
+    std::string errors;
+};
+// Runs a program directly in `directory`, with NAME=VALUE entries added to
+// the environment for it, its output and errors collected.
+// A file size limit (bytes, 0 for none) stands in for a disk that fills.
+Collected runCollected(const std::string& program, const std::vector<std::string>& args,
+                       const std::filesystem::path& directory, const std::vector<std::string>& environment = {},
+                       long fileSizeLimit = 0);
+
 enum class Kind { Zip, Arj, Lha, Arc };
 
 struct KindInfo {

@@ -12,7 +12,6 @@
 
 #include "archive_tools.h"
 #include "processor_fixture.h"
-#include "tools/ticcmd/child.h"
 
 namespace korveld::test {
 namespace {
@@ -24,10 +23,9 @@ const std::string kDiz = "Checked archive: from its FILE_ID.DIZ\r\n";
 std::string gzipCrc(const std::filesystem::path& file) {
     const std::string gzip = installed("gzip");
     if (gzip.empty()) return "";
-    std::string output;
-    ticcmd::ChildRun how;
-    how.output = &output;
-    if (ticcmd::runChild(gzip, {"gzip", "-c", "-n", file.string()}, how) != 0 || output.size() < 8) return "";
+    const Collected run = runCollected(gzip, {"gzip", "-c", "-n", file.string()}, file.parent_path());
+    const std::string& output = run.output;
+    if (run.status != 0 || output.size() < 8) return "";
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(output[output.size() - 8 + i]); };
     const unsigned crc = byte(0) | byte(1) << 8 | byte(2) << 16 | static_cast<unsigned>(byte(3)) << 24;
     char text[9];

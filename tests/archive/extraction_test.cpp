@@ -9,8 +9,8 @@
 #include "archive_tools.h"
 #include "processor/screen.h"
 #include "processor_fixture.h"
-#include "tools/ticcmd/child.h"
 #include "ui/kit.h"
+#include "ui/spawn.h"
 
 namespace korveld::test {
 namespace {
@@ -50,13 +50,17 @@ protected:
     int runTicproc(const std::vector<std::string>& arguments = {}) {
         const std::string program = ticprocPath();
         if (program.empty()) return run(arguments);
+        return runProgram(arguments).status;
+    }
+    // The ticproc program itself, headless, with what it wrote.
+    Collected runProgram(const std::vector<std::string>& arguments = {}, const std::vector<std::string>& environment = {},
+                         long fileSizeLimit = 0) {
         std::vector<std::string> args = {"ticproc"};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        std::string output;
-        ticcmd::ChildRun how;
-        how.directory = scratch().path().string();
-        how.output = &output;
-        return ticcmd::runChild(program, args, how);
+        return runCollected(ticprocPath(), args, scratch().path(), environment, fileSizeLimit);
+    }
+    void skipWithoutProgram() {
+        if (ticprocPath().empty()) GTEST_SKIP() << "ticproc is not built";
     }
     // Nothing of an extraction is left behind.
     void expectNoLeftovers() {
@@ -143,6 +147,30 @@ TEST_F(ExtractionTest, WhenNoArchiverRunsTheTicDescriptionStays) {
     }
 }
 
+// A FILE_ID.DIZ as BBS authors wrote them: a CP437 box frame 42 columns
+// wide, CR LF line ends and no line end after the last line. Each of its
+// lines becomes a line of the entry, frame bytes and inner blanks kept.
+TEST_F(ExtractionTest, AFramedFileIdDizBecomesTheEntryLineForLine) {
+    skipWithout(kindInfo(Kind::Zip));
+    const std::string diz = fixture("FILE_ID.DIZ");
+    inboundArchive(Kind::Zip, "TIDETBL.ZIP", {{"FILE_ID.DIZ", diz}});
+    writeTic("T1.TIC", crlfLines({"Area HBR_DOORS", "File tidetbl.zip", "Desc From the TIC"}));
+    ASSERT_EQ(runTicproc(), 0);
+    const std::string list = this->list();
+    EXPECT_EQ(list.find("From the TIC"), std::string::npos) << list;
+    std::size_t at = 0, lines = 0;
+    for (std::size_t start = 0; start < diz.size(); ++lines) {
+        std::size_t end = diz.find("\r\n", start);
+        if (end == std::string::npos) end = diz.size();
+        const std::string line = diz.substr(start, end - start) + "\r\n";
+        at = list.find(line, at);
+        ASSERT_NE(at, std::string::npos) << "line " << lines + 1 << " of FILE_ID.DIZ\n" << list;
+        start = end + 2;
+    }
+    EXPECT_EQ(lines, 10u);
+    expectNoLeftovers();
+}
+
 // The swap type D goes to disk like A: the archiver runs.
 TEST_F(ExtractionTest, SwapTypeDiskRunsTheArchiver) {
     skipWithout(kindInfo(Kind::Zip));
@@ -163,6 +191,130 @@ TEST_F(ExtractionTest, AHostArchiverInTheTemplate) {
     writeTic("H1.TIC", crlfLines({"Area TESTS", "File host.zip", "Desc From the TIC"}));
     ASSERT_EQ(runTicproc(), 0);
     EXPECT_NE(list().find("Dizzy lower"), std::string::npos) << list();
+    expectNoLeftovers();
+}
+
+// A failed or cut-short extraction never replaces the TIC description: a
+// temporary directory that fills while unzip writes (a file size limit
+// stands in for a full disk) and a zip bomb whose FILE_ID.DIZ is far over
+// any description. The TIC description is listed; the archives are placed.
+TEST_F(ExtractionTest, AFailedExtractionKeepsTheTicDescription) {
+    skipWithout(kindInfo(Kind::Zip));
+    skipWithoutProgram();
+    std::string text;
+    for (int line = 0; text.size() < 20000; ++line) text += "Cut short line " + std::to_string(line) + "\r\n";
+    std::string bomb;
+    while (bomb.size() < 200000) bomb += "Bomb line that repeats and repeats\r\n";
+    inboundArchive(Kind::Zip, "CUT.ZIP", {{"FILE_ID.DIZ", text}});
+    inboundArchive(Kind::Zip, "BOMB.ZIP", {{"FILE_ID.DIZ", bomb}});
+    writeTic("B1.TIC", crlfLines({"Area TESTS", "File cut.zip", "Desc Cut kept from the TIC"}));
+    writeTic("B2.TIC", crlfLines({"Area TESTS", "File bomb.zip", "Desc Bomb kept from the TIC"}));
+    // Room for the run's own files (the list, the copies, its journal), not
+    // for the 20,000 bytes of the first FILE_ID.DIZ.
+    const Collected run = runProgram({}, {}, 8192);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string list = this->list();
+    EXPECT_NE(list.find("Cut kept from the TIC"), std::string::npos) << list;
+    EXPECT_NE(list.find("Bomb kept from the TIC"), std::string::npos) << list;
+    EXPECT_EQ(list.find("Cut short line"), std::string::npos) << list;
+    EXPECT_EQ(list.find("Bomb line"), std::string::npos) << list;
+    EXPECT_TRUE(placed("CUT.ZIP"));
+    EXPECT_TRUE(placed("BOMB.ZIP"));
+    expectNoLeftovers();
+}
+
+// A hand-configured command has no promise beyond its exit code: 0 is
+// success, anything else keeps the TIC description; and what it leaves is
+// taken only when it is a whole, non-empty text of at most 64 KiB.
+TEST_F(ExtractionTest, AHandConfiguredCommandIsTakenOnlyOnSuccessWithText) {
+    skipWithoutProgram();
+    struct Case {
+        const char* name;
+        std::string written;  // FILE_ID.DIZ as the command leaves it
+        int exitCode;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"success", "Hand made description\r\n", 0, true},
+        {"a failure", "Hand made description\r\n", 1, false},
+        {"a crash", "Hand made description\r\n", -1, false},
+        {"an empty file", "", 0, false},
+        {"blank lines only", "\r\n  \r\n\t\r\n", 0, false},
+        {"over 64 KiB", "Hand made description\r\n" + std::string(70000, 'x'), 0, false},
+    };
+    const std::string temp = (scratch().path() / "TEMP").string();
+    for (const Case& c : cases) {
+        scratch().write("DIZ.SRC", c.written);
+        const std::string end = c.exitCode < 0 ? "kill -SEGV $$" : "exit " + std::to_string(c.exitCode);
+        scratch().write("HANDCMD", "#!/bin/sh\ncp DIZ.SRC '" + temp + "/FILE_ID.DIZ'\n" + end + "\n");
+        std::filesystem::permissions(scratch() / "HANDCMD", std::filesystem::perms::owner_all);
+        ::setenv("COMSPEC", "C:\\HANDCMD", 1);
+        std::filesystem::remove(scratch().path() / "NEWFILES.TXT");
+        std::filesystem::remove(scratch().path() / "FILES" / "HAND.ZIP");
+        writeInbound("HAND.ZIP", "PK\x03\x04 any bytes: the command does not read them");
+        writeTic("H1.TIC", crlfLines({"Area TESTS", "File hand.zip", "Desc From the TIC"}));
+        ASSERT_EQ(runTicproc(), 0) << c.name;
+        const std::string list = this->list();
+        EXPECT_EQ(list.find("Hand made description") != std::string::npos, c.taken) << c.name << "\n" << list;
+        EXPECT_EQ(list.find("From the TIC") != std::string::npos, !c.taken) << c.name << "\n" << list;
+        expectNoLeftovers();
+    }
+}
+
+// A received file called TICSWAP.SWP in the current directory (here the
+// inbound directory) survives an archiver run before it: the swap file
+// never truncates, replaces or removes a file the run did not create.
+TEST_F(ExtractionTest, AReceivedTicswapSwpSurvivesTheArchiverRun) {
+    skipWithout(kindInfo(Kind::Zip));
+    config::setField(configuration().inboundDirectory, "C:\\");
+    writeConfig();
+    ASSERT_EQ(makeArchive(Kind::Zip, scratch().path(), "FIRST.ZIP", {{"FILE_ID.DIZ", kDizUpper}}), 0);
+    scratch().write("TICSWAP.SWP", "The received swap-named file, version 1\r\n");
+    writeTic("S1.TIC", crlfLines({"Area TESTS", "File first.zip", "Desc From the TIC"}));
+    writeTic("S2.TIC", crlfLines({"Area TESTS", "File ticswap.swp", "Desc A file with an unlucky name"}));
+    ASSERT_EQ(runTicproc(), 0);
+    EXPECT_EQ(placedBytes("TICSWAP.SWP"), "The received swap-named file, version 1\r\n");
+    const std::string list = this->list();
+    EXPECT_NE(list.find("A file with an unlucky name"), std::string::npos) << list;
+    EXPECT_NE(list.find("Dizzy upper"), std::string::npos) << list;
+}
+
+// No byte an archiver writes reaches ticproc's own output or errors (under
+// cron that is the sysop's mail): not unzip's complaint about a text file
+// that begins with "P", not an ARJ archive comment with escape sequences,
+// not an encrypted member's password question. With KORVELD_ARCHIVER_LOG
+// set, the archivers' output is in that file instead.
+TEST_F(ExtractionTest, NoArchiverOutputReachesTicprocsOutput) {
+    skipWithout(kindInfo(Kind::Zip));
+    skipWithout(kindInfo(Kind::Arj));
+    skipWithoutProgram();
+    writeInbound("TEXT.ZIP", "Plain text that begins with P, as many received files do.\r\n");
+    const auto make = scratch().path() / "MAKE";
+    std::filesystem::create_directories(make);
+    scratch().write("MAKE/FILE_ID.DIZ", "Secret description\r\n");
+    scratch().write("MAKE/COMMENT.TXT", "\x1B]0;PWNED\x07\x1B[2JARCHIVE COMMENT\r\n");
+    ASSERT_EQ(runQuietly({"zip", "-q", "-P", "secret", "LOCKED.ZIP", "FILE_ID.DIZ"}, make), 0);
+    ASSERT_EQ(runQuietly({"arj", "a", "-y", "-zCOMMENT.TXT", "NOTED.ARJ", "FILE_ID.DIZ"}, make), 0);
+    std::filesystem::rename(make / "LOCKED.ZIP", scratch().path() / "INBOUND" / "LOCKED.ZIP");
+    std::filesystem::rename(make / "NOTED.ARJ", scratch().path() / "INBOUND" / "NOTED.ARJ");
+    writeTic("O1.TIC", crlfLines({"Area TESTS", "File text.zip", "Desc Text"}));
+    writeTic("O2.TIC", crlfLines({"Area TESTS", "File locked.zip", "Desc Locked"}));
+    writeTic("O3.TIC", crlfLines({"Area TESTS", "File noted.arj", "Desc Noted"}));
+
+    const std::string logPath = (scratch().path() / "ARCHIVERS.LOG").string();
+    const Collected run = runProgram({}, {std::string(ui::kChildLogVariable) + "=" + logPath});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    for (const char* text : {"End-of-central", "PWNED", "ARCHIVE COMMENT", "ARJ32", "password", "ticcmd", "unzip"}) {
+        EXPECT_EQ(run.output.find(text), std::string::npos) << text << "\n" << run.output;
+        EXPECT_EQ(run.errors.find(text), std::string::npos) << text << "\n" << run.errors;
+    }
+    const std::string log = scratch().read("ARCHIVERS.LOG");
+    EXPECT_NE(log.find("not a ZIP archive"), std::string::npos) << log;
+    EXPECT_NE(log.find("ARCHIVE COMMENT"), std::string::npos) << log;
+    EXPECT_NE(log.find("==== "), std::string::npos) << log;
+    const std::string list = this->list();
+    EXPECT_NE(list.find("Secret description"), std::string::npos) << list;  // the ARJ one
+    EXPECT_NE(list.find("Locked"), std::string::npos) << list;
     expectNoLeftovers();
 }
 

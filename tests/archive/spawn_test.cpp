@@ -1,6 +1,7 @@
 // The spawn operation on real child programs in a scratch directory.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,6 +182,72 @@ TEST_F(SpawnTest, AProgramThatCannotBeLoaded) {
         EXPECT_EQ(code, c.code) << c.program;
         EXPECT_FALSE(scratch_.exists("TICSWAP.SWP")) << c.program;
     }
+}
+
+// A file called TICSWAP.SWP that the call did not create (a received file
+// in the current directory, another run's swap file, a link) is never
+// truncated, replaced or removed; the child still runs.
+TEST_F(SpawnTest, ASwapFileItDidNotCreateIsLeftAlone) {
+    writeProgram("COMMAND.COM");
+    scratch_.write("OTHER.TXT", "the file a link points at");
+    struct Case {
+        const char* name;
+        bool link;
+    };
+    const Case cases[] = {{"a received file", false}, {"a link", true}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(scratch_ / "TICSWAP.SWP");
+        std::filesystem::remove(scratch_ / "ARGS.TXT");
+        if (c.link) std::filesystem::create_symlink("OTHER.TXT", scratch_ / "TICSWAP.SWP");
+        else scratch_.write("TICSWAP.SWP", "received bytes");
+        std::uint16_t code = 0x5555;
+        EXPECT_EQ(ui::spawnProgram("COMMAND.COM", "/c X ", &code, "TICSWAP.SWP", 0), ui::kSpawnRan) << c.name;
+        EXPECT_EQ(code, 0) << c.name;
+        EXPECT_TRUE(scratch_.exists("ARGS.TXT")) << c.name;
+        EXPECT_EQ(std::filesystem::is_symlink(scratch_ / "TICSWAP.SWP"), c.link) << c.name;
+        EXPECT_EQ(scratch_.read("TICSWAP.SWP"), c.link ? "the file a link points at" : "received bytes") << c.name;
+    }
+    EXPECT_EQ(scratch_.read("OTHER.TXT"), "the file a link points at");
+}
+
+// No byte of the child's output reaches our own output or errors: it is
+// discarded, or appended to the log file KORVELD_ARCHIVER_LOG names, after
+// a line naming the command. A log that is no ordinary file is not used.
+TEST_F(SpawnTest, TheChildsOutputGoesNowhereOrToTheLog) {
+    writeProgram("COMMAND.COM", "#!/bin/sh\necho \"child output $2\"\necho \"child error $2\" >&2\n");
+    const auto runCapturingOurs = [&](const char* tail) {
+        // Our own standard output and error for the time of the call.
+        std::fflush(nullptr);
+        const int savedOut = ::dup(1);
+        const int savedErr = ::dup(2);
+        const int ours = ::open((scratch_ / "OURS.TXT").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ::dup2(ours, 1);
+        ::dup2(ours, 2);
+        const int status = ui::spawnProgram("COMMAND.COM", tail, nullptr, "TICSWAP.SWP", 0);
+        ::dup2(savedOut, 1);
+        ::dup2(savedErr, 2);
+        ::close(savedOut);
+        ::close(savedErr);
+        ::close(ours);
+        return status;
+    };
+    ::unsetenv(ui::kChildLogVariable);
+    EXPECT_EQ(runCapturingOurs("/c FIRST "), ui::kSpawnRan);
+    ::setenv(ui::kChildLogVariable, (scratch_ / "CHILD.LOG").c_str(), 1);
+    EXPECT_EQ(runCapturingOurs("/c SECOND\x1B]0;T "), ui::kSpawnRan);
+    std::filesystem::create_symlink("OTHER.LOG", scratch_ / "LINK.LOG");
+    ::setenv(ui::kChildLogVariable, (scratch_ / "LINK.LOG").c_str(), 1);
+    EXPECT_EQ(runCapturingOurs("/c THIRD "), ui::kSpawnRan);
+    ::unsetenv(ui::kChildLogVariable);
+
+    EXPECT_EQ(scratch_.read("OURS.TXT"), "");
+    const std::string log = scratch_.read("CHILD.LOG");
+    EXPECT_NE(log.find(" COMMAND.COM /c SECOND?]0;T \n"), std::string::npos) << log;
+    EXPECT_NE(log.find("child output SECOND\x1B]0;T\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("child error SECOND\x1B]0;T\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("FIRST"), std::string::npos) << log;
+    EXPECT_EQ(log.find("THIRD"), std::string::npos) << log;
+    EXPECT_FALSE(scratch_.exists("OTHER.LOG"));
 }
 
 TEST_F(SpawnTest, ATailBeyond127CharactersIsCut) {

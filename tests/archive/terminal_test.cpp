@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -58,6 +59,89 @@ TEST_F(ArchiverTerminalTest, AnEncryptedArchiveDoesNotStopTheRun) {
     EXPECT_NE(list.find("Kept from the TIC"), std::string::npos) << list;
     EXPECT_NE(list.find("Open description"), std::string::npos) << list;
     EXPECT_EQ(list.find("Not this one"), std::string::npos) << list;
+    EXPECT_TRUE(namesIn("TEMP").empty());
+    EXPECT_FALSE(scratch().exists("TICSWAP.SWP"));
+}
+
+// Around every archiver the program's own screen stays up (issue of the
+// screen flipping to the user's shell for each child): watched frame by
+// frame during a real run over archives of every installed kind, among
+// them an ARJ archive whose comment sets the terminal title and clears the
+// screen, and a text file that begins with "P". From the first frame of the
+// processor's screen to the end of the run the alternate screen stays on,
+// the user's own screen never shows, no archiver output appears and the
+// title is never changed; the user's screen comes back at the end only.
+TEST_F(ArchiverTerminalTest, TheProgramsScreenStaysUpAroundEveryArchiver) {
+    if (installed("arj").empty()) GTEST_SKIP() << "arj is not installed";
+    const auto make = scratch() / "MAKE";
+    std::filesystem::create_directories(make);
+    scratch().write("MAKE/FILE_ID.DIZ", "From the archive\r\n");
+    scratch().write("MAKE/COMMENT.TXT", "\x1B]0;PWNED\x07\x1B[2JARCHIVE COMMENT\r\n");
+    ASSERT_EQ(runQuietly({"arj", "a", "-y", "-zCOMMENT.TXT", "NOTED.ARJ", "FILE_ID.DIZ"}, make), 0);
+    int tics = 0;
+    const auto tic = [&](const std::string& file) {
+        char name[32];
+        std::snprintf(name, sizeof name, "T%03d.TIC", ++tics);
+        writeTic(name, crlfLines({"Area TERM", "File " + file, "Desc From the TIC"}));
+    };
+    for (int i = 0; i < 8; ++i) {
+        const std::string n = std::to_string(i);
+        std::filesystem::copy_file(make / "NOTED.ARJ", scratch() / "INBOUND" / ("NOTED" + n + ".ARJ"));
+        tic("NOTED" + n + ".ARJ");
+        ASSERT_EQ(makeArchive(Kind::Zip, scratch() / "INBOUND", "Z" + n + ".ZIP", {{"FILE_ID.DIZ", "Zip desc\r\n"}}), 0);
+        tic("Z" + n + ".ZIP");
+        writeInbound("TEXT" + n + ".ZIP", "Plain text that begins with P.\r\n");
+        tic("TEXT" + n + ".ZIP");
+        for (const Kind kind : {Kind::Lha, Kind::Arc}) {
+            const KindInfo& info = kindInfo(kind);
+            if (installed(info.maker).empty() || installed(info.reader).empty()) continue;
+            const std::string archive = "K" + n + "." + info.ending;
+            ASSERT_EQ(makeArchive(kind, scratch() / "INBOUND", archive, {{"FILE_ID.DIZ", "Other desc\r\n"}}), 0);
+            tic(archive);
+        }
+    }
+
+    const std::string command = "printf 'USER SCREEN MARKER\\n'; cd " + shellQuote(scratch().path().string()) +
+                                " && KORVELD_DRIVES=" + shellQuote("C=" + scratch().path().string()) + " COMSPEC=" +
+                                shellQuote(ticcmdPath()) + " " + shellQuote(ticprocPath()) +
+                                "; echo $? > .exit.tmp; mv .exit.tmp .exit";
+    pane_ = std::make_unique<TmuxPane>("TERM=xterm-256color sh -c " + shellQuote(command + "; sleep 60"));
+    ASSERT_TRUE(pane_->started());
+    int framesOfTheRun = 0;
+    bool screenSeen = false;
+    bool screenLeft = false;
+    int reentered = 0;
+    // No time limit of its own: a run that hung would be ended by the test
+    // runner's timeout.
+    while (!scratch().exists(".exit")) {
+        const TmuxPane::Frame f = pane_->frame();
+        if (!f.read) continue;
+        EXPECT_EQ(f.title.find("PWNED"), std::string::npos) << f.title;
+        if (!screenSeen) {
+            screenSeen = f.alternate;
+            if (!screenSeen) continue;
+        }
+        if (!f.alternate) {
+            screenLeft = true;  // the program's end: its screen goes once
+            continue;
+        }
+        if (screenLeft) ++reentered;
+        ++framesOfTheRun;
+        for (const char* leak : {"USER SCREEN MARKER", "ARCHIVE COMMENT", "ARJ32", "Archive:", "End-of-central",
+                                 "ticcmd", "inflating", "Extracting"})
+            EXPECT_EQ(f.text.find(leak), std::string::npos) << leak << "\n" << f.text;
+    }
+    EXPECT_EQ(scratch().read(".exit"), "0\n");
+    EXPECT_TRUE(screenSeen);
+    EXPECT_EQ(reentered, 0);
+    EXPECT_GE(framesOfTheRun, 3) << "the run was not watched frame by frame";
+    const TmuxPane::Frame after = pane_->frame();
+    EXPECT_FALSE(after.alternate);
+    EXPECT_NE(after.text.find("USER SCREEN MARKER"), std::string::npos) << after.text;
+    EXPECT_EQ(after.title.find("PWNED"), std::string::npos) << after.title;
+    const std::string list = this->list();
+    EXPECT_NE(list.find("Zip desc"), std::string::npos) << list;
+    EXPECT_NE(list.find("From the archive"), std::string::npos) << list;
     EXPECT_TRUE(namesIn("TEMP").empty());
     EXPECT_FALSE(scratch().exists("TICSWAP.SWP"));
 }

@@ -2,6 +2,11 @@
 // the listings of the host archivers it reads.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -9,7 +14,7 @@
 #include "dos/path.h"
 #include "support/scratch_dir.h"
 #include "tools/ticcmd/archivers.h"
-#include "tools/ticcmd/child.h"
+#include "dos/child.h"
 #include "tools/ticcmd/lookup.h"
 
 namespace {
@@ -23,6 +28,45 @@ constexpr const char* kRecorder =
     "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > ARGS.TXT\n"
     "[ -f EXITCODE ] && exit $(cat EXITCODE)\n"
     "exit 0\n";
+
+// ticcmd's argument vector: its name, then the arguments.
+std::vector<std::string> prepend(std::vector<std::string> args) {
+    args.insert(args.begin(), "ticcmd");
+    return args;
+}
+
+// An LHA archive of one stored (-lh0-) member with a level-2 header, whose
+// name may be as long as a header allows.
+std::string lhaLevel2(const std::string& name, const std::string& data) {
+    const auto crc16 = [](const std::string& bytes) {
+        unsigned crc = 0;
+        for (const unsigned char byte : bytes) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+        }
+        return crc;
+    };
+    std::string header;
+    const auto put = [&](unsigned long long value, int bytes) {
+        for (int i = 0; i < bytes; ++i) header += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(0, 2);  // the header's size, set below
+    header += "-lh0-";
+    put(data.size(), 4);
+    put(data.size(), 4);
+    put(1766000000, 4);  // a time stamp of 2025
+    header += '\x20';
+    header += '\x02';  // level 2
+    put(crc16(data), 2);
+    header += 'U';
+    put(name.size() + 3, 2);  // the file name header: type, name, next size
+    header += '\x01';
+    header += name;
+    put(0, 2);  // no further header
+    header[0] = static_cast<char>(header.size() & 0xFF);
+    header[1] = static_cast<char>((header.size() >> 8) & 0xFF);
+    return header + data + std::string(1, '\0');
+}
 
 class TiccmdTest : public ::testing::Test {
 protected:
@@ -45,11 +89,7 @@ protected:
     // Runs ticcmd with the arguments after its name, in WORK.
     int ticcmd(std::vector<std::string> args) const {
         args.insert(args.begin(), "ticcmd");
-        std::string output;
-        ticcmd::ChildRun how;
-        how.directory = (scratch_ / "WORK").string();
-        how.output = &output;
-        return ticcmd::runChild(korveld::test::ticcmdPath(), args, how);
+        return korveld::test::runCollected(korveld::test::ticcmdPath(), args, scratch_ / "WORK").status;
     }
 
     ScratchDir scratch_;
@@ -102,13 +142,13 @@ TEST_F(TiccmdTest, DosPathArgumentsStayInsideTheirDrive) {
 
 TEST_F(TiccmdTest, CommandLinesItCannotRun) {
     ::setenv("PATH", (scratch_ / "BIN").c_str(), 1);
-    EXPECT_EQ(ticcmd({"/c", "NOSUCH.EXE", "x"}), ticcmd::kExitNotFound);
+    EXPECT_EQ(ticcmd({"/c", "NOSUCH.EXE", "x"}), dos::kExitNotFound);
     EXPECT_EQ(ticcmd({"/c"}), 0);          // nothing to run
     EXPECT_EQ(ticcmd({"ARJ.EXE", "e"}), 2);  // no /c
     EXPECT_EQ(ticcmd({}), 2);
     // The default commands without their host archiver.
     scratch_.write("A.ZIP", "PK");
-    EXPECT_EQ(ticcmd({"/C", "PKUNZIP.EXE", "C:\\A.ZIP", "FILE_ID.DIZ", "C:\\WORK"}), ticcmd::kExitNotFound);
+    EXPECT_EQ(ticcmd({"/C", "PKUNZIP.EXE", "C:\\A.ZIP", "FILE_ID.DIZ", "C:\\WORK"}), dos::kExitNotFound);
 }
 
 // The default commands, run by ticcmd on real archives whose member is
@@ -148,6 +188,152 @@ TEST_F(TiccmdTest, TheDefaultCommandsLandTheMemberAsAskedFor) {
         EXPECT_EQ(scratch_.read("OUT/FILE_ID.DIZ"), "lower case inside\r\n") << info.label;
     }
     if (ran == 0) GTEST_SKIP() << "none of the archivers is installed";
+}
+
+// The default commands for each kind of archive, extracting FILE_ID.DIZ
+// from C:\IN\A.<ending> into C:\OUT.
+std::vector<std::string> defaultCommand(korveld::test::Kind kind) {
+    using korveld::test::Kind;
+    switch (kind) {
+        case Kind::Zip: return {"/c", "PKUNZIP.EXE", "C:\\IN\\A.ZIP", "FILE_ID.DIZ", "C:\\OUT"};
+        case Kind::Arj: return {"/c", "ARJ.EXE", "e", "C:\\IN\\A.ARJ", "C:\\OUT\\", "FILE_ID.DIZ"};
+        case Kind::Lha: return {"/c", "LHA.EXE", "e", "C:\\IN\\A.LZH", "C:\\OUT\\", "FILE_ID.DIZ"};
+        case Kind::Arc: return {"/c", "PKXARC.COM", "C:\\IN\\A.ARC", "FILE_ID.DIZ", "C:\\OUT"};
+    }
+    return {};
+}
+
+// A member that does not come out whole is never reported as extracted:
+// one over 64 KiB (a zip bomb) is refused before anything is written, and
+// one cut short by a full disk (a file size limit stands in for it) ends
+// ticcmd with a non-zero code, whichever archiver does the work.
+TEST_F(TiccmdTest, AMemberThatDoesNotComeOutWholeFails) {
+    using korveld::test::Kind;
+    std::filesystem::create_directories(scratch_ / "IN");
+    // Compressible text, so that the archives stay small.
+    std::string big;
+    while (big.size() < 70000) big += "A line of a description that is far too long for one.\r\n";
+    const std::string middling = big.substr(0, 20000);
+    int ran = 0;
+    for (const Kind kind : {Kind::Zip, Kind::Arj, Kind::Lha, Kind::Arc}) {
+        const korveld::test::KindInfo& info = korveld::test::kindInfo(kind);
+        if (korveld::test::installed(info.maker).empty() || korveld::test::installed(info.reader).empty()) continue;
+        ++ran;
+        const std::string archive = std::string("A.") + info.ending;
+        const auto outNames = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(scratch_ / "OUT"))
+                names.push_back(entry.path().filename().string());
+            return names;
+        };
+        // Too big: refused before extracting, whatever the disk.
+        std::filesystem::remove_all(scratch_ / "OUT");
+        std::filesystem::create_directories(scratch_ / "OUT");
+        std::filesystem::remove(scratch_ / "IN" / archive);
+        ASSERT_EQ(korveld::test::makeArchive(kind, scratch_ / "IN", archive, {{"FILE_ID.DIZ", big}}), 0) << info.label;
+        const korveld::test::Collected bomb =
+            korveld::test::runCollected(korveld::test::ticcmdPath(), prepend(defaultCommand(kind)), scratch_ / "WORK");
+        EXPECT_EQ(bomb.status, ticcmd::kExitTooLarge) << info.label << bomb.errors;
+        EXPECT_NE(bomb.errors.find("more than the 65536"), std::string::npos) << info.label << bomb.errors;
+        EXPECT_TRUE(outNames().empty()) << info.label;
+
+        // Cut short: a non-zero code, never 0.
+        std::filesystem::remove(scratch_ / "IN" / archive);
+        ASSERT_EQ(korveld::test::makeArchive(kind, scratch_ / "IN", archive, {{"FILE_ID.DIZ", middling}}), 0)
+            << info.label;
+        const korveld::test::Collected cut = korveld::test::runCollected(
+            korveld::test::ticcmdPath(), prepend(defaultCommand(kind)), scratch_ / "WORK", {}, 4096);
+        EXPECT_NE(cut.status, 0) << info.label << cut.errors;
+
+        // With room, the same archive comes out whole.
+        const korveld::test::Collected whole =
+            korveld::test::runCollected(korveld::test::ticcmdPath(), prepend(defaultCommand(kind)), scratch_ / "WORK");
+        EXPECT_EQ(whole.status, 0) << info.label << whole.errors;
+        EXPECT_EQ(scratch_.read("OUT/FILE_ID.DIZ"), middling) << info.label;
+    }
+    if (ran == 0) GTEST_SKIP() << "none of the archivers is installed";
+}
+
+// A received text file that begins with "P" is no ZIP archive: ticcmd says
+// so itself and starts no unzip, whose complaint would reach the sysop for
+// every such file.
+TEST_F(TiccmdTest, ATextFileIsNoZipArchive) {
+    if (korveld::test::installed("unzip").empty()) GTEST_SKIP() << "unzip is not installed";
+    scratch_.write("IN/A.ZIP", "Plain text that begins with P.\r\n");
+    std::filesystem::create_directories(scratch_ / "OUT");
+    const korveld::test::Collected run =
+        korveld::test::runCollected(korveld::test::ticcmdPath(), prepend(defaultCommand(korveld::test::Kind::Zip)),
+                                    scratch_ / "WORK");
+    EXPECT_EQ(run.status, ticcmd::kExitNoArchive);
+    EXPECT_NE(run.errors.find("not a ZIP archive"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("End-of-central-directory"), std::string::npos) << run.errors;
+}
+
+// Where nothing is left to do after unzip, ticcmd becomes unzip: one
+// program per archive, not two. A stand-in unzip along PATH tells whose
+// child it is.
+TEST_F(TiccmdTest, ticcmdBecomesTheArchiverWhereNothingIsLeftToDo) {
+    if (korveld::test::installed("zip").empty()) GTEST_SKIP() << "zip is not installed";
+    std::filesystem::create_directories(scratch_ / "IN");
+    std::filesystem::create_directories(scratch_ / "OUT");
+    ASSERT_EQ(korveld::test::makeArchive(korveld::test::Kind::Zip, scratch_ / "IN", "A.ZIP",
+                                         {{"FILE_ID.DIZ", "upper case inside\r\n"}}),
+              0);
+    writeProgram("BIN/unzip", "#!/bin/sh\necho $PPID > PARENT.TXT\n");
+    ::setenv("PATH", ((scratch_ / "BIN").string() + ":" + savedPath_).c_str(), 1);
+    EXPECT_EQ(ticcmd(defaultCommand(korveld::test::Kind::Zip)), 0);
+    EXPECT_EQ(scratch_.read("WORK/PARENT.TXT"), std::to_string(::getpid()) + "\n");
+}
+
+// An LHA member name of 60,000 characters (a level-2 header holds one)
+// neither crashes ticcmd nor leaves a directory of its behind.
+TEST_F(TiccmdTest, AHugeLhaMemberNameDoesNotCrashTicCmd) {
+    if (korveld::test::installed("lhasa").empty()) GTEST_SKIP() << "lhasa is not installed";
+    scratch_.write("IN/A.LZH", lhaLevel2(std::string(60000, 'N'), "stored bytes\r\n"));
+    std::filesystem::create_directories(scratch_ / "OUT");
+    std::filesystem::create_directories(scratch_ / "TMP");
+    const korveld::test::Collected run = korveld::test::runCollected(
+        korveld::test::ticcmdPath(), prepend(defaultCommand(korveld::test::Kind::Lha)), scratch_ / "WORK",
+        {"TMPDIR=" + (scratch_ / "TMP").string()});
+    EXPECT_EQ(run.status, ticcmd::kExitNoMember) << run.errors.substr(0, 300);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch_ / "TMP"));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch_ / "OUT"));
+}
+
+// The one private directory ticcmd still makes (a link of a plain name for
+// arj, when the archive's own name has no ending) goes when ticcmd is done,
+// also when the archiver crashes; directories of ticcmd runs that are gone
+// are removed, those of a run still at work are not.
+TEST_F(TiccmdTest, NoPrivateDirectoryIsLeftBehind) {
+    std::filesystem::create_directories(scratch_ / "IN");
+    std::filesystem::create_directories(scratch_ / "OUT");
+    std::filesystem::create_directories(scratch_ / "TMP");
+    scratch_.write("IN/NOENDING", "`\xEA not really an arj archive");
+    // An arj that crashes at once.
+    writeProgram("BIN/arj", "#!/bin/sh\nkill -SEGV $$\n");
+    ::setenv("PATH", ((scratch_ / "BIN").string() + ":" + savedPath_).c_str(), 1);
+    // A ticcmd that was killed (its process is gone), one of an older
+    // version (no process in the name, two hours old), one still at work.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const auto tmp = scratch_ / "TMP";
+    std::filesystem::create_directories(tmp / ("ticcmd-" + std::to_string(gone) + "-AbCdEf"));
+    std::filesystem::create_symlink("/etc/passwd", tmp / ("ticcmd-" + std::to_string(gone) + "-AbCdEf") / "archive.arj");
+    std::filesystem::create_directories(tmp / "ticcmd-XyZ123");
+    std::filesystem::last_write_time(tmp / "ticcmd-XyZ123",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    const std::string live = "ticcmd-" + std::to_string(::getpid()) + "-LiVe01";
+    std::filesystem::create_directories(tmp / live);
+
+    const korveld::test::Collected run = korveld::test::runCollected(
+        korveld::test::ticcmdPath(), {"ticcmd", "/c", "ARJ.EXE", "e", "C:\\IN\\NOENDING", "C:\\OUT\\", "FILE_ID.DIZ"},
+        scratch_ / "WORK", {"TMPDIR=" + tmp.string()});
+    EXPECT_EQ(run.status, 128 + SIGSEGV) << run.errors;  // the listing's crash, passed on
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, (std::vector<std::string>{live}));
+    EXPECT_TRUE(std::filesystem::exists("/etc/passwd"));
 }
 
 TEST(TiccmdRequest, ReadsTheDosArgumentsForWhatTheyMean) {
@@ -206,24 +392,35 @@ TEST(TiccmdNames, KnownArchiversAndPatterns) {
     EXPECT_FALSE(ticcmd::matchesPattern("FILE_ID.DIZ", "FILE_ID.DIZ.BAK"));
 }
 
-TEST(TiccmdListings, NamesAsTheHostArchiversListThem) {
+using Listed = std::vector<std::pair<std::string, std::uint64_t>>;
+Listed listed(const std::vector<ticcmd::ArchiveEntry>& entries) {
+    Listed out;
+    for (const ticcmd::ArchiveEntry& entry : entries) out.emplace_back(entry.name, entry.size);
+    return out;
+}
+
+TEST(TiccmdListings, NamesAndSizesAsTheHostArchiversListThem) {
     const char* lhasa =
         " PERMSSN    UID  GID      SIZE  RATIO     STAMP           NAME\n"
         "---------- ----------- ------- ------ ------------ --------------------\n"
         "[generic]              12582912   0.0% Dec 22 03:18 big.bin\n"
         "[MS-DOS]                     26 100.0% Dec 22  1995 file_id.diz\n"
-        "-rw-r--r--  1000/1000        7 100.0% Jan  2 10:00 a name with blanks\n"
+        "-rw-r--r--  1000/1000        7 100.0% Jan  2 10:00 a name with blanks Dec 22 03:18 x\n"
         "---------- ----------- ------- ------ ------------ --------------------\n"
         " Total         3 files 12582940   0.0% Dec 22 03:18\n";
-    EXPECT_EQ(ticcmd::listedNamesLhasa(lhasa),
-              (std::vector<std::string>{"big.bin", "file_id.diz", "a name with blanks"}));
+    EXPECT_EQ(listed(ticcmd::listedEntriesLhasa(lhasa)),
+              (Listed{{"big.bin", 12582912}, {"file_id.diz", 26}, {"a name with blanks Dec 22 03:18 x", 7}}));
     const char* arj =
         "Sequence/Pathname/Comment/Chapters\n"
+        "Rev/Host OS    Original Compressed Ratio DateTime modified Attributes/GUA BPMGS\n"
         "------------ ---------- ---------- ----- ----------------- -------------- -----\n"
         "001) FILE_ID.DIZ\n"
         " 11 UNIX             26         26 1.000 26-12-22 03:13:20 -rw-r--r-- ---   0  \n"
-        "002) docs/file_id.diz\n";
-    EXPECT_EQ(ticcmd::listedNamesArj(arj), (std::vector<std::string>{"FILE_ID.DIZ", "docs/file_id.diz"}));
+        "                                   DTA   26-12-22 07:49:01\n"
+        "002) docs/file_id.diz\n"
+        "  6 ATARI ST     70000      12345 0.176 26-12-22 03:13:20 -rw-r--r-- ---   0  \n"
+        "------------ ---------- ---------- -----\n";
+    EXPECT_EQ(listed(ticcmd::listedEntriesArj(arj)), (Listed{{"FILE_ID.DIZ", 26}, {"docs/file_id.diz", 70000}}));
     const char* arc =
         "Name          Length    Date     \n"
         "============  ========  =========\n"
@@ -231,7 +428,21 @@ TEST(TiccmdListings, NamesAsTheHostArchiversListThem) {
         "README.TXT           7  22 Dec 26\n"
         "        ====  ========\n"
         "Total      2        33\n";
-    EXPECT_EQ(ticcmd::listedNamesArc(arc), (std::vector<std::string>{"FILE_ID.DIZ", "README.TXT"}));
+    EXPECT_EQ(listed(ticcmd::listedEntriesArc(arc)), (Listed{{"FILE_ID.DIZ", 26}, {"README.TXT", 7}}));
+}
+
+// A member name of 60,000 characters in a listing: read in linear time, no
+// recursion (the regular expressions the listings were read with overflowed
+// the stack on such a line).
+TEST(TiccmdListings, AHugeMemberNameIsReadWithoutRecursion) {
+    const std::string name(60000, 'a');
+    const std::string lhasa =
+        "---------- ----------- ------- ------ ------------ --------------------\n"
+        "[generic]                   26 100.0% Dec 22 03:18 " + name + "\n"
+        "---------- ----------- ------- ------ ------------ --------------------\n";
+    EXPECT_EQ(listed(ticcmd::listedEntriesLhasa(lhasa)), (Listed{{name, 26}}));
+    const std::string arj = "001) " + name + "\n 11 UNIX             26         26 1.000\n";
+    EXPECT_EQ(listed(ticcmd::listedEntriesArj(arj)), (Listed{{name, 26}}));
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // step, on a real scratch directory that the drive map makes drive C:.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -86,9 +90,15 @@ protected:
         };
     }
 
+    // An error box that records what it was told.
+    ErrorBox telling() {
+        return [this](std::string_view text) { told_.emplace_back(text); };
+    }
+
     ScratchDir scratch_;
     std::string cwd_;
     std::vector<std::string> asked_;
+    std::vector<std::string> told_;
 
 private:
     std::vector<int> answers_;
@@ -96,8 +106,20 @@ private:
     std::optional<CurrentDir> here_;
 };
 
-std::string question(const std::string& field) {
-    return field + " " + ui::messageText(msgbase::msg::kCreateDirectory);
+// The directory question: the field and message 86, and, when the host
+// directory reads otherwise, message 89 with it on a line of its own.
+std::string question(const std::string& field, const std::string& host = "") {
+    std::string q = field + " " + ui::messageText(msgbase::msg::kCreateDirectory);
+    if (!host.empty()) {
+        // Without the message base, the kit's substitute text has no %s:
+        // the directory follows it.
+        std::string line = ui::wholeMessage(msgbase::msg::kHostDirectory);
+        const auto at = line.find("%s");
+        if (at != std::string::npos) line.replace(at, 2, host);
+        else line += " " + host;
+        q += "\n" + line;
+    }
+    return q;
 }
 
 TEST_F(DirectoryTest, CreationLoopMakesEachDirectoryFromPositionThree) {
@@ -105,18 +127,20 @@ TEST_F(DirectoryTest, CreationLoopMakesEachDirectoryFromPositionThree) {
         const char* field;
         int answer;
         std::vector<std::string> made;  // besides c and cwd
+        const char* host;               // below the scratch directory; "": not shown
+        std::size_t told;               // error boxes
     };
     const Case cases[] = {
-        {"C:\\BBS\\TIC\\", 0, {"c/BBS", "c/BBS/TIC"}},
-        {"C:\\BBS\\TIC\\", 1, {}},            // no: nothing made
-        {"C:\\BBS\\TIC\\", -1, {}},           // Esc: nothing made
-        {"C:\\BBS\\TIC", 0, {"c/BBS"}},       // no closing backslash: only C:\BBS
-        {"TIC\\", 0, {"cwd/TIC"}},            // relative, backslash at 3
-        {"IN\\", 0, {}},                      // backslash at 2: nothing
-        {"A\\B\\", 0, {}},                    // A\B only, which fails without A
-        {"", 0, {}},                          // empty: asked, nothing made
-        {"  C:\\X\\  ", 0, {"c/X"}},          // trimmed first
-        {"C:/BBS/NEW/", 0, {"c/BBS", "c/BBS/NEW"}},  // slashes divide as well
+        {"C:\\BBS\\TIC\\", 0, {"c/BBS", "c/BBS/TIC"}, "c/BBS/TIC", 0},
+        {"C:\\BBS\\TIC\\", 1, {}, "c/BBS/TIC", 0},            // no: nothing made
+        {"C:\\BBS\\TIC\\", -1, {}, "c/BBS/TIC", 0},           // Esc: nothing made
+        {"C:\\BBS\\TIC", 0, {"c/BBS"}, "c/BBS/TIC", 0},       // no closing backslash: only C:\BBS
+        {"TIC\\", 0, {"cwd/TIC"}, "", 0},            // relative, backslash at 3
+        {"IN\\", 0, {}, "", 0},                      // backslash at 2: nothing
+        {"A\\B\\", 0, {}, "", 1},                    // A\B only, which fails without A
+        {"", 0, {}, "", 0},                          // empty: asked, nothing made
+        {"  C:\\X\\  ", 0, {"c/X"}, "c/X", 0},          // trimmed first
+        {"C:/BBS/NEW/", 0, {"c/BBS", "c/BBS/NEW"}, "c/BBS/NEW", 0},  // slashes divide as well
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -125,10 +149,11 @@ TEST_F(DirectoryTest, CreationLoopMakesEachDirectoryFromPositionThree) {
             for (const auto& e : fs::directory_iterator(scratch_ / dir)) fs::remove_all(e.path());
         dos::forgetDirectoryCache();
         asked_.clear();
+        told_.clear();
 
         char field[config::kPathSize] = {};
         config::setField(field, c.field);
-        checkDirectory(field, answering({c.answer}));
+        checkDirectory(field, answering({c.answer}), telling());
 
         std::string trimmed = c.field;
         trimmed.erase(0, trimmed.find_first_not_of(' '));
@@ -136,7 +161,8 @@ TEST_F(DirectoryTest, CreationLoopMakesEachDirectoryFromPositionThree) {
         if (trimmed.find_first_not_of(' ') == std::string::npos) trimmed.clear();
         EXPECT_STREQ(field, trimmed.c_str());  // the field in memory is trimmed
         ASSERT_EQ(asked_.size(), 1u);
-        EXPECT_EQ(asked_[0], question(trimmed));
+        EXPECT_EQ(asked_[0], question(trimmed, *c.host ? (scratch_ / c.host).string() : ""));
+        EXPECT_EQ(told_.size(), c.told);
 
         std::vector<std::string> expected = {"c", "cwd"};
         expected.insert(expected.end(), c.made.begin(), c.made.end());
@@ -156,7 +182,7 @@ TEST_F(DirectoryTest, ExistingNamesRaiseNoQuestion) {
                              "IN\\"}) {
         char field[config::kPathSize] = {};
         config::setField(field, name);
-        checkDirectory(field, answering({0}));
+        checkDirectory(field, answering({0}), telling());
         EXPECT_TRUE(asked_.empty()) << name;
     }
 }
@@ -165,7 +191,7 @@ TEST_F(DirectoryTest, AnExistingParentOnlyMakesTheFirstCreationFail) {
     fs::create_directories(scratch_ / "c" / "BBS");
     char field[config::kPathSize] = {};
     config::setField(field, "C:\\BBS\\TIC\\");
-    checkDirectory(field, answering({0}));
+    checkDirectory(field, answering({0}), telling());
     EXPECT_EQ(asked_.size(), 1u);
     EXPECT_TRUE(fs::is_directory(scratch_ / "c" / "BBS" / "TIC"));
 }
@@ -177,9 +203,10 @@ TEST_F(DirectoryTest, AFullFieldWithoutNulIsHandledWhole) {
     field[1] = ':';
     field[2] = '\\';
     field[10] = '\\';
-    checkDirectory(field, answering({0}));
+    checkDirectory(field, answering({0}), telling());
     ASSERT_EQ(asked_.size(), 1u);
-    EXPECT_EQ(asked_[0], question(std::string(config::fieldText(field))));
+    const std::string text(config::fieldText(field));
+    EXPECT_EQ(asked_[0], question(text, (scratch_ / "c" / "DDDDDDD" / text.substr(11)).string()));
     EXPECT_EQ(config::fieldText(field).size(), config::kPathSize);
     EXPECT_TRUE(fs::is_directory(scratch_ / "c" / "DDDDDDD"));
 }
@@ -194,15 +221,20 @@ protected:
         config::setField(rec_.destinationDirectory, "C:\\FILES\\");
         config::setField(rec_.tempDirectory, "C:\\TEMP\\");
     }
+    // The host directory of a directory of drive C:.
+    std::string host(const char* below) const { return (scratch_ / "c" / below).string(); }
     std::string recordBytes() const {
         return std::string(reinterpret_cast<const char*>(&rec_), sizeof rec_);
     }
     config::Record rec_{};
 };
 
-TEST_F(SavingStepTest, EscWritesNothingAndAsksNothingMore) {
+// Esc at the save question used to end the program with every edit lost
+// (a stray second Esc after the one that left the menu): it goes back to the
+// main menu, writing nothing and asking nothing more.
+TEST_F(SavingStepTest, EscWritesNothingAsksNothingMoreAndGoesBackToTheMenu) {
     scratch_.write("cwd/KORVELD.CFG", "old");
-    savingStep(rec_, answering({-1, 0, 0, 0, 0}));
+    EXPECT_EQ(savingStep(rec_, answering({-1, 0, 0, 0, 0}), telling()), SavingResult::BackToMenu);
     EXPECT_EQ(asked_, std::vector<std::string>{ui::messageText(msgbase::msg::kSaveQuestion)});
     EXPECT_EQ(scratch_.read("cwd/KORVELD.CFG"), "old");
     EXPECT_EQ(directories(), (std::vector<std::string>{"c", "cwd"}));
@@ -211,19 +243,20 @@ TEST_F(SavingStepTest, EscWritesNothingAndAsksNothingMore) {
 TEST_F(SavingStepTest, NoKeepsTheFileAndStillOffersEachMissingDirectoryInOrder) {
     fs::create_directories(scratch_ / "c" / "FILES");
     scratch_.write("cwd/KORVELD.CFG", "old");
-    savingStep(rec_, answering({1, 1, 1, 1}));
+    EXPECT_EQ(savingStep(rec_, answering({1, 1, 1, 1}), telling()), SavingResult::Done);
     EXPECT_EQ(asked_, (std::vector<std::string>{ui::messageText(msgbase::msg::kSaveQuestion),
-                                                question("C:\\BBS\\TIC\\"),
-                                                question("C:\\BBS\\IN\\"),
-                                                question("C:\\TEMP\\")}));
+                                                question("C:\\BBS\\TIC\\", host("BBS/TIC")),
+                                                question("C:\\BBS\\IN\\", host("BBS/IN")),
+                                                question("C:\\TEMP\\", host("TEMP"))}));
     EXPECT_EQ(scratch_.read("cwd/KORVELD.CFG"), "old");
 }
 
 TEST_F(SavingStepTest, YesWritesTheRecordThenCreatesWhatIsAnswered) {
     const std::string before = recordBytes();
-    savingStep(rec_, answering({0, 0, 1, 0, 0}));
+    EXPECT_EQ(savingStep(rec_, answering({0, 0, 1, 0, 0}), telling()), SavingResult::Done);
     EXPECT_EQ(scratch_.read("cwd/KORVELD.CFG"), before);
     EXPECT_EQ(asked_.size(), 5u);
+    EXPECT_TRUE(told_.empty());
     EXPECT_EQ(directories(), (std::vector<std::string>{"c", "c/BBS", "c/BBS/TIC", "c/FILES",
                                                        "c/TEMP", "cwd"}));
 }
@@ -231,9 +264,74 @@ TEST_F(SavingStepTest, YesWritesTheRecordThenCreatesWhatIsAnswered) {
 TEST_F(SavingStepTest, TrimmingAfterTheWriteIsNeverSaved) {
     config::setField(rec_.ticDirectory, "  C:\\BBS\\TIC\\");
     const std::string before = recordBytes();
-    savingStep(rec_, answering({0, 1, 1, 1, 1}));
+    savingStep(rec_, answering({0, 1, 1, 1, 1}), telling());
     EXPECT_EQ(scratch_.read("cwd/KORVELD.CFG"), before);
     EXPECT_STREQ(rec_.ticDirectory, "C:\\BBS\\TIC\\");
+}
+
+// ulimit -f during the save: the old code cut KORVELD.CFG at the limit and
+// said nothing. The old file stays whole, the box says what failed and why,
+// and the directories are still offered, as after any answer yes.
+TEST_F(SavingStepTest, AFailedSaveIsToldAndTheStepGoesOn) {
+    const std::string old(833, 'o');
+    scratch_.write("cwd/KORVELD.CFG", old);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = 512;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const SavingResult result = savingStep(rec_, answering({0, 1, 1, 1, 1}), telling());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(result, SavingResult::Done);
+    EXPECT_EQ(scratch_.read("cwd/KORVELD.CFG"), old);
+    EXPECT_FALSE(scratch_.exists("cwd/KORVELD.NEW"));
+    ASSERT_EQ(told_.size(), 1u);
+    EXPECT_EQ(told_[0], ui::wholeMessage(msgbase::msg::kNotSaved) + "\nWriting " + cwd_ + "/KORVELD.NEW: " +
+                            std::strerror(EFBIG));
+    EXPECT_EQ(asked_.size(), 5u);  // the save question, then the four directories
+}
+
+// A directory that cannot be created used to be skipped without a word. The
+// box names the directory that failed first (the DOS path, its host
+// directory, outside bytes escaped) and the host's reason; the deeper ones
+// are still attempted.
+TEST_F(SavingStepTest, ADirectoryThatCannotBeCreatedIsTold) {
+    scratch_.write("c/F\x1B]0;X\x07", "a plain file in the way");
+    config::setField(rec_.ticDirectory, "C:\\F\x1B]0;X\x07\\SUB\\");
+    for (const char* dir : {"BBS/IN", "FILES", "TEMP"}) fs::create_directories(scratch_ / "c" / dir);
+    EXPECT_EQ(savingStep(rec_, answering({1, 0}), telling()), SavingResult::Done);
+    ASSERT_EQ(asked_.size(), 2u);
+    ASSERT_EQ(told_.size(), 1u);
+    EXPECT_EQ(told_[0], ui::wholeMessage(msgbase::msg::kNotCreated) + "\nC:\\F\\x1B]0;X\\x07 (" +
+                            host("F\\x1B]0;X\\x07") + "): " + std::strerror(EEXIST));
+    EXPECT_EQ(told_[0].find('\x1B'), std::string::npos);
+}
+
+TEST(SaveFailureText, SaysWhatFailedOnWhichFileAndWhyWithOutsideBytesEscaped) {
+    const std::string notSaved = ui::wholeMessage(msgbase::msg::kNotSaved);
+    struct Case {
+        config::SaveFailure failure;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{config::SaveStep::OldFile, EACCES, "/srv/bbs/KORVELD.CFG"},
+         notSaved + "\nOpening for writing /srv/bbs/KORVELD.CFG: " + std::strerror(EACCES)},
+        {{config::SaveStep::Create, EROFS, "/srv/bbs/KORVELD.NEW"},
+         notSaved + "\nCreating /srv/bbs/KORVELD.NEW: " + std::strerror(EROFS)},
+        {{config::SaveStep::Write, ENOSPC, "/srv/\x1B[2J/KORVELD.NEW"},
+         notSaved + "\nWriting /srv/\\x1B[2J/KORVELD.NEW: " + std::strerror(ENOSPC)},
+        {{config::SaveStep::Commit, EIO, "/srv/bbs/KORVELD.NEW"},
+         notSaved + "\nCommitting to disk /srv/bbs/KORVELD.NEW: " + std::strerror(EIO)},
+        {{config::SaveStep::Rename, EISDIR, "/srv/bbs/KORVELD.CFG"},
+         notSaved + "\nReplacing /srv/bbs/KORVELD.CFG: " + std::strerror(EISDIR)},
+        {{config::SaveStep::CommitDirectory, EIO, "/srv/bbs"},
+         ui::wholeMessage(msgbase::msg::kSavedNotCommitted) + "\nCommitting to disk the directory /srv/bbs: " +
+             std::strerror(EIO)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(saveFailureText(c.failure), c.text) << c.failure.path;
 }
 
 }  // namespace

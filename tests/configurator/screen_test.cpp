@@ -285,3 +285,69 @@ TEST_F(EditorTest, DirectoryFieldsFromTheFileAreNormalisedWhenLeft) {
 
 }  // namespace
 }  // namespace configurator::test
+
+namespace configurator::test {
+namespace {
+
+// The names of the three forms are spelled alike wherever they stand: the
+// menu item (after its letter and two blanks), the form's title and its
+// help page's title. The menu read "Paths and files", the form "Paths and
+// Files".
+TEST_F(EditorTest, EachFormIsNamedAlikeInTheMenuTheTitleAndTheHelp) {
+    const struct {
+        std::uint16_t item, title, help;
+    } forms[] = {{msg::kMenuPaths, msg::kPathsTitle, msg::kPathsForm},
+                 {msg::kMenuPaths + 1, msg::kOptionsTitle, msg::kOptionsForm},
+                 {msg::kMenuPaths + 2, msg::kCommandsTitle, msg::kCommandsForm}};
+    for (const auto& form : forms) {
+        const std::string item = text(form.item);
+        msgbase::HelpPage page;
+        ASSERT_TRUE(texts_.helpPage(form.help, page)) << form.help;
+        EXPECT_EQ(item.substr(3), text(form.title)) << item;
+        EXPECT_EQ(page.title, text(form.title)) << form.help;
+    }
+}
+
+// Help pages are broken into lines by what the help window shows, not by
+// their source with its cross-reference markup: no line is wider than the
+// window's body (60 columns), and a line of running text ends early only
+// where the next word would not fit. Lines that start with a blank, a dash
+// or a number, and examples, stand as they are.
+TEST_F(EditorTest, HelpPagesAreBrokenEvenlyByWhatIsShown) {
+    constexpr std::size_t kWidth = 60;
+    const auto standsAlone = [](const std::string& line) {
+        return line.empty() || line[0] == ' ' || line[0] == '-' || (line[0] >= '0' && line[0] <= '9') ||
+               line.starts_with("Example:") || line.starts_with("Default:") || line.starts_with("See ");
+    };
+    for (const std::uint16_t base : std::initializer_list<std::uint16_t>{0x2000, 0x3000, 0x4000}) {
+        for (std::uint16_t number = base; number <= base + 0x55; ++number) {
+            msgbase::HelpPage page;
+            if (!texts_.helpPage(number, page)) continue;
+            std::vector<std::string> lines;
+            std::vector<std::size_t> starts;
+            for (std::size_t at = 0; at <= page.body.size();) {
+                const std::size_t end = std::min(page.body.find('\n', at), page.body.size());
+                lines.push_back(page.body.substr(at, end - at));
+                starts.push_back(at);
+                at = end + 1;
+            }
+            // What cannot be broken at the start of a line: its first word,
+            // or the whole of a cross-reference that begins there.
+            const auto firstUnit = [&](std::size_t i) {
+                for (const msgbase::CrossReference& ref : page.references)
+                    if (ref.position == starts[i]) return page.body.substr(ref.position, ref.length);
+                return lines[i].substr(0, lines[i].find(' '));
+            };
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                EXPECT_LE(lines[i].size(), kWidth) << std::hex << number << ": " << lines[i];
+                if (i + 1 == lines.size() || standsAlone(lines[i]) || standsAlone(lines[i + 1])) continue;
+                const std::string next = firstUnit(i + 1);
+                EXPECT_GT(lines[i].size() + 1 + next.size(), kWidth)
+                    << std::hex << number << ": \"" << lines[i] << "\" has room for \"" << next << "\"";
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace configurator::test

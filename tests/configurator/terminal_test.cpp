@@ -1,136 +1,12 @@
 // ticconf in a real terminal: run in tmux, keys sent, the pane captured, and
 // KORVELD.CFG checked byte by byte afterwards. Each test has its own scratch
 // directory as the current directory, with drive C: mapped into it.
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "config/config.h"
-#include "msgbase/message_base.h"
-#include "msgbase/message_numbers.h"
-#include "support/scratch_dir.h"
-#include "support/tmux_pane.h"
+#include "terminal_fixture.h"
 
 namespace configurator::test {
 namespace {
-
-namespace fs = std::filesystem;
-namespace msg = msgbase::msg;
-using korveld::test::CommandResult;
-using korveld::test::runCommand;
-using korveld::test::TmuxPane;
-using korveld::test::tmuxAvailable;
-
-// The columns of a captured row: one glyph (UTF-8) per screen column.
-std::vector<std::string> columnsOf(const std::string& row) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < row.size();) {
-        const auto lead = static_cast<unsigned char>(row[i]);
-        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        out.push_back(row.substr(i, n));
-        i += n;
-    }
-    return out;
-}
-
-// The text at a row and column of a captured screen.
-std::string textAt(const std::vector<std::string>& screen, int row, int column, int count) {
-    if (row >= static_cast<int>(screen.size())) return {};
-    const std::vector<std::string> cols = columnsOf(screen[row]);
-    std::string out;
-    for (int c = column; c < column + count; ++c)
-        out += c < static_cast<int>(cols.size()) ? cols[c] : " ";
-    return out;
-}
-
-std::string recordBytes(const config::Record& rec) {
-    return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);
-}
-
-config::Record defaults() {
-    config::Record rec{};
-    config::setDefaults(rec);
-    return rec;
-}
-
-class TerminalTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-        fs::create_directories(scratch_ / "c");
-        fs::create_directories(scratch_ / "cwd");
-        ASSERT_EQ(base_.openFile(KORVELD_MESSAGE_BASE), 0) << KORVELD_MESSAGE_BASE;
-        heading_ = base_.text(msg::kMenuHeading);
-        tail_ = base_.text(msg::kCreateDirectory);
-        const std::string q = base_.text(msg::kSaveQuestion);
-        saveQuestion_ = q.substr(0, 24);  // a piece the box does not wrap
-        yes_ = std::string(base_.text(msg::kYesWord)).substr(0, 3);
-        no_ = std::string(base_.text(msg::kNoWord)).substr(0, 3);
-        no_.resize(3, ' ');
-    }
-
-    // Starts ticconf in a new tmux pane and waits for its main menu.
-    std::unique_ptr<TmuxPane> start() {
-        const std::string script = (scratch_ / "run.sh").string();
-        std::ofstream(script) << "cd '" << (scratch_ / "cwd").string() << "' || exit 1\n"
-                              << "export KORVELD_DRIVES='C=" << (scratch_ / "c").string() << "'\n"
-                              << "'" << KORVELD_TICCONF << "'\n"
-                              << "echo \"[ticconf exit $?]\"\n"
-                              << "exec sleep 3600\n";
-        auto session = std::make_unique<TmuxPane>(TmuxPane::script(script));
-        EXPECT_TRUE(session->started());
-        EXPECT_TRUE(session->waitFor(heading_)) << session->lastScreen();
-        return session;
-    }
-
-    // Waits for the program to end with exit code 0.
-    void expectExit(TmuxPane& s) {
-        EXPECT_TRUE(s.waitFor("[ticconf exit 0]")) << s.lastScreen();
-    }
-
-    // From a form: back to the main menu, and Esc there to the save question.
-    void leaveToSaveQuestion(TmuxPane& s) {
-        s.keys("Escape");
-        ASSERT_TRUE(s.waitFor(heading_)) << s.lastScreen();
-        s.keys("Escape");
-        ASSERT_TRUE(s.waitFor(saveQuestion_)) << s.lastScreen();
-    }
-
-    // Yes at the save question, no to each of the four directory questions
-    // (the first of them shows `firstQuestion`), and the program ends.
-    void saveDecliningDirectories(TmuxPane& s, const std::string& firstQuestion) {
-        s.keys("y");
-        ASSERT_TRUE(s.waitFor(firstQuestion)) << s.lastScreen();
-        s.keys("n n n n");
-        expectExit(s);
-    }
-
-    // The directory question of a path, as far as the box shows it on the
-    // path's line.
-    std::string directoryQuestion(const std::string& path) const {
-        return path + " " + tail_.substr(0, tail_.find(' '));
-    }
-
-    std::string config() const { return scratch_.read("cwd/KORVELD.CFG"); }
-    void writeConfig(const std::string& bytes) const { scratch_.write("cwd/KORVELD.CFG", bytes); }
-
-    std::string firstLineOfHelp(std::uint16_t page) {
-        msgbase::HelpPage p;
-        EXPECT_TRUE(base_.helpPage(page, p)) << page;
-        const std::string line = p.body.substr(0, p.body.find('\n'));
-        return line.substr(0, 30);
-    }
-
-    korveld::test::ScratchDir scratch_;
-    msgbase::MessageBase base_;
-    std::string heading_, tail_, saveQuestion_, yes_, no_;
-};
 
 TEST_F(TerminalTest, NoConfigurationGivesTheDefaultsAndSavingWritesExactlyThem) {
     auto s = start();
@@ -227,7 +103,10 @@ TEST_F(TerminalTest, OptionsFormSetsTheWordsAndRewritesEveryFlag) {
     EXPECT_EQ(config(), recordBytes(want));
 }
 
-TEST_F(TerminalTest, EscAtTheSaveQuestionWritesNothingAndAsksNothingMore) {
+// A stray second Esc used to end the program with every edit lost: Esc at
+// the save question goes back to the main menu, writing nothing and asking
+// nothing; the program ends only through an answer.
+TEST_F(TerminalTest, EscAtTheSaveQuestionGoesBackToTheMenuWritingNothing) {
     config::Record before = defaults();
     config::setField(before.ticDirectory, "C:\\NOWHERE\\");
     const std::string file = recordBytes(before).substr(0, 700);  // a short file stays short
@@ -237,7 +116,18 @@ TEST_F(TerminalTest, EscAtTheSaveQuestionWritesNothingAndAsksNothingMore) {
     s->keys("Escape");
     ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
     s->keys("Escape");
-    expectExit(*s);  // no directory question was waiting for an answer
+    ASSERT_TRUE(s->waitForGone(saveQuestion_)) << s->lastScreen();
+    EXPECT_TRUE(s->waitFor(heading_)) << s->lastScreen();
+    EXPECT_EQ(config(), file);
+    EXPECT_FALSE(fs::exists(scratch_ / "c" / "NOWHERE"));
+
+    // No leaves without saving; the directories are still offered.
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+    s->keys("n");
+    ASSERT_TRUE(s->waitFor(directoryQuestion("C:\\NOWHERE\\"))) << s->lastScreen();
+    s->keys("n n n n");
+    expectExit(*s);
     EXPECT_EQ(config(), file);
     EXPECT_FALSE(fs::exists(scratch_ / "c" / "NOWHERE"));
 }
@@ -306,9 +196,45 @@ TEST_F(TerminalTest, F1ShowsTheHelpPageOfTheItemOrFieldUnderTheCursor) {
     s->keys("Escape");
     ASSERT_TRUE(s->waitForGone(fieldHelp)) << s->lastScreen();
     ASSERT_NO_FATAL_FAILURE(leaveToSaveQuestion(*s));
-    s->keys("Escape");
+    s->keys("n");
+    ASSERT_TRUE(s->waitFor(tail_.substr(0, 15))) << s->lastScreen();
+    s->keys("n n n n");
     expectExit(*s);
     EXPECT_FALSE(scratch_.exists("cwd/KORVELD.CFG"));
+}
+
+// The editing mode shows on the form's bottom border, and a field left
+// after long typing shows its start again; on a terminal wider than 80
+// columns the form's divider runs the whole width, joined at both ends.
+TEST_F(TerminalTest, FormShowsTheModeAndFieldsTheirStartAcrossAWideTerminal) {
+    const std::string script = (scratch_ / "run.sh").string();
+    std::ofstream(script) << "cd '" << (scratch_ / "cwd").string() << "' || exit 1\n"
+                          << "export KORVELD_DRIVES='C=" << (scratch_ / "c").string() << "'\n"
+                          << "'" << KORVELD_TICCONF << "'\n"
+                          << "exec sleep 3600\n";
+    TmuxPane s(TmuxPane::script(script), 132, 43);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.waitFor(heading_)) << s.lastScreen();
+    s.keys("Enter");
+    ASSERT_TRUE(s.waitFor(base_.text(msg::kPathsTitle))) << s.lastScreen();
+    const std::string overtype = " " + std::string(base_.text(msg::kKitOverwrite)) + " ";
+    const std::string insert = " " + std::string(base_.text(msg::kKitInsert)) + " ";
+    ASSERT_TRUE(s.waitFor(overtype + "\u255D")) << s.lastScreen();  // before the corner
+    auto screen = s.screen();
+    EXPECT_EQ(korveld::test::textAt(screen, 3, 0, 1), "\u255F") << screen[3];
+    EXPECT_EQ(korveld::test::textAt(screen, 3, 130, 2), "\u2500\u2562") << screen[3];
+    s.keys("IC");
+    ASSERT_TRUE(s.waitFor(insert)) << s.lastScreen();
+    // 100 characters in a field that shows 95 (columns 36 to 130).
+    const std::string typed = "C:\\" + std::string(96, 'A');
+    s.type(typed);
+    ASSERT_TRUE(s.waitFor(std::string(90, 'A'))) << s.lastScreen();
+    s.keys("Tab");
+    ASSERT_TRUE(s.waitFor("C:\\" + std::string(91, 'A'))) << s.lastScreen();
+    screen = s.screen();
+    EXPECT_EQ(korveld::test::textAt(screen, 5, 36, 4), "C:\\A") << screen[5];
+    s.keys("Escape");
+    ASSERT_TRUE(s.waitFor(heading_)) << s.lastScreen();
 }
 
 // Without its message base the editor would have no words to tell yes from
@@ -326,10 +252,18 @@ TEST_F(TerminalTest, WithoutTheMessageBaseItSaysSoAndChangesNothing) {
                           << "'\n"
                           << "echo \"[ticconf exit $?]\"\n"
                           << "exec sleep 3600\n";
-    TmuxPane s(TmuxPane::script(script));
+    // Wide, so that no place is broken over two rows.
+    TmuxPane s(TmuxPane::script(script), 250, 25);
     ASSERT_TRUE(s.started());
     EXPECT_TRUE(s.waitFor("[ticconf exit 1]")) << s.lastScreen();
     EXPECT_TRUE(s.waitFor("KORVELD.HLP")) << s.lastScreen();
+    // Each place it looked, by name.
+    const std::string said = s.capture();
+    for (const std::string& place : {(scratch_ / "bin").string() + " (the program's directory)",
+                                     (scratch_ / "cwd").string() + " (the current directory)",
+                                     std::string("each directory of PATH (/usr/bin:/bin)"),
+                                     std::string(KORVELD_DATA_DIR) + " (the installed data directory)"})
+        EXPECT_NE(said.find(place), std::string::npos) << place << "\n" << said;
     EXPECT_EQ(config(), "kept");
 }
 

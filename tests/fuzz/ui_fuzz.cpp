@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!in.done() && ++ops < 200) {
         const std::uint8_t op = in.byte();
         ui::WindowHandle& h = handles[op >> 5];
-        switch (op % 20) {
+        switch (op % 22) {
             case 0: {
                 const int top = in.number(), left = in.number();
                 h = ui::openWindow(top, left, top + in.number(), left + in.number(),
@@ -106,14 +106,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ui::fillBox(top, left, bottom, right, in.byte(), in.byte());
                 break;
             }
-            case 16: shown->resize(1 + in.byte() % 60, 1 + in.byte() % 100); break;
+            case 16: shown->resize(1 + in.byte() % 60, 1 + in.byte() % 140); break;
             case 17: ui::suspendKit(); ui::resumeKit(); break;
             case 18: ui::closeAllWindows(); break;
             case 19: ui::refreshScreen(); break;
+            case 20: {
+                const int top = in.number(), left = in.number();
+                ui::placeWindow(h, top, left, top + in.number(), left + in.number());
+                break;
+            }
+            case 21: {
+                const int row = in.number(), column = in.number();
+                ui::markSelection(row, column, in.number());
+                break;
+            }
         }
     }
     ui::closeAllWindows();
-    if (!(ui::kitScreen() == startScreen(rows))) std::abort();
+    // The model follows the display's size (80 x 24 at least); with every
+    // window closed it is the start screen, cut or laid on blanks.
+    const ui::Screen& now = ui::kitScreen();
+    if (now.rows() < ui::kLeastRows || now.columns() < ui::kLeastColumns) std::abort();
+    const ui::Screen start = startScreen(rows);
+    for (int r = 0; r < now.rows(); ++r)
+        for (int c = 0; c < now.columns(); ++c)
+            if (!(now.at(r, c) == (start.inside(r, c) ? start.at(r, c) : ui::Cell{' ', 0x07}))) std::abort();
     ui::kitEnd();
     return 0;
 }

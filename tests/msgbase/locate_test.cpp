@@ -158,23 +158,55 @@ TEST(Locate, UnboundProgramUsesItsResourceFile) {
     EXPECT_EQ(output, "open 0 " + (dir / "Probe.trf").string() + "\nfrom the resource file\n");
 }
 
-// The real processor, when the build has it: its bound base holds the
-// program texts, with no KORVELD.HLP beside it.
-TEST(Locate, BuiltProcessorCarriesItsBase) {
-    const std::string ticproc = TICPROC_PATH;
-    if (ticproc.empty() || !std::filesystem::exists(ticproc)) GTEST_SKIP() << "ticproc is not built";
-    std::vector<msgbase::Resource> resources;
-    std::ifstream in(ticproc, std::ios::binary);
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    ASSERT_EQ(msgbase::readResources(bytes.str(), resources), 0);
-    msgbase::Resource message;
-    ASSERT_TRUE(msgbase::findResource(resources, "message", 13, message));
-    MessageBase base;
-    ASSERT_EQ(base.openBound(ticproc), 0);
+    return bytes.str();
+}
+
+// A program with a base compiled in (the probe built with KORVELD.HLP as
+// constant data) takes that base before one bound to it with msgbind, and
+// keeps it when strip has cut off what msgbind appended.
+TEST(Locate, BuiltInBaseComesFirstAndSurvivesStrip) {
+    ScratchDir dir;
+    const auto program = dir / "probe";
+    std::filesystem::copy_file(BUILTIN_PROBE_PATH, program);
+    dir.write("base.hlp", buildImage({{0x9FFF, "bound with msgbind"}}));
+    std::string output;
+    ASSERT_EQ(runProgram(std::string(MSGBIND_PATH) + " " + program.string() + " " + (dir / "base.hlp").string() + " 2>&1", output), 0)
+        << output;
+    dir.write("empty/readme", "x");
+    const std::string run = "cd " + (dir / "empty").string() + " && PATH=/nonexistent " + program.string() + " KORVELD.HLP 0x9FFF 0xF000";
     MessageBase file;
     ASSERT_EQ(file.openFile(KORVELD_MESSAGE_BASE), 0);
-    for (const auto& t : korveld::test::sourceTexts()) EXPECT_EQ(base.wholeText(t.number), file.wholeText(t.number));
+    const std::string notice = file.text(0x9FFF);  // text() reuses one buffer
+    const std::string errorTitle = file.text(0xF000);
+    const std::string expected = "open 0 " + program.string() + " (built in)\n" + notice + "\n" + errorTitle + "\n";
+    ASSERT_EQ(runProgram(run, output), 0);
+    EXPECT_EQ(output, expected);
+
+    std::vector<msgbase::Resource> resources;
+    ASSERT_EQ(msgbase::readResources(fileBytes(program.string()), resources), 0);
+    ASSERT_EQ(runProgram("strip " + program.string() + " 2>&1", output), 0) << output;
+    EXPECT_NE(msgbase::readResources(fileBytes(program.string()), resources), 0) << "strip left the bound area";
+    ASSERT_EQ(runProgram(run, output), 0);
+    EXPECT_EQ(output, expected);
+}
+
+// The real processor, when the build has it, carries KORVELD.HLP byte for
+// byte as constant data: a stripped copy still holds it.
+TEST(Locate, BuiltProcessorCarriesItsBaseThroughStrip) {
+    const std::string ticproc = TICPROC_PATH;
+    if (ticproc.empty() || !std::filesystem::exists(ticproc)) GTEST_SKIP() << "ticproc is not built";
+    ScratchDir dir;
+    const auto copy = dir / "ticproc";
+    std::filesystem::copy_file(ticproc, copy);
+    std::string output;
+    ASSERT_EQ(runProgram("strip " + copy.string() + " 2>&1", output), 0) << output;
+    const std::string base = fileBytes(KORVELD_MESSAGE_BASE);
+    ASSERT_FALSE(base.empty());
+    EXPECT_NE(fileBytes(copy.string()).find(base), std::string::npos);
 }
 
 }  // namespace

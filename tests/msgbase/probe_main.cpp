@@ -1,5 +1,5 @@
-// Opens the message base the way the programs do (the bound base first, then
-// the named file) and prints its origin and the texts whose numbers follow.
+// Opens the message base the way the programs do (a built-in or a bound base
+// first, then the named file) and prints its origin and the texts whose numbers follow.
 //   msgbase_probe NAME NUMBER...   (NAME "-" for none)
 
 #include <cstdio>

@@ -58,7 +58,7 @@ struct Range {
 
 TEST(Texts, EveryNumberOfTheProgramsAndTheKitIsThere) {
     const Range ranges[] = {
-        {35, 38}, {48, 48}, {80, 86}, {0x1FFF, 0x2005}, {0x2031, 0x2035}, {0x2051, 0x2055},
+        {35, 38}, {48, 48}, {80, 90}, {0x1FFF, 0x2005}, {0x2031, 0x2035}, {0x2051, 0x2055},
         {0x2FFF, 0x3004}, {0x3031, 0x3034}, {0x3051, 0x3054}, {0x3FFF, 0x4004}, {0x4031, 0x4034},
         {0x4051, 0x4054}, {0x9FFF, 0x9FFF}, {0xF000, 0xF018}, {0xF100, 0xF124}, {0xF1FF, 0xF204},
         {0xF300, 0xF31B}, {0xF400, 0xF414}, {0xF500, 0xF502}, {0xF600, 0xF608},
@@ -97,6 +97,9 @@ TEST(Texts, EachTextFitsWhereItIsShown) {
     };
     const Fit fits[] = {
         {msg::kCreateDirectory, 126, "after a path in the 256-byte work path"},
+        {msg::kNotSaved, 70, "a line of the error box"},
+        {msg::kSavedNotCommitted, 70, "a line of the error box"},
+        {msg::kNotCreated, 70, "a line of the error box"},
         {msg::kMenuPaths, 48, "a menu bar, 14 columns in"},
         {msg::kMenuOptions, 48, "a menu bar, 14 columns in"},
         {msg::kMenuCommands, 48, "a menu bar, 14 columns in"},

@@ -1,5 +1,6 @@
-// The description collector's wrapping, on the examples of the design and
-// the limits of the 2450-byte buffer.
+// The description collector's wrapping at 45 columns (words cut, blanks
+// taken, CR LF pairs removed, a long DESC line wrapped once) and the limits
+// of the 2450-byte buffer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -49,7 +50,7 @@ TEST(DescriptionCollector, WrapsAt45ColumnsBreakingAtBlanks) {
         {"leading blanks of each wrapped line go",
          {std::string(45, 'c') + "      d"},
          std::string(45, 'c') + "\r\nd\r\n"},
-        {"the design's sample",
+        {"a 73-character DESC line wraps once, at the last blank that fits",
          {"Weekly nodelist difference file for the whole zone, with the usual fixes."},
          "Weekly nodelist difference file for the whole\r\nzone, with the usual fixes.\r\n"},
         {"bytes from 0x80 up are kept", {"\xDB\xB1 art \xB0"}, "\xDB\xB1 art \xB0\r\n"},

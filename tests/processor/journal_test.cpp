@@ -13,12 +13,32 @@
 namespace korveld::test {
 namespace {
 
+// A journaled file; the versions of its inbound and TIC files unknown
+// unless given.
+processor::JournalFile journaled(processor::FileIdentity copy, bool deleteInbound, bool deleteTic,
+                                 std::string destination, std::string inbound, std::string tic, std::string entry,
+                                 processor::FileVersion inboundVersion = {}, processor::FileVersion ticVersion = {}) {
+    processor::JournalFile file;
+    file.identity = copy;
+    file.deleteInbound = deleteInbound;
+    file.deleteTic = deleteTic;
+    file.destination = std::move(destination);
+    file.inbound = std::move(inbound);
+    file.ticPath = std::move(tic);
+    file.entry = std::move(entry);
+    file.inboundVersion = inboundVersion;
+    file.ticVersion = ticVersion;
+    return file;
+}
+
 processor::Journal sampleJournal() {
     processor::Journal journal;
     journal.offset = 1234;
-    journal.files.push_back({{7, 99}, true, false, "C:\\FILES\\A.ZIP", "C:\\INBOUND\\A.ZIP", "C:\\TIC\\A.TIC",
-                             "A.ZIP  ...\r\n"});
-    journal.files.push_back({{7, 100}, false, true, "C:\\FILES\\B:\n9.ZIP", "x", "y", std::string("\0\n5:", 4)});
+    journal.files.push_back(journaled({7, 99}, true, false, "C:\\FILES\\A.ZIP", "C:\\INBOUND\\A.ZIP",
+                                      "C:\\TIC\\A.TIC", "A.ZIP  ...\r\n", {{7, 50}, 40000, 1700000000, 123456789},
+                                      {{7, 51}, 0, -5, 0}));
+    journal.files.push_back(
+        journaled({7, 100}, false, true, "C:\\FILES\\B:\n9.ZIP", "x", "y", std::string("\0\n5:", 4)));
     return journal;
 }
 
@@ -33,9 +53,41 @@ TEST(PlacementJournal, RoundTripAndEveryCutRefused) {
     EXPECT_EQ(parsed.files[0].identity, (processor::FileIdentity{7, 99}));
     EXPECT_TRUE(parsed.files[0].deleteInbound);
     EXPECT_FALSE(parsed.files[0].deleteTic);
+    EXPECT_EQ(parsed.files[0].inboundVersion, (processor::FileVersion{{7, 50}, 40000, 1700000000, 123456789}));
+    EXPECT_EQ(parsed.files[0].ticVersion, (processor::FileVersion{{7, 51}, 0, -5, 0}));
+    EXPECT_FALSE(parsed.files[1].inboundVersion.known());
     for (std::size_t cut = 0; cut < text.size(); ++cut)
         ASSERT_FALSE(processor::parseJournal(text.substr(0, cut), parsed)) << "cut at " << cut;
     EXPECT_FALSE(processor::parseJournal(text + "x", parsed));
+}
+
+TEST(PlacementJournal, VersionLinesOnlyInTheirOneSpelling) {
+    const std::string text = processor::formatJournal(sampleJournal());
+    const std::string line = "inbound 7 50 40000 1700000000 123456789\n";
+    ASSERT_NE(text.find(line), std::string::npos);
+    processor::Journal parsed;
+    for (const char* changed : {"inbound 7 50 40000 1700000000 1234567890\n", "inbound 7 50 -1 1700000000 1\n",
+                                "inbound 7 50 040000 1700000000 123456789\n", "inbound 7 50 40000 1700000000\n",
+                                "inbound 7 50 40000 1700000000 123456789 9\n", "inbound  7 50 40000 1700000000 1\n",
+                                "inbound unknown \n", "tic unknown\n"}) {
+        std::string damaged = text;
+        damaged.replace(damaged.find(line), line.size(), changed);
+        EXPECT_FALSE(processor::parseJournal(damaged, parsed)) << changed;
+    }
+}
+
+// A journal written before the versions were recorded: its entries are
+// still written, but no inbound or TIC file is deleted on its strength.
+TEST(PlacementJournal, VersionOneJournalReadsWithUnknownVersions) {
+    const std::string text = std::string("KORVELD JOURNAL 1\noffset 5\nfile 7 99 1 1\n") +
+                             "3:C:X\n" + "3:C:Y\n" + "3:C:Z\n" + "5:entry\n" + "end\n";
+    processor::Journal parsed;
+    ASSERT_TRUE(processor::parseJournal(text, parsed));
+    ASSERT_EQ(parsed.files.size(), 1u);
+    EXPECT_EQ(parsed.files[0].entry, "entry");
+    EXPECT_FALSE(parsed.files[0].inboundVersion.known());
+    EXPECT_FALSE(parsed.files[0].ticVersion.known());
+    EXPECT_TRUE(processor::formatJournal(parsed).starts_with("KORVELD JOURNAL 2\n"));
 }
 
 class JournalRecoveryTest : public ProcessorTest {
@@ -54,14 +106,18 @@ protected:
         dos::forgetDirectoryCache();
         EXPECT_TRUE(processor::pathIdentity("C:\\FILES\\TEST.ZIP", placed));
         const std::string entry = "TEST.ZIP            5  03-07-95  Recovered\r\n";
-        journal.files.push_back({placed, true, true, "C:\\FILES\\TEST.ZIP", "C:\\INBOUND\\TEST.ZIP",
-                                 "C:\\TIC\\TEST0001.TIC", entry});
+        processor::FileVersion inbound, tic;
+        EXPECT_TRUE(processor::pathVersion("C:\\INBOUND\\TEST.ZIP", inbound));
+        EXPECT_TRUE(processor::pathVersion("C:\\TIC\\TEST0001.TIC", tic));
+        journal.files.push_back(journaled(placed, true, true, "C:\\FILES\\TEST.ZIP", "C:\\INBOUND\\TEST.ZIP",
+                                          "C:\\TIC\\TEST0001.TIC", entry, inbound, tic));
         // A file of another identity under a journaled name is not ours.
         scratch().write("FILES/OTHER.ZIP", "someone else's");
         writeInbound("OTHER.ZIP", "other");
         writeTic("OTHER.TIC", crlfLines({"File other.zip"}));
-        journal.files.push_back({{placed.device, placed.inode + 1000000}, true, true, "C:\\FILES\\OTHER.ZIP",
-                                 "C:\\INBOUND\\OTHER.ZIP", "C:\\TIC\\OTHER.TIC", "OTHER.ZIP  never\r\n"});
+        journal.files.push_back(journaled({placed.device, placed.inode + 1000000}, true, true,
+                                          "C:\\FILES\\OTHER.ZIP", "C:\\INBOUND\\OTHER.ZIP", "C:\\TIC\\OTHER.TIC",
+                                          "OTHER.ZIP  never\r\n"));
         scratch().write("TIC/" + std::string(processor::kJournalPrefix) + "99999-1",
                         processor::formatJournal(journal));
         return entry;
@@ -83,6 +139,37 @@ TEST_F(JournalRecoveryTest, EntryOfAPlacedCopyIsWrittenOnce) {
         EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{"OTHER.EXT"});
         std::filesystem::remove(scratch() / "TIC" / "OTHER.EXT");
     }
+}
+
+// Killed as it removed its journal: copy named, entry written, inbound and
+// TIC files deleted. A run with no TIC files at all must still finish the
+// journal (it stayed for ever, and deleted later files by their names).
+TEST_F(JournalRecoveryTest, JournalIsFinishedAtEveryStartWithoutTicFiles) {
+    const std::string entry = layOutDeadRun("old\r\n");
+    scratch().write("NEWFILES.TXT", "old\r\n" + entry);
+    for (const char* gone : {"TIC/TEST0001.TIC", "TIC/OTHER.TIC", "INBOUND/TEST.ZIP", "INBOUND/OTHER.ZIP"})
+        std::filesystem::remove(scratch() / gone);
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{});
+    EXPECT_EQ(list(), "old\r\n" + entry);
+}
+
+// New files under the journaled names: a new TEST0001.TIC and a re-sent
+// TEST.ZIP (version 2). Recovery lists the placed copy once and deletes
+// neither: they are not the files it recorded. The new TIC file then meets
+// its duplicate as usual, and version 2 stays in the inbound directory.
+TEST_F(JournalRecoveryTest, FilesThatCameUnderJournaledNamesSinceAreNeverDeleted) {
+    configuration().renameTicWhenDuplicate = 1;
+    writeConfig();
+    const std::string entry = layOutDeadRun("old\r\n");
+    for (const char* gone : {"TIC/TEST0001.TIC", "INBOUND/TEST.ZIP"}) std::filesystem::remove(scratch() / gone);
+    writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF", "File test.zip", "Desc version two"}));
+    writeInbound("TEST.ZIP", "bytes, version 2");
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(list(), "old\r\n" + entry);
+    EXPECT_EQ(scratch().read("INBOUND/TEST.ZIP"), "bytes, version 2");
+    EXPECT_EQ(placedBytes("TEST.ZIP"), "bytes");
+    EXPECT_TRUE(ticThere("TEST0001.EXT"));
 }
 
 TEST_F(JournalRecoveryTest, EntriesOthersAppendedSinceAreNeverWrittenOver) {
@@ -119,11 +206,15 @@ TEST_F(JournalRecoveryTest, JournalNamingFilesOutsideTheConfigurationIsNotActedO
     processor::Journal journal;
     journal.offset = 5;
     const std::string entry = "TEST.ZIP  forged\r\n";
-    journal.files.push_back({placed, true, true, "C:\\FILES\\TEST.ZIP", "C:\\VICTIM", "C:\\TIC\\TEST0001.TIC", entry});
-    journal.files.push_back(
-        {placed, true, true, "C:\\FILES\\TEST.ZIP", "C:\\INBOUND\\TEST.ZIP", "C:\\TIC\\..\\VICTIM", entry});
-    journal.files.push_back({placed, true, true, "C:\\FILES\\..\\FILES\\TEST.ZIP", "C:\\INBOUND\\..\\FILES\\TEST.ZIP",
-                             "C:\\TIC\\TEST0001.TIC", entry});
+    processor::FileVersion victim;
+    ASSERT_TRUE(processor::pathVersion("C:\\VICTIM", victim));
+    journal.files.push_back(journaled(placed, true, true, "C:\\FILES\\TEST.ZIP", "C:\\VICTIM",
+                                      "C:\\TIC\\TEST0001.TIC", entry, victim, victim));
+    journal.files.push_back(journaled(placed, true, true, "C:\\FILES\\TEST.ZIP", "C:\\INBOUND\\TEST.ZIP",
+                                      "C:\\TIC\\..\\VICTIM", entry, victim, victim));
+    journal.files.push_back(journaled(placed, true, true, "C:\\FILES\\..\\FILES\\TEST.ZIP",
+                                      "C:\\INBOUND\\..\\FILES\\TEST.ZIP", "C:\\TIC\\TEST0001.TIC", entry,
+                                      victim, victim));
     scratch().write("TIC/" + std::string(processor::kJournalPrefix) + "1-1", processor::formatJournal(journal));
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(scratch().read("VICTIM"), "keep me");

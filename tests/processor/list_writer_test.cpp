@@ -68,6 +68,13 @@ TEST_F(ListWriterTest, ClosingLineAndItsOptions) {
          {},
          {"Area NODEDIFFER", "File test.zip", "Desc Short"},
          "TEST.ZIP           10  03-07-95  Short\r\n" + kPrefix + "| Received by: Korveld 03/07/95 Area: NODEDIFFE\r\n"},
+        // A DOS reader stops at 0x1A: every later entry would be hidden.
+        // ANSI sequences of DIZ art go to the list as they are.
+        {"end-of-file marks written as blanks",
+         {},
+         {"Area NODE\x1a" "DIFF", "File test.zip", "LDesc a\x1a" "b \x1b[1;33mart\x1b[0m", "LDesc \x1a" "c"},
+         "TEST.ZIP           10  03-07-95  a b \x1b[1;33mart\x1b[0m\r\n" + kPrefix + "| c\r\n" + kPrefix +
+             "| Received by: Korveld 03/07/95 Area: NODE DIFF\r\n"},
         {"three description lines",
          {},
          {"File test.zip", "LDesc one", "LDesc two", "LDesc three"},

@@ -23,7 +23,7 @@
 
 namespace korveld::test {
 
-// 7 March 1995, the date of the design's sample entry.
+// 7 March 1995: a fixed date, so that list entries compare as whole lines.
 dos::Date sampleDate();
 
 // Lines joined with CR LF, each one ended by it.

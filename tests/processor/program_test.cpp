@@ -78,24 +78,26 @@ protected:
     }
 };
 
-TEST_F(ProgramTest, WithoutConfigurationSaysSoOnStandardOutput) {
+// A missing configuration is a failure a cron wrapper must see: the line
+// ends, and so does the run, with exit code 2.
+TEST_F(ProgramTest, WithoutConfigurationSaysSoOnStandardOutputAndFails) {
     std::filesystem::remove(scratch() / "KORVELD.CFG");
     const Result result = ticproc();
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, "Cannot open (KORVELD.CFG)");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "Cannot open (KORVELD.CFG): No such file or directory\n");
     EXPECT_EQ(result.err, "");
 }
 
 TEST_F(ProgramTest, HeadlessRunDoesTheWorkAndPrintsNothing) {
-    writeTic("test0001.tic", sampleWithCrLf("wwiv-fsxinfo.tic"));
-    writeInbound("fsxinfo.zip", "hello world\n");
+    writeTic("test0001.tic", fixtureWithCrLf("infopack.tic"));
+    writeInbound("hbrinfo.zip", "harbour net\n");
     writeTic("TEST0002.TIC", crlfLines({"Area NODEDIFF", "File test.zip", "Desc Weekly"}));
     writeInbound("TEST.ZIP", std::string(40000, 'n'));
     const Result result = ticproc({"/USEUPLOADEDBY"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(placedBytes("FSXINFO.ZIP"), "hello world\n");
+    EXPECT_EQ(placedBytes("HBRINFO.ZIP"), "harbour net\n");
     EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{});
     EXPECT_EQ(namesIn("INBOUND"), std::vector<std::string>{});
     const std::string list = this->list();
@@ -103,27 +105,27 @@ TEST_F(ProgramTest, HeadlessRunDoesTheWorkAndPrintsNothing) {
     dashed[2] = dashed[5] = '-';
     // Byte order: TEST0002.TIC comes before test0001.tic.
     EXPECT_TRUE(list.starts_with("TEST.ZIP        40000  " + dashed + "  Weekly\r\n")) << list;
-    EXPECT_NE(list.find("\r\nFSXINFO.ZIP        12  " + dashed + "  "), std::string::npos);
-    EXPECT_NE(list.find("| Uploaded by: Korveld " + processor::listDate(dos::today()) + " Area: FSX_INFO\r\n"),
+    EXPECT_NE(list.find("\r\nHBRINFO.ZIP        12  " + dashed + "  "), std::string::npos);
+    EXPECT_NE(list.find("| Uploaded by: Korveld " + processor::listDate(dos::today()) + " Area: HBR_INFO\r\n"),
               std::string::npos);
 }
 
 TEST_F(ProgramTest, HeadlessCheckSaysOnStandardErrorWhyAFileIsNotPlaced) {
-    // The fsxinfo sample states Size 12 and Crc AF083B2D: zlib.crc32 of
-    // "hello world\n", computed outside the project.
-    writeTic("test0001.tic", sampleWithCrLf("wwiv-fsxinfo.tic"));
-    writeInbound("fsxinfo.zip", "hello world\n");
+    // The infopack fixture states Size 12 and Crc 4A2B7BA4: zlib.crc32 of
+    // "harbour net\n", computed outside the project.
+    writeTic("test0001.tic", fixtureWithCrLf("infopack.tic"));
+    writeInbound("hbrinfo.zip", "harbour net\n");
     // A TIC file name with a byte that is no ASCII is shown escaped.
-    writeTic("T\xE9ST0002.TIC", crlfLines({"Area NODEDIFF", "File test.zip", "Crc AF083B2E"}));
-    writeInbound("TEST.ZIP", "hello world\n");
+    writeTic("T\xE9ST0002.TIC", crlfLines({"Area NODEDIFF", "File test.zip", "Crc 4A2B7BA5"}));
+    writeInbound("TEST.ZIP", "harbour net\n");
     const Result result = ticproc({"/CheckCrc"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
-              "ticproc: T\\xE9ST0002.TIC: TEST.ZIP not placed: CRC AF083B2D, the TIC file says AF083B2E; "
+              "ticproc: T\\xE9ST0002.TIC: TEST.ZIP not placed: CRC 4A2B7BA4, the TIC file says 4A2B7BA5; "
               "TIC file renamed to T\\xE9ST0002.BAD\n");
-    EXPECT_EQ(placedBytes("FSXINFO.ZIP"), "hello world\n");
-    EXPECT_EQ(namesIn("FILES"), std::vector<std::string>{"FSXINFO.ZIP"});
+    EXPECT_EQ(placedBytes("HBRINFO.ZIP"), "harbour net\n");
+    EXPECT_EQ(namesIn("FILES"), std::vector<std::string>{"HBRINFO.ZIP"});
     EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{"T\xE9ST0002.BAD"});
     EXPECT_EQ(namesIn("INBOUND"), std::vector<std::string>{"TEST.ZIP"});
     EXPECT_EQ(list().find("TEST.ZIP"), std::string::npos);
@@ -136,7 +138,67 @@ TEST_F(ProgramTest, UnopenableListShowsTheErrorOnStandardError) {
     const Result result = ticproc();
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("Unable to open (C:\\NODIR\\NEWFILES.TXT)"), std::string::npos) << result.err;
+    // Which host file it tried, and the host's reason.
+    EXPECT_EQ(result.err, "Unable to open (C:\\NODIR\\NEWFILES.TXT): " + (scratch() / "NODIR" / "NEWFILES.TXT").string() +
+                              ": No such file or directory\n");
+}
+
+// Outside bytes in a message are escaped: a TIC directory field holding
+// ESC ] 0 ; PWNED BEL reached standard error raw (it retitled the terminal).
+TEST_F(ProgramTest, OutsideTextInMessagesIsEscaped) {
+    config::setField(configuration().ticDirectory, "C:\\TIC\x1b]0;PWNED\x07\\");
+    config::setField(configuration().newFilesList, "C:\\NO\x1b[2JDIR\\NEWFILES.TXT");
+    writeConfig();
+    std::filesystem::create_directories(scratch() / "TIC\x1b]0;PWNED\x07");
+    scratch().write("TIC\x1b]0;PWNED\x07/TEST0001.TIC", crlfLines({"File test.zip"}));
+    const Result unlisted = ticproc({"/bogus\x1b[31m"});
+    EXPECT_EQ(unlisted.exitCode, 1);
+    EXPECT_EQ(unlisted.err.find('\x1b'), std::string::npos) << unlisted.err;
+    EXPECT_EQ(unlisted.err.find('\x07'), std::string::npos) << unlisted.err;
+    EXPECT_NE(unlisted.err.find("\"/bogus\\x1B[31m\""), std::string::npos) << unlisted.err;
+    EXPECT_NE(unlisted.err.find("Unable to open (C:\\NO\\x1B[2JDIR\\NEWFILES.TXT)"), std::string::npos) << unlisted.err;
+}
+
+// --help, -h and /? started a real run that copied and deleted files; now
+// they print the usage and do nothing else, as --version prints the version.
+TEST_F(ProgramTest, HelpAndVersionDoNothingElse) {
+    writeTic("TEST0001.TIC", crlfLines({"Area ONE", "File test.zip"}));
+    writeInbound("TEST.ZIP", "bytes");
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* starts;
+    };
+    const Case cases[] = {
+        {{"--help"}, "Usage: ticproc [/NORECEIVEDBY] [/USEUPLOADEDBY] [/CHECKCRC] [/SWAPTYPE:A|E|X|D]\n"},
+        {{"-h"}, "Usage: ticproc "},
+        {{"/?"}, "Usage: ticproc "},
+        {{"/NORECEIVEDBY", "--help", "--bogus"}, "Usage: ticproc "},
+        {{"--version"}, "ticproc (Korveld) "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const Result result = ticproc(c.arguments);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_TRUE(result.out.starts_with(c.starts)) << result.out;
+        EXPECT_TRUE(result.out.ends_with("\n"));
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(ticThere("TEST0001.TIC"));
+        EXPECT_TRUE(inboundThere("TEST.ZIP"));
+        EXPECT_FALSE(listThere());
+    }
+    EXPECT_EQ(ticproc({"--version"}).out, "ticproc (Korveld) 1.0\n");
+}
+
+// Other unknown arguments keep their old meaning (ignored), but are named
+// in one warning line.
+TEST_F(ProgramTest, UnknownArgumentsAreNamedInOneWarningAndIgnored) {
+    writeTic("TEST0001.TIC", crlfLines({"Area ONE", "File test.zip"}));
+    writeInbound("TEST.ZIP", "bytes");
+    const Result result = ticproc({"-x", "/NORECEIVEDBY", "NORECEIVEDBY", "/SWAPTYPE:q", ""});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "ticproc: ignoring unknown arguments \"-x\" \"NORECEIVEDBY\" \"\" (see ticproc --help)\n");
+    EXPECT_TRUE(placed("TEST.ZIP"));
+    EXPECT_EQ(list().find("Received by"), std::string::npos);  // /NORECEIVEDBY still counted
 }
 
 TEST_F(ProgramTest, LeftoverOfAKilledRunIsRemovedAndNeverListed) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,6 +162,25 @@ TEST_F(RunTest, TicFilesSwappedAfterTheSearchAreNeitherWaitedForNorFollowed) {
     EXPECT_TRUE(inboundThere("C.ZIP"));
     EXPECT_TRUE(scratch().exists("ELSEWHERE/C.TIC"));
     EXPECT_EQ(runState().processed, 4);
+}
+
+// Outside bytes reached standard error raw: a TIC directory field holding
+// ESC ] 0 ; PWNED BEL in "Another ticproc run is at work on (...)".
+TEST_F(RunTest, AnotherRunsMessageShowsTheTicDirectoryEscaped) {
+    config::setField(configuration().ticDirectory, "C:\\TIC\x1b]0;PWNED\x07\\");
+    writeConfig();
+    const std::filesystem::path directory = scratch() / "TIC\x1b]0;PWNED\x07";
+    std::filesystem::create_directories(directory);
+    const int held = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);  // another run at work there
+    processor::RunHooks hooks;
+    hooks.ticDirectoryWaitSeconds = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({}, nullptr, hooks), 0);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    ::close(held);
+    EXPECT_EQ(printed, "Another ticproc run is at work on (C:\\TIC\\x1B]0;PWNED\\x07\\)\n");
 }
 
 TEST_F(RunTest, ExistingListIsAppendedNeverCut) {

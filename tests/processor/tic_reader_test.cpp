@@ -2,8 +2,11 @@
 // the FILE value checks, and the sample TIC files as they travel (CR LF).
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "processor/line_reader.h"
 #include "processor/run_state.h"
 #include "processor/tic_reader.h"
 #include "processor_fixture.h"
@@ -124,6 +127,12 @@ TEST_F(TicReaderTest, FileValuesThatAreNoPlainNameCountAsMissing) {
         {"A&B", false},
         {"*.ZIP", false},
         {"A\x1B" "B", false},
+        // Expanded by a POSIX shell inside double quotes.
+        {"A$B.ZIP", false},
+        {"$(REBOOT).ZIP", false},
+        {"A`ID`.ZIP", false},
+        // DOS names hold these.
+        {"(A)~!#{B}'.ZIP", true},
         {std::string(128, 'A'), true},
         {std::string(129, 'A'), false},
     };
@@ -133,6 +142,28 @@ TEST_F(TicReaderTest, FileValuesThatAreNoPlainNameCountAsMissing) {
         readTic(crlfLines({"File " + c.value}));
         EXPECT_EQ(runState().tic.fileNamed, c.named);
         EXPECT_LE(std::string(runState().fileName).size(), processor::kFileNameMax);
+    }
+}
+
+// A FILE_ID.DIZ line longer than the line buffer: every piece of it is
+// appended (its tail was dropped); a TIC file's long line still loses its
+// tail, which must never pass for a keyword line.
+TEST_F(TicReaderTest, LongDescriptionLinesComeInPiecesLongTicLinesDoNot) {
+    const std::string longLine = std::string(2040, 'a') + " PIECE TWO\r\nnext\r\n";
+    scratch().write("LONG.TXT", longLine);
+    for (const auto longLines : {processor::LongLines::InPieces, processor::LongLines::SkipRest}) {
+        const dos::Handle file = dos::open("LONG.TXT", dos::Access::Read);
+        ASSERT_NE(file, dos::kNoHandle);
+        processor::LineReader reader;
+        reader.attach(file, longLines);
+        char line[processor::kLineSize];
+        std::vector<std::string> lines;
+        while (reader.readLine(line, sizeof line) >= 0) lines.emplace_back(line);
+        dos::close(file);
+        if (longLines == processor::LongLines::InPieces)
+            EXPECT_EQ(lines, (std::vector<std::string>{std::string(2040, 'a') + " PIECE ", "TWO", "next"}));
+        else
+            EXPECT_EQ(lines, (std::vector<std::string>{std::string(2040, 'a') + " PIECE ", "next"}));
     }
 }
 
@@ -176,29 +207,56 @@ TEST_F(TicReaderTest, ArchiveDescriptionLeftInTempBeatsTicLines) {
     EXPECT_EQ(description(), "Also from the TIC\r\n");
 }
 
-TEST_F(TicReaderTest, FsxInfoSampleAsItTravels) {
-    readTic(sampleWithCrLf("wwiv-fsxinfo.tic"));
-    const auto& state = runState();
-    EXPECT_STREQ(state.areaName, "FSX_INFO");
-    EXPECT_STREQ(state.fileName, "FSXINFO.ZIP");
-    EXPECT_TRUE(state.tic.longDescriptionSeen);
-    // 18 LDesc lines of CP437 art: bytes from 0x80 up are kept as they are.
-    const std::string text = description();
-    std::size_t lines = 0, high = 0;
-    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
-    for (unsigned char c : text) high += c >= 0x80;
-    EXPECT_GE(lines, 18u);
-    EXPECT_GT(high, 0u);
-    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        EXPECT_GE(end - start, 1u);
-        EXPECT_LE(end - start, 45u);
+// An infopack TIC as a tosser writes it after passing through three systems:
+// lower-case File and Area values, 18 LDesc lines of CP437 block art, Path
+// and Seenby lines interleaved. Stored with LF line ends; read as stored and
+// as it travels, with CR LF, it gives the same.
+TEST_F(TicReaderTest, InfopackWithCp437ArtInBothLineEnds) {
+    for (const bool crlf : {false, true}) {
+        SCOPED_TRACE(crlf ? "CR LF" : "LF only");
+        readTic(crlf ? fixtureWithCrLf("infopack.tic") : fixture("infopack.tic"));
+        const auto& state = runState();
+        EXPECT_STREQ(state.areaName, "HBR_INFO");
+        EXPECT_STREQ(state.fileName, "HBRINFO.ZIP");
+        EXPECT_TRUE(state.tic.longDescriptionSeen);
+        // The art's bytes from 0x80 up are kept as they are, line by line.
+        const std::string text = description();
+        std::size_t lines = 0, high = 0;
+        for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+        for (unsigned char c : text) high += c >= 0x80;
+        EXPECT_GE(lines, 18u);
+        std::size_t highInFile = 0;
+        for (unsigned char c : fixture("infopack.tic")) highInFile += c >= 0x80;
+        EXPECT_EQ(high, highInFile);
+        EXPECT_NE(text.find("\xDB hbrnet.txt   \xF9 about the net"), std::string::npos) << text;
+        for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            EXPECT_GE(end - start, 1u);
+            EXPECT_LE(end - start, 45u);
+        }
     }
 }
 
-TEST_F(TicReaderTest, PxticSampleAreaWithBlankAndBrackets) {
-    readTic(sampleWithCrLf("wwiv-pxtic-hobbynet.tic"));
-    EXPECT_STREQ(runState().areaName, "[HNET] INF");
+// A TIC from a Windows tool, with CR LF: an area tag with a blank and
+// brackets, longer than the 10 characters kept of it, and addresses written
+// as "name, address".
+TEST_F(TicReaderTest, AreaWithBlankAndBracketsKeepsItsFirstTenCharacters) {
+    readTic(fixture("crosspost.tic"));
+    EXPECT_STREQ(runState().areaName, "[HBR] NEWS");
     EXPECT_TRUE(runState().tic.areaSeen);
+    EXPECT_STREQ(runState().fileName, "HBRNEWS.ZIP");
+    EXPECT_EQ(description(), "Harbour Net newsletter, issue 12\r\n");
+}
+
+// A fixture that is not in the tree stops the test with its path instead of
+// reading as an empty file.
+TEST(Fixtures, AMissingFixtureFailsWithItsPath) {
+    try {
+        fixture("no-such-fixture.tic");
+        ADD_FAILURE() << "no error for a missing fixture";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("tests/fixtures/no-such-fixture.tic"), std::string::npos)
+            << error.what();
+    }
 }
 
 }  // namespace

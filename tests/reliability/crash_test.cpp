@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <syscall.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -150,9 +152,11 @@ bool changesFiles(unsigned long long number) {
 }
 
 // Runs ticproc (with `arguments`) under ptrace and kills it at the entry of
-// its `killAt`-th file-changing system call (never when 0). Returns how many
-// such calls it entered, or -1 when tracing failed.
-long runKilledAtCall(const Installation& installation, long killAt, const std::vector<std::string>& arguments = {}) {
+// the first file-changing system call for which `killHere` says so. Returns
+// how many such calls it entered, or -1 when tracing failed.
+long runKilledWhen(const Installation& installation,
+                   const std::function<bool(pid_t, long, const __ptrace_syscall_info&)>& killHere,
+                   const std::vector<std::string>& arguments = {}) {
     const pid_t pid = installation.start(arguments, {}, [] { ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr); });
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;  // stopped at exec
@@ -172,7 +176,7 @@ long runKilledAtCall(const Installation& installation, long killAt, const std::v
         __ptrace_syscall_info info{};
         if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) continue;
         if (info.op != PTRACE_SYSCALL_INFO_ENTRY || !changesFiles(info.entry.nr)) continue;
-        if (++entered == killAt) {
+        if (killHere(pid, ++entered, info)) {
             ::kill(pid, SIGKILL);
             while (::waitpid(pid, &status, 0) == pid && !WIFEXITED(status) && !WIFSIGNALED(status)) {
             }
@@ -182,6 +186,76 @@ long runKilledAtCall(const Installation& installation, long killAt, const std::v
     while (::waitpid(pid, &status, 0) == pid && !WIFEXITED(status) && !WIFSIGNALED(status)) {
     }
     return entered;
+}
+
+// Kills at the entry of the `killAt`-th file-changing call (never when 0).
+long runKilledAtCall(const Installation& installation, long killAt, const std::vector<std::string>& arguments = {}) {
+    return runKilledWhen(
+        installation, [killAt](pid_t, long entered, const __ptrace_syscall_info&) { return entered == killAt; },
+        arguments);
+}
+
+// The path a traced unlink or unlinkat names, read from its memory.
+std::string unlinkedPath(pid_t pid, const __ptrace_syscall_info& info) {
+    std::uint64_t address = 0;
+    if (info.entry.nr == SYS_unlink) address = info.entry.args[0];
+    else if (info.entry.nr == SYS_unlinkat) address = info.entry.args[1];
+    else return {};
+    char path[4096] = {};
+    const iovec local{path, sizeof path - 1};
+    const iovec remote{reinterpret_cast<void*>(address), sizeof path - 1};
+    // A path near the end of a mapping reads short: enough for its name.
+    if (::process_vm_readv(pid, &local, 1, &remote, 1, 0) <= 0) return {};
+    return path;
+}
+
+// Kills the run as it removes its placement journal: its group is done
+// (copies named, entries written, inbound and TIC files deleted), only the
+// journal is left. False when the run removed no journal.
+bool runKilledAtJournalRemoval(const Installation& installation) {
+    bool killed = false;
+    runKilledWhen(installation, [&](pid_t pid, long, const __ptrace_syscall_info& info) {
+        killed = unlinkedPath(pid, info).find(".%korveld-journal-") != std::string::npos;
+        return killed;
+    });
+    return killed;
+}
+
+// Killed as it removed its journal; then a run with no TIC files (the
+// journal stayed); then new files under names used before: a new T1.TIC
+// naming G.DAT, and F.DAT sent again (version 2) with T2.TIC. Recovery by
+// name deleted the new T1.TIC (G.DAT was never placed) and version 2 of
+// F.DAT, its only copy. Also without the run in between.
+TEST(JournalRemovalKillTest, NewFilesUnderNamesUsedBeforeAreNeverTakenForTheRecordedOnes) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    for (const bool runInBetween : {true, false}) {
+        SCOPED_TRACE(runInBetween ? "a run with no TIC files in between" : "new files right after the kill");
+        ScratchDir scratch;
+        Options options;
+        options.renameDuplicate = true;
+        const Installation installation(scratch / "BBS", options);
+        const Received first{"T1.TIC", "F.DAT", contentsFor(41, 5000)};
+        installation.receive(first);
+        if (!runKilledAtJournalRemoval(installation)) GTEST_SKIP() << "ptrace is not permitted here";
+        ASSERT_FALSE(fs::exists(installation.ticDir() / "T1.TIC"));
+        if (runInBetween) {
+            ASSERT_EQ(installation.run().status, 0);
+        }
+
+        const Received newTic{"T1.TIC", "G.DAT", contentsFor(42, 7000)};
+        const Received again{"T2.TIC", "F.DAT", contentsFor(43, 6000)};  // version 2
+        installation.receive(newTic);
+        installation.receive(again);
+        const RunResult result = installation.run();
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(readBytes(installation.filesDir() / "G.DAT"), newTic.bytes) << "the new T1.TIC was deleted";
+        EXPECT_EQ(readBytes(installation.filesDir() / "F.DAT"), first.bytes);
+        EXPECT_EQ(readBytes(installation.inboundDir() / "F.DAT"), again.bytes) << "version 2 was deleted";
+        EXPECT_TRUE(fs::exists(installation.ticDir() / "T2.EXT"));
+        const ListContents list = readList(readBytes(installation.listPath()));
+        EXPECT_EQ(list.entries, (std::map<std::string, int>{{"F.DAT", 1}, {"G.DAT", 1}}));
+        EXPECT_EQ(namesIn(installation.ticDir()), std::vector<std::string>{"T2.EXT"});
+    }
 }
 
 // Three files: one of several copy blocks, an empty one, a small one.

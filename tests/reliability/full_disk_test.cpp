@@ -134,5 +134,59 @@ TEST_F(SmallDisk, WithoutRoomForTheJournalTheFilesWait) {
     EXPECT_EQ(checkAllPlaced(installation, files), "");
 }
 
+// The list's disk full for two runs: run 1 placed the copies (journal
+// pending) but could not list them; run 2, the disk still full, could not
+// finish the journal and then took the placed copies for duplicates (.EXT);
+// run 3 with room found no TIC file, and the files stayed unlisted for
+// ever. Now run 1 and run 2 stop with the list's message and exit code,
+// run 2 before it reads any TIC file, and run 3 lists each file once.
+// The list is held at the file size limit of the runs (ulimit -f).
+TEST(ListDiskFullTest, PlacedFilesWaitForRoomAndAreListedOnce) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    ScratchDir scratch;
+    Options options;
+    options.renameDuplicate = true;
+    const Installation installation(scratch / "BBS", options);
+    const std::vector<Received> files = {{"A0000001.TIC", "FIRST.BIN", contentsFor(31, 3000)},
+                                         {"A0000002.TIC", "SECOND.BIN", contentsFor(32, 0)},
+                                         {"A0000003.TIC", "THIRD.BIN", contentsFor(33, 20000)}};
+    for (const Received& received : files) installation.receive(received);
+    std::string earlier;
+    while (earlier.size() < 64 * 1024) earlier += "OLD.BIN             1  01-01-95  An earlier entry\r\n";
+    installation.writeFile(installation.listPath(), earlier);
+    static rlim_t limit;
+    limit = earlier.size();
+    const auto listFull = [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit at{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &at);
+    };
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run) + " with the list full");
+        const RunResult result = installation.wait(installation.start({}, {}, listFull));
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.err.find("Unable to open (K:\\NEWFILES.TXT): " + installation.listPath().string() + ": "),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+        EXPECT_EQ(readBytes(installation.listPath()), earlier);
+        EXPECT_EQ(checkNothingLost(installation, files), "");
+        for (const Received& received : files)
+            EXPECT_TRUE(fs::exists(installation.ticDir() / received.tic)) << received.tic << " (.EXT: taken for a duplicate)";
+    }
+    const RunResult withRoom = installation.run();
+    ASSERT_EQ(withRoom.status, 0) << withRoom.err;
+    // (checkAllPlaced would take the earlier entries for strays.)
+    EXPECT_EQ(checkNothingLost(installation, files), "");
+    EXPECT_EQ(namesIn(installation.ticDir()), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(installation.inboundDir()), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(installation.filesDir()), (std::vector<std::string>{"FIRST.BIN", "SECOND.BIN", "THIRD.BIN"}));
+    const std::string listed = readBytes(installation.listPath());
+    EXPECT_TRUE(listed.starts_with(earlier));
+    ListContents list = readList(listed);
+    for (const Received& received : files) EXPECT_EQ(list.entries[received.file], 1) << received.file;
+}
+
 }  // namespace
 }  // namespace korveld::test

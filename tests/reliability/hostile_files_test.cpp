@@ -164,6 +164,7 @@ TEST(HostileTicTest, EveryTicFileIsReadToItsEndWithoutHarm) {
 struct HostileConfiguration {
     const char* what;
     std::function<void(const fs::path&)> lay;  // makes KORVELD.CFG in the directory
+    bool opens = true;  // false: "Cannot open (KORVELD.CFG)" and exit code 2
 };
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
@@ -182,11 +183,13 @@ std::vector<HostileConfiguration> hostileConfigurations() {
         {"833 bytes of 0xFF", bytes(std::string(833, '\xff'))},
         {"every field full, no NUL", bytes(std::string(833, 'A'))},
         {"10 MB of random bytes", bytes(randomBytes(4, 10'000'000))},
-        {"a directory", [](const fs::path& dir) { fs::create_directories(dir / "KORVELD.CFG"); }},
-        {"a link to itself", [](const fs::path& dir) { fs::create_symlink("KORVELD.CFG", dir / "KORVELD.CFG"); }},
+        {"a directory", [](const fs::path& dir) { fs::create_directories(dir / "KORVELD.CFG"); }, false},
+        {"a link to itself", [](const fs::path& dir) { fs::create_symlink("KORVELD.CFG", dir / "KORVELD.CFG"); },
+         false},
         // A pipe: the open waited for a writer for ever.
-        {"a pipe", [](const fs::path& dir) { ::mkfifo((dir / "KORVELD.CFG").c_str(), 0644); }},
-        {"a link to a device", [](const fs::path& dir) { fs::create_symlink("/dev/zero", dir / "KORVELD.CFG"); }},
+        {"a pipe", [](const fs::path& dir) { ::mkfifo((dir / "KORVELD.CFG").c_str(), 0644); }, false},
+        {"a link to a device", [](const fs::path& dir) { fs::create_symlink("/dev/zero", dir / "KORVELD.CFG"); },
+         false},
     };
     for (std::uint64_t seed = 10; seed < 30; ++seed) cases.push_back({"833 random bytes", bytes(randomBytes(seed, 833))});
     return cases;
@@ -202,9 +205,14 @@ TEST(HostileConfigurationTest, AnyConfigurationEndsTheRunNormally) {
         cases[i].lay(installation.root());
         const RunResult result = installation.wait(installation.start(), sanitizedBuild() ? 600 : 120);
         EXPECT_FALSE(result.timedOut) << cases[i].what;
-        // 0, or 1 when the list named by the bytes cannot be opened.
-        EXPECT_TRUE(result.status == 0 || result.status == 1) << cases[i].what << ": status " << result.status
-                                                               << "\n" << result.err;
+        // 0, or 1 when the list named by the bytes cannot be opened; 2 when
+        // there is no configuration to read.
+        if (cases[i].opens)
+            EXPECT_TRUE(result.status == 0 || result.status == 1) << cases[i].what << ": status " << result.status
+                                                                   << "\n" << result.err;
+        else
+            EXPECT_TRUE(result.status == 2 && result.out.starts_with("Cannot open (KORVELD.CFG): "))
+                << cases[i].what << ": status " << result.status << "\n" << result.out;
     }
     RecordProperty("hostileConfigurations", static_cast<int>(cases.size()));
 }

@@ -44,15 +44,18 @@ bool ScratchDir::exists(std::string_view relative) const {
     return std::filesystem::exists(path_ / relative, ec);
 }
 
-std::filesystem::path samplesDir() {
-    if (const char* dir = std::getenv("KORVELD_SAMPLES")) return dir;
-    return KORVELD_SAMPLES_DIR;
+std::filesystem::path fixturesDir() { return KORVELD_FIXTURES_DIR; }
+
+std::string fixture(std::string_view name) {
+    const auto file = fixturesDir() / name;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("missing test fixture " + file.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string sampleWithCrLf(std::string_view name) {
-    std::ifstream in(samplesDir() / name, std::ios::binary);
+std::string fixtureWithCrLf(std::string_view name) {
     std::string out;
-    for (char c; in.get(c);) {
+    for (const char c : fixture(name)) {
         if (c == '\n') out += '\r';
         out += c;
     }

@@ -29,10 +29,15 @@ private:
     std::filesystem::path path_;
 };
 
-// The directory of the shared sample files (TIC and FILE_ID.DIZ files).
-std::filesystem::path samplesDir();
-// A sample file's bytes with each LF turned into CR LF, as they travel.
-std::string sampleWithCrLf(std::string_view name);
+// The test fixtures (tests/fixtures: TIC and FILE_ID.DIZ files in the shapes
+// they arrive in), by the path of the source tree.
+std::filesystem::path fixturesDir();
+// A fixture's bytes as stored. A fixture that is not there fails the test:
+// it throws, and GoogleTest reports the missing path.
+std::string fixture(std::string_view name);
+// A fixture stored with LF line ends, with each LF turned into CR LF, as such
+// files travel between systems.
+std::string fixtureWithCrLf(std::string_view name);
 
 // Changes the current directory for the life of the object.
 class CurrentDir {

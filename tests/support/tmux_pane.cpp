@@ -98,6 +98,21 @@ std::vector<std::string> TmuxPane::screen() {
     return rows;
 }
 
+TmuxPane::Frame TmuxPane::frame() {
+    Frame f;
+    const CommandResult r = runCommand(tmux("display-message -p -t pane '#{alternate_on}|#{pane_title}' \\; capture-pane -p -t pane") +
+                                       " 2>/dev/null");
+    const std::size_t bar = r.output.find('|');
+    const std::size_t end = r.output.find('\n');
+    if (bar == std::string::npos || end == std::string::npos || bar > end) return f;
+    f.read = true;
+    f.alternate = r.output.compare(0, bar, "1") == 0;
+    f.title = r.output.substr(bar + 1, end - bar - 1);
+    f.text = r.output.substr(end + 1);
+    last_ = f.text;
+    return f;
+}
+
 void TmuxPane::resize(int width, int height) const {
     runCommand(tmux("resize-window -t pane -x " + std::to_string(width) + " -y " + std::to_string(height)) +
                " >/dev/null 2>&1");

@@ -54,6 +54,15 @@ public:
     std::string capture(bool colours = false);
     // The pane's text now, one string per row.
     std::vector<std::string> screen();
+    // One frame of the pane, read in one go: its text, whether the program
+    // in it has the alternate screen on, and the title it set.
+    struct Frame {
+        bool read = false;
+        bool alternate = false;
+        std::string title;
+        std::string text;
+    };
+    Frame frame();
     // Gives the window a new size, as a user's terminal would.
     void resize(int width, int height) const;
 

@@ -36,12 +36,12 @@ TEST_F(BoxesTest, ErrorBoxShowsItsTextUntilAKey) {
     EXPECT_TRUE(found);
 }
 
-TEST_F(BoxesTest, HeadlessErrorBoxPrintsGlyphsOnStandardError) {
+TEST_F(BoxesTest, HeadlessErrorBoxPrintsControlBytesEscapedOnStandardError) {
     backend_->setInteractive(false);
     testing::internal::CaptureStderr();
     ui::errorBox("Unable to open (NEW\x1B[2J\x07.LST)");
     const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(printed, "Unable to open (NEW\u2190[2J\u2022.LST)\n");
+    EXPECT_EQ(printed, "Unable to open (NEW\\x1B[2J\\x07.LST)\n");
     EXPECT_EQ(printed.find('\x1B'), std::string::npos);
 }
 

@@ -3,27 +3,30 @@
 //   q        ends (closing all windows gives the terminal back)
 //   s        runs a child program between suspend and resume
 //   x        ends with exit code 1 without ending the kit first
-#include <sys/wait.h>
+// With KIT_DEMO_PID set, it writes its process id to that file once drawn.
+// A resize keeps the status line on the last row.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "dos/child.h"
 #include "ui/kit.h"
 
 namespace {
 
+// A child that writes to its output, its errors and the terminal itself,
+// and waits a little: none of it may show, and the kit's screen stays.
 void runChild() {
     ui::suspendKit();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", "echo CHILD OUTPUT; read answer", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0) waitpid(pid, &status, 0);
+    dos::runChild("/bin/sh", {"sh", "-c",
+                              "echo CHILD OUTPUT; echo CHILD ERROR >&2; echo CHILD TTY > /dev/tty; sleep 1"});
     ui::resumeKit();
+    static int runs = 0;
+    char text[40];
+    std::snprintf(text, sizeof text, "child ran %d", ++runs);
+    ui::printAt(5, 1, 0x1B, text);
 }
 
 }  // namespace
@@ -36,7 +39,7 @@ int main() {
     }
     const int last = ui::screenRows() - 1;
     ui::hideCursor();
-    ui::openWindow(0, 0, last, ui::screenColumns() - 1, ui::Border::None, 0x00, 0x33);
+    const auto desktop = ui::openWindow(0, 0, last, ui::screenColumns() - 1, ui::Border::None, 0x00, 0x33);
     ui::fillBox(0, 0, last - 1, 79, 176, 0x30);
     const auto status = ui::openWindow(last, 0, last, 79, ui::Border::None, 0x11, 0x11);
     const auto panel = ui::openWindow(6, 8, 21, 71, ui::Border::Double, 0x13, 0x13, true);
@@ -50,7 +53,21 @@ int main() {
     ui::printAt(9, 5, 0x1F, " progress ");
     ui::borderText(ui::BorderSide::Bottom, 2, 0x1B, " q quits ");
     ui::printCentered(status, 0, 0x1B, "KIT DEMO READY");
+    ui::setLayoutHook([desktop, status] {
+        const int l = ui::screenRows() - 1;
+        ui::placeWindow(desktop, 0, 0, l, ui::screenColumns() - 1);
+        ui::fillBox(desktop, 0, 0, l - 1, 79, 176, 0x30);
+        ui::placeWindow(status, l, 0, l, 79);
+    });
     ui::activateWindow(panel);
+    ui::printAt(7, 1, 0x1F, "SELECTED ITEM");
+    ui::markSelection(7, 1, 13);
+    if (const char* pidFile = std::getenv("KIT_DEMO_PID")) {
+        if (FILE* f = std::fopen(pidFile, "w")) {
+            std::fprintf(f, "%d\n", static_cast<int>(getpid()));
+            std::fclose(f);
+        }
+    }
     for (;;) {
         const ui::KeyCode code = ui::readKey();
         const std::uint8_t ch = ui::keyChar(code);

@@ -274,14 +274,18 @@ TEST_F(WindowTest, HandlesAreNotReusedAtOnce) {
 }
 
 TEST_F(WindowTest, SmallerAndResizedTerminalsNeverBreakTheModel) {
-    backend_->resize(10, 40);  // the terminal shrank
     const auto w = ui::openWindow(20, 60, 24, 79, Border::Double, 0x13, 0x13);
-    ASSERT_NE(w, kNoWindow);  // the model stays 80 x 25
+    ASSERT_NE(w, kNoWindow);
     ui::printAt(0, 0, 0x13, "far corner");
+    backend_->resize(10, 40);  // the terminal shrank below the least model
     ui::refreshScreen();
+    EXPECT_EQ(screen().rows(), ui::kLeastRows);  // the model is never smaller than 80 x 24
+    EXPECT_EQ(screen().columns(), ui::kLeastColumns);
     EXPECT_EQ(backend_->shown().rows(), 10);
     EXPECT_EQ(backend_->shown().at(9, 39), ui::kitScreen().at(9, 39));
-    EXPECT_EQ(bytesAt(21, 61, 10), "far corner");
+    // The window that reached row 24 was moved up onto the screen, whole.
+    EXPECT_EQ(ui::windowRect(w), (ui::Rect{19, 60, 23, 79}));
+    EXPECT_EQ(bytesAt(20, 61, 10), "far corner");
 }
 
 }  // namespace

@@ -357,6 +357,46 @@ TEST_F(FormTest, DrawsPromptsAndFieldsInTheirAttributes) {
     EXPECT_TRUE(allAttr(kitScreen(), kTop + 3, kLeft + 35, 6, 0x1B));
 }
 
+// A field left after its end was edited shows its start again, as it did
+// before it was entered; before, it kept showing its tail.
+TEST_F(FormTest, AFieldLeftShowsItsStartAgain) {
+    char narrow[21] = "0123456789ABCDEF";
+    char other[11] = "other";
+    std::vector<FormField> fields = {field(1, 1, 35, "X(20)", narrow, sizeof narrow),
+                                     field(2, 2, 35, "X(10)", other, sizeof other)};
+    fields[0].width = 6;
+    Form form;
+    ASSERT_EQ(form.build(fields), 0);
+    snapshotOnKey();
+    backend_->queueKeys({key::kEnd, kSnapshotKey, key::kTab, kSnapshotKey, key::kShiftTab, key::kEnd, key::kEsc});
+    EXPECT_EQ(form.run(), 1);
+    ASSERT_EQ(snapshots_.size(), 2u);
+    EXPECT_EQ(text(snapshots_[0], kTop + 1, kLeft + 35, 6), "BCDEF ");
+    EXPECT_EQ(text(snapshots_[1], kTop + 1, kLeft + 35, 6), "012345");
+    // Left by the end of the run as well.
+    EXPECT_EQ(text(kTop + 1, kLeft + 35, 6), "012345");
+}
+
+// The editing mode shows: the form starts overtyping with a block caret,
+// Insert gives an underline caret, and the mode routine hears of each.
+TEST_F(FormTest, TheCaretAndTheModeRoutineShowInsertAndOvertype) {
+    char a[11] = "abc";
+    Form form;
+    ASSERT_EQ(form.build({field(1, 1, 35, "X(10)", a, sizeof a)}), 0);
+    std::vector<bool> modes;
+    form.setModeRoutine([&](bool inserting) { modes.push_back(inserting); });
+    std::vector<bool> blocks;
+    ui::setHelpKey(kSnapshotKey, [&] {
+        ui::refreshScreen();
+        blocks.push_back(backend_->caretBlock());
+    });
+    backend_->queueKeys({kSnapshotKey, key::kIns, kSnapshotKey, key::kIns, kSnapshotKey, key::kEsc});
+    EXPECT_EQ(form.run(), 1);
+    EXPECT_EQ(modes, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(blocks, (std::vector<bool>{true, false, true}));
+    EXPECT_FALSE(backend_->caretBlock());  // the usual caret after the form
+}
+
 TEST_F(FormTest, MouseClickMovesToAField) {
     char a[11] = "alpha";
     char b[11] = "beta";

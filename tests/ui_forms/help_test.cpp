@@ -117,25 +117,48 @@ TEST_F(HelpTest, CrossReferenceFollowedAndBack) {
     EXPECT_EQ(backend_->bells() - bells, 1);  // Backspace with nothing before
 }
 
-TEST_F(HelpTest, TabSelectsReferencesAndAMissingTargetStays) {
+// Tab goes through the references, then the Close and Back buttons, and
+// wraps; Shift-Tab goes the other way. Before, Tab never left the references
+// and the buttons were reached only by their keys and the mouse.
+TEST_F(HelpTest, TabGoesThroughTheReferencesAndTheButtons) {
     define();
     snapshotOnKey();
     backend_->queueKeys({key::kTab, kSnapshotKey, key::kEnter, kSnapshotKey, key::kTab, kSnapshotKey,
-                         key::kShiftTab, kSnapshotKey, key::kEsc});
+                         key::kTab, kSnapshotKey, key::kTab, kSnapshotKey, key::kShiftTab, kSnapshotKey,
+                         key::kShiftTab, key::kEnter});
     const int bells = backend_->bells();
     EXPECT_EQ(showHelp(0x100), 0);
-    ASSERT_EQ(snapshots_.size(), 4u);
+    EXPECT_EQ(backend_->keysLeft(), 0);  // Enter on Close closed the window
+    ASSERT_EQ(snapshots_.size(), 6u);
     const auto selected = [&](const Screen& s) {
-        if (allAttr(s, kBodyRow + 1, kBodyColumn + 8, 10, 0x74)) return 1;
-        if (allAttr(s, kBodyRow + 1, kBodyColumn + 23, 4, 0x74)) return 2;
-        return 0;
+        if (allAttr(s, kBodyRow + 1, kBodyColumn + 8, 10, 0x74)) return std::string("other page");
+        if (allAttr(s, kBodyRow + 1, kBodyColumn + 23, 4, 0x74)) return std::string("more");
+        if (text(s, kButtonRow, 9 + 23, 7) == "\x10" "Close\x11") return std::string("Close");
+        if (text(s, kButtonRow, 9 + 32, 6) == "\x10" "Back\x11") return std::string("Back");
+        return std::string("nothing");
     };
-    EXPECT_EQ(selected(snapshots_[0]), 2);
-    EXPECT_EQ(selected(snapshots_[1]), 2);  // Enter on "more": no such page
+    EXPECT_EQ(selected(snapshots_[0]), "more");
+    EXPECT_EQ(selected(snapshots_[1]), "more");  // Enter on "more": no such page
     EXPECT_NE(title(snapshots_[1]).find(" Main topic "), std::string::npos);
-    EXPECT_EQ(selected(snapshots_[2]), 1);  // Tab wraps
-    EXPECT_EQ(selected(snapshots_[3]), 2);  // Shift-Tab wraps back
+    EXPECT_EQ(selected(snapshots_[2]), "Close");
+    EXPECT_EQ(text(snapshots_[2], kButtonRow, 9 + 32, 6), " Back ");
+    EXPECT_TRUE(allAttr(snapshots_[2], kBodyRow + 1, kBodyColumn + 8, 10, 0x4F));  // no reference selected
+    EXPECT_EQ(selected(snapshots_[3]), "Back");
+    EXPECT_EQ(selected(snapshots_[4]), "other page");  // Tab wraps
+    EXPECT_EQ(selected(snapshots_[5]), "Back");        // Shift-Tab wraps back
     EXPECT_EQ(backend_->bells() - bells, 1);
+}
+
+TEST_F(HelpTest, EnterOnBackGoesToThePageBefore) {
+    define();
+    snapshotOnKey();
+    // To "other page", then Tab twice to Back on a page without references
+    // (it starts on Close), and Enter.
+    backend_->queueKeys({key::kEnter, key::kTab, key::kEnter, kSnapshotKey, key::kEsc});
+    EXPECT_EQ(showHelp(0x100), 0);
+    ASSERT_EQ(snapshots_.size(), 1u);
+    EXPECT_NE(title(snapshots_[0]).find(" Main topic "), std::string::npos);
+    EXPECT_EQ(asked_, (std::vector<std::uint16_t>{0x100, 0x200, 0x100}));
 }
 
 TEST_F(HelpTest, MouseFollowsAReferenceAndPressesTheButtons) {
@@ -168,6 +191,57 @@ TEST_F(HelpTest, LongPagesScroll) {
     EXPECT_EQ(firstLine(snapshots_[3]), "Line 1 ");
     EXPECT_EQ(firstLine(snapshots_[4]), "Line 1 ");
     EXPECT_EQ(text(snapshots_[0], kBodyRow + 15, kBodyColumn, 7), "       ");  // the row above the buttons
+}
+
+// A page longer than the window says so: ▼ on the bottom border while more
+// follows, ▲ on the top border while more lies above; the kit's key hint
+// stands on the bottom border. Before, a long page was cut with no sign.
+TEST_F(HelpTest, MarksSayWhereThePageGoesOnAndTheKeysStandOnTheBorder) {
+    define();
+    snapshotOnKey();
+    backend_->queueKeys({kSnapshotKey, key::kDown, kSnapshotKey, key::kEnd, kSnapshotKey, key::kEsc});
+    EXPECT_EQ(showHelp(0x400), 0);
+    ASSERT_EQ(snapshots_.size(), 3u);
+    const auto above = [](const Screen& s) { return text(s, 2, 8 + 59, 3); };
+    const auto below = [](const Screen& s) { return text(s, 20, 8 + 59, 3); };
+    EXPECT_EQ(above(snapshots_[0]), "\xC4\xC4\xC4");
+    EXPECT_EQ(below(snapshots_[0]), " \x1F ");
+    EXPECT_EQ(above(snapshots_[1]), " \x1E ");
+    EXPECT_EQ(below(snapshots_[1]), " \x1F ");
+    EXPECT_EQ(above(snapshots_[2]), " \x1E ");
+    EXPECT_EQ(below(snapshots_[2]), "\xC4\xC4\xC4");
+    EXPECT_EQ(attr(snapshots_[1], 20, 8 + 60), 0x4E);
+    const std::string hint = HelpSettings{}.hintText;
+    EXPECT_EQ(text(snapshots_[0], 20, 8 + 2, static_cast<int>(hint.size())), hint);
+    EXPECT_TRUE(allAttr(snapshots_[0], 20, 8 + 2, static_cast<int>(hint.size()), 0x4E));
+    // A page that fits has no mark.
+    backend_->queueKeys({kSnapshotKey, key::kEsc});
+    EXPECT_EQ(showHelp(0x200), 0);
+    ASSERT_EQ(snapshots_.size(), 4u);
+    EXPECT_EQ(above(snapshots_[3]), "\xC4\xC4\xC4");
+    EXPECT_EQ(below(snapshots_[3]), "\xC4\xC4\xC4");
+}
+
+// A line wider than the window goes on in the next row, broken at a blank
+// by what is shown, and a reference on it stays where its words are.
+TEST_F(HelpTest, LongLinesAreBrokenByWhatIsShown) {
+    std::string words;
+    while (words.size() < 100) words += "word ";
+    pages_[0x600] = page("Wide", words + "target end");
+    addReference(pages_[0x600], "target", 0x200);
+    define();
+    snapshotOnKey();
+    backend_->queueKeys({kSnapshotKey, key::kEsc});
+    EXPECT_EQ(showHelp(0x600), 0);
+    ASSERT_EQ(snapshots_.size(), 1u);
+    const Screen& s = snapshots_[0];
+    // 60 columns a row: twelve words fill it; the blank at the break goes.
+    EXPECT_EQ(text(s, kBodyRow, kBodyColumn, 60), std::string(words, 0, 59) + " ");
+    EXPECT_EQ(text(s, kBodyRow + 1, kBodyColumn, 4), "word");
+    const std::string second = text(s, kBodyRow + 1, kBodyColumn, 60);
+    const std::size_t at = second.find("target");
+    ASSERT_NE(at, std::string::npos) << second;
+    EXPECT_TRUE(allAttr(s, kBodyRow + 1, kBodyColumn + static_cast<int>(at), 6, 0x74));
 }
 
 TEST_F(HelpTest, AMissingPageShowsTheMissingText) {

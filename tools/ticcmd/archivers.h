@@ -21,12 +21,38 @@
 // Member names are matched without regard to case: file_id.diz inside an
 // archive counts for FILE_ID.DIZ. A member that is extracted under another
 // spelling is renamed to the spelling that was asked for.
+//
+// What ticcmd promises for these four: the members are known before
+// anything is extracted (a ZIP's directory is read here; the others are
+// listed by their archiver), a member over kMemberSizeLimit is refused
+// before anything is extracted, the archiver may write no file bigger than
+// that limit, and the exit code is 0 only when every member asked for was
+// extracted whole. The archive is opened without following a link and must
+// be an ordinary file; the archiver reads it through that open descriptor,
+// so no character of its name is read as a wildcard and the file cannot be
+// swapped meanwhile. Where nothing is left to do after the archiver (one
+// member that the archiver writes under the spelling asked for, as unzip
+// and arc do), ticcmd becomes the archiver (exec) instead of waiting for it.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/ticcmd/zip_directory.h"
+
 namespace ticcmd {
+
+// The largest member extracted: a description is at most 2449 bytes of
+// text, and 64 KiB is generous.
+inline constexpr std::uint64_t kMemberSizeLimit = 64 * 1024;
+
+// Exit codes of ticcmd's own refusals (the ZIP ones unzip itself uses).
+inline constexpr int kExitBadRequest = 2;
+inline constexpr int kExitNoArchive = 9;
+inline constexpr int kExitNoMember = 11;
+inline constexpr int kExitTooLarge = 12;  // a member over kMemberSizeLimit
+inline constexpr int kExitNotWhole = 50;  // a member did not come out whole
 
 enum class Archiver { None, Zip, Arj, Lha, Arc };
 
@@ -47,14 +73,16 @@ int readRequest(Archiver archiver, const std::vector<std::string>& args, Extract
                 std::string& error);
 
 // Runs the host archiver for the request, with programs found along
-// `searchPath`. Its exit code (non-zero when nothing matched or a program
-// is missing, with a message on standard error).
+// `searchPath`; it may not return (exec). Its exit code: 0 only when every
+// member asked for came out whole; else non-zero, with a message on
+// standard error.
 int runArchiver(Archiver archiver, const ExtractRequest& request, std::string_view searchPath);
 
-// The member names in an archive's listing, as the host archiver lists
-// them (exposed for tests).
-std::vector<std::string> listedNamesLhasa(std::string_view listing);
-std::vector<std::string> listedNamesArj(std::string_view listing);
-std::vector<std::string> listedNamesArc(std::string_view listing);
+// The members in an archive's listing, as the host archiver lists them
+// (exposed for tests). Read line by line in linear time, whatever the
+// length of a name.
+std::vector<ArchiveEntry> listedEntriesLhasa(std::string_view listing);
+std::vector<ArchiveEntry> listedEntriesArj(std::string_view listing);
+std::vector<ArchiveEntry> listedEntriesArc(std::string_view listing);
 
 }  // namespace ticcmd

@@ -39,6 +39,12 @@ std::string findOnPath(std::string_view program, std::string_view searchPath) {
     return dos::findAlongPath(program, searchPath, isExecutableFile, namesProgram);
 }
 
+std::string findHostProgram(std::string_view program, std::string_view searchPath) {
+    if (program.empty() || program.find('/') != std::string_view::npos) return {};
+    std::string exact = dos::findAlongPath(program, searchPath, isExecutableFile, nullptr);
+    return exact.empty() ? findOnPath(program, searchPath) : exact;
+}
+
 bool isDosPath(std::string_view argument) noexcept {
     if (argument.find('\\') != std::string_view::npos) return true;
     if (argument.size() >= 2 && argument[1] == ':') {

@@ -27,6 +27,11 @@ std::string_view withoutDosEnding(std::string_view name) noexcept;
 // executable regular files count. Empty when none is found.
 std::string findOnPath(std::string_view program, std::string_view searchPath);
 
+// The same for a host program whose name is known as it is spelt (unzip,
+// arj, ...): along PATH by that spelling first, which reads no directory;
+// the search without regard to case only when that finds nothing.
+std::string findHostProgram(std::string_view program, std::string_view searchPath);
+
 // True for an argument that is a DOS path: it has a drive prefix ("C:") or
 // holds a backslash.
 bool isDosPath(std::string_view argument) noexcept;

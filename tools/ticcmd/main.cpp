@@ -9,18 +9,24 @@
 //   DOS path), and gets ARGS with every DOS path among them turned into the
 //   host path it names.
 //
+// PROGRAM runs with its standard input on /dev/null, in a session of its
+// own (no controlling terminal), its output where ticcmd's goes. Where
+// nothing is left to do after it, ticcmd becomes PROGRAM (exec) rather than
+// waiting for it as a second process.
+//
 // The exit code is PROGRAM's; 127 when it is not there, 126 when it cannot
-// be run, 2 for a command line ticcmd cannot take.
+// be run, 2 for a command line ticcmd cannot take; for the default
+// archivers also those of archivers.h.
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "dos/child.h"
 #include "dos/dos.h"
 #include "dos/path.h"
 #include "tools/ticcmd/archivers.h"
-#include "tools/ticcmd/child.h"
 #include "tools/ticcmd/lookup.h"
 
 namespace {
@@ -79,9 +85,16 @@ int main(int argc, char** argv) {
     const std::string path = programPath(program);
     if (path.empty()) {
         std::fprintf(stderr, "ticcmd: %s: not found\n", program.c_str());
-        return ticcmd::kExitNotFound;
+        return dos::kExitNotFound;
     }
     std::vector<std::string> childArgs = {program};
     for (const std::string& arg : args) childArgs.push_back(ticcmd::hostArgument(arg));
-    return ticcmd::runChild(path, childArgs);
+    // Nothing is left to do afterwards: ticcmd becomes the program. From a
+    // shell's job (which keeps its terminal) it runs it as a child instead.
+    dos::ChildSetup how;
+    how.output = dos::kChildInherit;
+    how.errors = dos::kChildInherit;
+    how.passEndingSignals = true;
+    dos::execInPlace(path, childArgs, how);
+    return dos::shellStatus(dos::runChild(path, childArgs, how));
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/backend.h"
@@ -21,6 +22,7 @@ struct KitState {
     std::vector<KeyCode> pushed;  // the last pushed is read first
     bool caretShown = false;
     bool savedCaret = false;
+    CaretShape caretShape = CaretShape::Underline;
     std::chrono::steady_clock::time_point lastFlush{};
     std::string baseName;
     KeyCode helpKey = key::kNone;
@@ -29,6 +31,15 @@ struct KitState {
     int refreshHolds = 0;  // open RefreshHold scopes
     int mouseRow = 0;
     int mouseColumn = 0;
+    KitOptions options;
+    std::function<void()> layoutHook;
+    bool inLayout = false;
+    // Each window's selected item (window-relative); the active window's
+    // is shown.
+    std::vector<std::pair<WindowHandle, Rect>> selections;
+    Rect shownSelection;    // what the display was last told
+    bool smallAccepted = false;  // Esc at the too-small notice: show what fits
+    bool noticeShown = false;    // the too-small notice is on the display
 };
 
 KitState& kit();
@@ -42,6 +53,9 @@ void showFrame(const Screen& frame);
 // The next key, pushed keys first, without the help key's handling: for the
 // kit's own boxes.
 KeyCode readRawKey();
+// Lays the screen out again when the display changed size (the program's
+// layout hook places its windows); does nothing otherwise.
+void followResize();
 
 // The critical-error handler stack, kept by critical_box.cpp.
 void suspendCriticalHandlers();

@@ -23,6 +23,9 @@
 
 #include "ui/keys.h"
 
+// What follows an ESC that ncurses leaves alone is decoded by
+// escape_sequence.h.
+
 namespace ui::internal {
 
 // A character that wget_wch returned (OK): Unicode, mapped to CP437.
@@ -30,11 +33,6 @@ KeyCode keyFromCharacter(char32_t ch);
 // A key code that wget_wch returned (KEY_CODE_YES), with its keyname() for
 // the extended keys. key::kNone for keys the kit does not know.
 KeyCode keyFromFunctionKey(int code, std::string_view name);
-// What followed an ESC within the escape delay: "" for a lone Esc, one
-// character for Alt and that key, "[13;5u" and the like for extended keys.
-// key::kNone for a sequence the kit does not know (it is dropped, never
-// shown).
-KeyCode keyFromEscapeSequence(std::string_view rest);
 // A mouse event from its ncurses button state (mmask_t); key::kNone for
 // none.
 KeyCode keyFromMouse(unsigned long buttonState);

@@ -92,6 +92,18 @@ public:
     int fill(WindowHandle handle, int top, int left, int bottom, int right, std::uint8_t ch,
              Attribute attr);
 
+    // Layout after the screen changed size (window_layout.cpp). The screen
+    // takes the new size: the start screen as first given is laid on blanks
+    // in 0x07 and cut where it does not fit; windows keep their corners.
+    void resizeScreen(int rows, int columns);
+    // Gives a window new corners and keeps what it holds: its inside from
+    // the top-left, its border texts and the joins on its sides; new cells
+    // are blanks in its text attribute. -1 when the corners do not fit.
+    int place(WindowHandle handle, const Rect& rect);
+    // Moves every window that reaches past the screen up and left onto it
+    // (one larger than the screen is cut at its right and bottom).
+    void keepOnScreen();
+
     // Recomposes an area of the screen from the start screen and the windows.
     void compose(const Rect& area);
     void composeWindow(const Window& window);  // the window and its shadow
@@ -103,6 +115,7 @@ private:
     void scroll(Window& window);
     WindowHandle nextHandle();
 
+    Screen origin_;  // the start screen as reset() was given it
     Screen start_;
     Screen composed_;
     std::vector<Window> windows_;  // bottom to top

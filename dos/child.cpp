@@ -1,0 +1,234 @@
+#include "dos/child.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+extern char** environ;
+
+namespace dos {
+namespace {
+
+// The most of a child's standard output kept for the caller; the rest is
+// read and dropped, so that the child never blocks on a full pipe.
+constexpr std::size_t kCollectLimit = 16u << 20;
+
+volatile sig_atomic_t waitedChild = 0;
+
+void passOn(int signal) {
+    const pid_t pid = waitedChild;
+    if (pid > 0) ::kill(pid, signal);
+}
+
+// For the time of a wait: the interrupt and quit signals (and the ending
+// ones when asked) are passed on to the child instead of acting here.
+class SignalRelay {
+public:
+    explicit SignalRelay(bool ending) : count_(ending ? std::size(kSignals) : 2) {
+        struct sigaction relay {};
+        relay.sa_handler = passOn;
+        sigemptyset(&relay.sa_mask);
+        for (std::size_t i = 0; i < count_; ++i) ::sigaction(kSignals[i], &relay, &old_[i]);
+    }
+    ~SignalRelay() {
+        waitedChild = 0;
+        for (std::size_t i = 0; i < count_; ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
+    }
+    SignalRelay(const SignalRelay&) = delete;
+    SignalRelay& operator=(const SignalRelay&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+    std::size_t count_;
+    struct sigaction old_[std::size(kSignals)] {};
+};
+
+// The limit on the size of files written, set for as long as it lives (a
+// child started meanwhile inherits it).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long bytes) {
+        if (bytes <= 0 || ::getrlimit(RLIMIT_FSIZE, &old_) != 0) return;
+        struct rlimit limit = old_;
+        const rlim_t wanted = static_cast<rlim_t>(bytes);
+        if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > wanted) limit.rlim_cur = wanted;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        if (set_) ::setrlimit(RLIMIT_FSIZE, &old_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool set() const { return set_; }
+
+private:
+    struct rlimit old_ {};
+    bool set_ = false;
+};
+
+// The environment of the child: ours, with LC_ALL=C when asked.
+class Environment {
+public:
+    explicit Environment(bool plainLocale) {
+        if (!plainLocale) return;
+        for (char** entry = environ; entry && *entry; ++entry)
+            if (std::strncmp(*entry, "LC_ALL=", 7) != 0) entries_.push_back(*entry);
+        entries_.push_back(const_cast<char*>("LC_ALL=C"));
+        entries_.push_back(nullptr);
+    }
+    char** get() { return entries_.empty() ? environ : entries_.data(); }
+
+private:
+    std::vector<char*> entries_;
+};
+
+std::vector<char*> argumentVector(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+ChildEnd endOf(int status) {
+    ChildEnd end;
+    end.started = true;
+    if (WIFEXITED(status)) {
+        end.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        end.signalled = true;
+        end.code = WTERMSIG(status);
+    }
+    return end;
+}
+
+// Points `target` at `fd`, or at /dev/null for kChildDiscard; kChildInherit
+// leaves it.
+bool redirect(int target, int fd) {
+    if (fd == kChildInherit) return true;
+    if (fd == kChildDiscard) {
+        const int null = ::open("/dev/null", target == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null < 0) return false;
+        if (null != target) {
+            const bool moved = ::dup2(null, target) >= 0;
+            ::close(null);
+            return moved;
+        }
+        return true;
+    }
+    return fd == target || ::dup2(fd, target) >= 0;
+}
+
+}  // namespace
+
+ChildEnd runChild(const std::string& path, const std::vector<std::string>& args, const ChildSetup& setup) {
+    std::vector<char*> argv = argumentVector(args);
+    Environment environment(setup.plainLocale);
+
+    const bool collect = setup.output == kChildCollect;
+    int pipeFds[2] = {-1, -1};
+    if (collect && ::pipe2(pipeFds, O_CLOEXEC) != 0) return ChildEnd{false, errno, false, 0};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const auto point = [&](int target, int fd) {
+        if (fd == kChildInherit) return;
+        if (fd == kChildDiscard) posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
+        else posix_spawn_file_actions_adddup2(&actions, fd, target);
+    };
+    point(STDOUT_FILENO, collect ? pipeFds[1] : setup.output);
+    point(STDERR_FILENO, setup.errors);
+    if (!setup.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, setup.directory.c_str());
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (setup.ownSession) flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attr, flags);
+
+    std::fflush(nullptr);  // our buffered output comes before the child's
+    SignalRelay relay(setup.passEndingSignals);
+    pid_t pid = -1;
+    int error = 0;
+    {
+        FileSizeLimit limit(setup.fileSizeLimit);
+        if (setup.fileSizeLimit > 0 && !limit.set()) error = errno ? errno : EINVAL;
+        else error = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environment.get());
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (collect) ::close(pipeFds[1]);
+    if (error != 0) {
+        if (collect) ::close(pipeFds[0]);
+        return ChildEnd{false, error, false, 0};
+    }
+    waitedChild = pid;
+
+    if (collect) {
+        char buffer[8192];
+        for (;;) {
+            const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+            if (got > 0) {
+                if (setup.collected && setup.collected->size() < kCollectLimit)
+                    setup.collected->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                break;
+            }
+        }
+        ::close(pipeFds[0]);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return ChildEnd{true, errno, true, SIGKILL};
+    }
+    return endOf(status);
+}
+
+int shellStatus(const ChildEnd& end) noexcept {
+    if (!end.started) return end.error == ENOENT || end.error == ENOTDIR ? kExitNotFound : kExitNotRunnable;
+    return end.signalled ? 128 + end.code : end.code;
+}
+
+int execInPlace(const std::string& path, const std::vector<std::string>& args, const ChildSetup& setup) {
+    if (setup.output == kChildCollect) return EINVAL;
+    if (setup.ownSession && ::setsid() < 0 && ::getsid(0) != ::getpid()) return EPERM;
+    std::vector<char*> argv = argumentVector(args);
+    Environment environment(setup.plainLocale);
+    if (!redirect(STDIN_FILENO, kChildDiscard) || !redirect(STDOUT_FILENO, setup.output) ||
+        !redirect(STDERR_FILENO, setup.errors))
+        return errno ? errno : EIO;
+    if (!setup.directory.empty() && ::chdir(setup.directory.c_str()) != 0) return errno;
+    if (setup.fileSizeLimit > 0) {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return errno;
+        const rlim_t wanted = static_cast<rlim_t>(setup.fileSizeLimit);
+        if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > wanted) limit.rlim_cur = wanted;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return errno;
+    }
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    std::fflush(nullptr);
+    ::execve(path.c_str(), argv.data(), environment.get());
+    return errno;
+}
+
+}  // namespace dos

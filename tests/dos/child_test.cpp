@@ -1,0 +1,152 @@
+// Child programs started by dos::runChild and dos::execInPlace: real
+// programs (sh) in a scratch directory.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dos/child.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using korveld::test::ScratchDir;
+
+dos::ChildEnd sh(const std::string& script, const dos::ChildSetup& setup = {}) {
+    return dos::runChild("/bin/sh", {"sh", "-c", script}, setup);
+}
+
+TEST(Child, HowItEnds) {
+    struct Case {
+        const char* script;
+        bool signalled;
+        int code;
+        int status;
+    };
+    const Case cases[] = {
+        {"exit 0", false, 0, 0},
+        {"exit 7", false, 7, 7},
+        {"kill -SEGV $$", true, SIGSEGV, 128 + SIGSEGV},
+        {"kill -TERM $$", true, SIGTERM, 128 + SIGTERM},
+    };
+    for (const Case& c : cases) {
+        const dos::ChildEnd end = sh(c.script);
+        EXPECT_TRUE(end.started) << c.script;
+        EXPECT_EQ(end.signalled, c.signalled) << c.script;
+        EXPECT_EQ(end.code, c.code) << c.script;
+        EXPECT_EQ(dos::shellStatus(end), c.status) << c.script;
+    }
+    ScratchDir scratch;
+    scratch.write("plain", "not a program");
+    const dos::ChildEnd missing = dos::runChild((scratch / "missing").string(), {"missing"});
+    EXPECT_FALSE(missing.started);
+    EXPECT_EQ(dos::shellStatus(missing), dos::kExitNotFound);
+    const dos::ChildEnd plain = dos::runChild((scratch / "plain").string(), {"plain"});
+    EXPECT_FALSE(plain.started);
+    EXPECT_EQ(dos::shellStatus(plain), dos::kExitNotRunnable);
+}
+
+// Nothing can wait for an answer, nothing reaches our output unless asked,
+// and no terminal is the child's.
+TEST(Child, InputOutputAndSession) {
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const std::string probe =
+        "readlink /proc/self/fd/0 > " + dir + "/stdin; "
+        "ps -o sid= -p $$ | tr -d ' ' > " + dir + "/sid; echo $$ > " + dir + "/pid; "
+        "(exec 3</dev/tty) 2>/dev/null && echo tty > " + dir + "/tty; "
+        "echo OUT; echo ERR >&2; pwd > " + dir + "/cwd; echo \"$LC_ALL\" > " + dir + "/locale";
+
+    // Default: both outputs to /dev/null, its own session.
+    EXPECT_EQ(dos::shellStatus(sh(probe)), 0);
+    EXPECT_EQ(scratch.read("stdin"), "/dev/null\n");
+    EXPECT_EQ(scratch.read("sid"), scratch.read("pid"));
+    EXPECT_FALSE(scratch.exists("tty"));
+
+    // Output collected, errors to a file, another directory, the C locale.
+    std::filesystem::create_directories(scratch / "WORK");
+    const int errors = ::open((scratch / "errors").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(errors, 0);
+    std::string collected;
+    dos::ChildSetup setup;
+    setup.output = dos::kChildCollect;
+    setup.collected = &collected;
+    setup.errors = errors;
+    setup.directory = (scratch / "WORK").string();
+    setup.plainLocale = true;
+    EXPECT_EQ(dos::shellStatus(sh(probe, setup)), 0);
+    ::close(errors);
+    EXPECT_EQ(collected, "OUT\n");
+    EXPECT_EQ(scratch.read("errors"), "ERR\n");
+    EXPECT_EQ(scratch.read("cwd"), (scratch / "WORK").string() + "\n");
+    EXPECT_EQ(scratch.read("locale"), "C\n");
+}
+
+// The limit on the size of files the child writes: a file cut at the
+// limit ends the child with a failure, never with success.
+TEST(Child, FileSizeLimit) {
+    ScratchDir scratch;
+    const std::string file = (scratch / "big").string();
+    dos::ChildSetup setup;
+    setup.fileSizeLimit = 4096;
+    const dos::ChildEnd end = sh("head -c 10000 /dev/zero > " + file, setup);
+    EXPECT_NE(dos::shellStatus(end), 0);
+    EXPECT_LE(std::filesystem::file_size(file), 4096u);
+    // Our own limit is as it was.
+    EXPECT_EQ(dos::shellStatus(sh("head -c 10000 /dev/zero > " + file)), 0);
+    EXPECT_EQ(std::filesystem::file_size(file), 10000u);
+}
+
+// The interrupt signal that reaches the caller while it waits ends the
+// child, not the caller.
+TEST(Child, AnInterruptWhileWaitingEndsTheChild) {
+    const pid_t self = ::getpid();
+    const dos::ChildEnd end = sh("kill -INT " + std::to_string(self) + "; exec sleep 5");
+    EXPECT_TRUE(end.signalled);
+    EXPECT_EQ(end.code, SIGINT);
+}
+
+// execInPlace: the process becomes the program, set up as a child is.
+TEST(Child, ExecInPlace) {
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setpgid(0, 0);  // as a shell's job: leads its process group, so no session of its own
+        dos::ChildSetup setup;
+        setup.output = dos::kChildInherit;
+        if (dos::execInPlace("/bin/sh", {"sh", "-c", "exit 3"}, setup) != EPERM) ::_exit(90);
+        ::_exit(91);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 91);
+
+    const pid_t second = ::fork();
+    ASSERT_GE(second, 0);
+    if (second == 0) {
+        dos::ChildSetup setup;
+        setup.fileSizeLimit = 1000;
+        dos::execInPlace("/bin/sh",
+                         {"sh", "-c", "echo $$ > " + dir + "/pid; readlink /proc/self/fd/0 > " + dir +
+                                          "/stdin; ps -o sid= -p $$ | tr -d ' ' > " + dir + "/sid; ulimit -f > " +
+                                          dir + "/limit; exit 4"},
+                         setup);
+        ::_exit(92);
+    }
+    ::waitpid(second, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+    EXPECT_EQ(scratch.read("pid"), std::to_string(second) + "\n");  // the same process
+    EXPECT_EQ(scratch.read("sid"), scratch.read("pid"));
+    EXPECT_EQ(scratch.read("stdin"), "/dev/null\n");
+    EXPECT_EQ(scratch.read("limit"), "1\n");  // in 1024-byte blocks, rounded down
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Configurations whose paths make the run conflict with its own locks: the
+// new-files list named as a TIC file (the run waited for ever on the lock of
+// the TIC file it held when it wrote its entries), and the temporary
+// directory configured as the TIC directory (every extraction waited a
+// minute on the run's own TIC directory lock, then gave up). Such a
+// conflict is a clear error or no conflict at all, never a wait.
+#include <gtest/gtest.h>
+
+#include "reliability/harness.h"
+#include "support/scratch_dir.h"
+
+namespace korveld::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SelfConflictTest, ListNamingATicFileIsAClearErrorNeverAWait) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    ScratchDir scratch;
+    Installation installation(scratch / "BBS", Options{});
+    config::setField(installation.record().newFilesList, "K:\\TIC\\LIST.TIC");
+    installation.writeConfig();
+    installation.receive({"A0000001.TIC", "ALPHA.BIN", "alpha"});
+    // The list, as a TIC file that names a received file of its own.
+    installation.writeFile(installation.ticDir() / "LIST.TIC", "AREA X\r\nFILE BRAVO.BIN\r\n");
+    installation.writeFile(installation.inboundDir() / "BRAVO.BIN", "bravo");
+    const RunResult result = installation.wait(installation.start(), 60);
+    ASSERT_FALSE(result.timedOut) << "the run waited on its own lock";
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Unable to open (K:\\TIC\\LIST.TIC)"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("it is the TIC file K:\\TIC\\LIST.TIC"), std::string::npos) << result.err;
+    // Nothing of the list's own "TIC file" was acted on.
+    EXPECT_TRUE(fs::exists(installation.inboundDir() / "BRAVO.BIN"));
+    EXPECT_FALSE(fs::exists(installation.filesDir() / "BRAVO.BIN"));
+}
+
+TEST(SelfConflictTest, TemporaryDirectoryThatIsTheTicDirectoryStillGivesTheArchivesDescription) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    if (ticcmdProgram().empty()) GTEST_SKIP() << "no ticcmd in this build";
+    if (!installed("zip") || !installed("unzip")) GTEST_SKIP() << "zip or unzip is not installed";
+    ScratchDir scratch;
+    Installation installation(scratch / "BBS", Options{});
+    config::setField(installation.record().zipCommand, "PKUNZIP.EXE %1 %2 %3");
+    config::setField(installation.record().tempDirectory, "K:\\TIC\\");
+    installation.writeConfig();
+    const fs::path work = scratch / "MAKE";
+    fs::create_directories(work);
+    installation.writeFile(work / "FILE_ID.DIZ", "Words from inside the archive\r\n");
+    ASSERT_EQ(zipIn(work, {"-q", (installation.inboundDir() / "DIZ.ZIP").string(), "FILE_ID.DIZ"}), 0);
+    installation.writeFile(installation.ticDir() / "A0000001.TIC", "Area X\r\nFile DIZ.ZIP\r\nDesc From the TIC\r\n");
+    const RunResult result =
+        installation.wait(installation.start({}, {"COMSPEC=" + ticcmdProgram().string()}), sanitizedBuild() ? 600 : 120);
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string list = readBytes(installation.listPath());
+    EXPECT_NE(list.find("Words from inside the archive"), std::string::npos) << list;
+    EXPECT_EQ(list.find("From the TIC"), std::string::npos) << list;
+}
+
+}  // namespace
+}  // namespace korveld::test

@@ -1,0 +1,135 @@
+#include "tools/ticcmd/zip_directory.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace ticcmd {
+namespace {
+
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kEnd64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kEnd64Signature = 0x06064b50;
+constexpr std::uint32_t kEntrySignature = 0x02014b50;
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kEnd64LocatorSize = 20;
+constexpr std::size_t kEnd64Size = 56;
+constexpr std::size_t kEntrySize = 46;
+constexpr std::size_t kLongestComment = 0xFFFF;
+// A directory bigger than this is not one of a received archive worth a
+// description; it is not read into memory.
+constexpr std::uint64_t kLargestDirectory = 64u << 20;
+constexpr std::uint32_t kSizeInZip64 = 0xFFFFFFFF;
+constexpr std::uint16_t kZip64Extra = 0x0001;
+
+std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t get32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint64_t get64(const unsigned char* p) {
+    return static_cast<std::uint64_t>(get32(p)) | (static_cast<std::uint64_t>(get32(p + 4)) << 32);
+}
+
+bool readAt(int fd, std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// The uncompressed size from a ZIP64 extra field, when the directory entry
+// says it is there.
+bool zip64Size(const unsigned char* extra, std::size_t length, std::uint64_t& size) {
+    std::size_t at = 0;
+    while (at + 4 <= length) {
+        const std::uint16_t id = get16(extra + at);
+        const std::uint16_t dataSize = get16(extra + at + 2);
+        if (at + 4 + dataSize > length) return false;
+        if (id == kZip64Extra) {
+            if (dataSize < 8) return false;
+            size = get64(extra + at + 4);  // the uncompressed size comes first
+            return true;
+        }
+        at += 4 + std::size_t{dataSize};
+    }
+    return false;
+}
+
+}  // namespace
+
+bool readZipDirectory(int fd, std::vector<ArchiveEntry>& entries) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
+    if (fileSize < kEndSize) return false;
+
+    // The end record lies within the last 22 bytes plus the longest comment.
+    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndSize + kLongestComment));
+    std::vector<unsigned char> tail(tailSize);
+    const std::uint64_t tailStart = fileSize - tailSize;
+    if (!readAt(fd, tailStart, tail.data(), tailSize)) return false;
+    std::size_t end = std::string::npos;
+    for (std::size_t at = tailSize - kEndSize + 1; at-- > 0;) {
+        if (get32(&tail[at]) == kEndSignature && at + kEndSize + get16(&tail[at + 20]) == tailSize) {
+            end = at;
+            break;
+        }
+    }
+    if (end == std::string::npos) return false;
+    const unsigned char* record = &tail[end];
+    std::uint64_t count = get16(record + 10);
+    std::uint64_t directorySize = get32(record + 12);
+    std::uint64_t directoryOffset = get32(record + 16);
+    std::uint64_t endOffset = tailStart + end;  // where the directory ends
+
+    if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
+        // ZIP64: its own end record, found through the locator before ours.
+        if (endOffset < kEnd64LocatorSize + kEnd64Size) return false;
+        unsigned char locator[kEnd64LocatorSize];
+        if (!readAt(fd, endOffset - kEnd64LocatorSize, locator, sizeof locator) ||
+            get32(locator) != kEnd64LocatorSignature)
+            return false;
+        const std::uint64_t end64Offset = endOffset - kEnd64LocatorSize - kEnd64Size;
+        unsigned char end64[kEnd64Size];
+        if (!readAt(fd, end64Offset, end64, sizeof end64) || get32(end64) != kEnd64Signature) return false;
+        count = get64(end64 + 32);
+        directorySize = get64(end64 + 40);
+        directoryOffset = get64(end64 + 48);
+        endOffset = end64Offset;
+    }
+    if (directorySize > kLargestDirectory || directorySize > endOffset) return false;
+    // The directory ends where the end record begins; data before the
+    // archive shifts it from where the record says it starts.
+    const std::uint64_t start = endOffset - directorySize;
+    (void)directoryOffset;
+
+    std::vector<unsigned char> directory(static_cast<std::size_t>(directorySize));
+    if (!directory.empty() && !readAt(fd, start, directory.data(), directory.size())) return false;
+    entries.clear();
+    std::size_t at = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (at + kEntrySize > directory.size() || get32(&directory[at]) != kEntrySignature) return false;
+        const unsigned char* entry = &directory[at];
+        const std::size_t nameLength = get16(entry + 28);
+        const std::size_t extraLength = get16(entry + 30);
+        const std::size_t commentLength = get16(entry + 32);
+        const std::size_t next = at + kEntrySize + nameLength + extraLength + commentLength;
+        if (next > directory.size()) return false;
+        ArchiveEntry member;
+        member.name.assign(reinterpret_cast<const char*>(entry + kEntrySize), nameLength);
+        member.size = get32(entry + 24);
+        if (member.size == kSizeInZip64 &&
+            !zip64Size(entry + kEntrySize + nameLength, extraLength, member.size))
+            return false;
+        entries.push_back(std::move(member));
+        at = next;
+    }
+    return true;
+}
+
+}  // namespace ticcmd
