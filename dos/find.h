@@ -14,6 +14,7 @@
 // and size as they are when find first or find next returns it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,7 @@ struct FindData {
     // The search's snapshot; the caller leaves it alone.
     std::vector<std::string> snapshot;
     std::string directory;  // host directory of the snapshot
+    std::shared_ptr<const int> handle;  // the directory, open while the search lasts
     std::size_t next = 0;
 };
 

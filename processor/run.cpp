@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "dos/directory.h"
 #include "dos/dos.h"
 #include "dos/escape.h"
 #include "dos/path.h"
@@ -68,6 +69,29 @@ void treatMissingFile(const RunState& state, const config::Record& configuration
     std::string renamed = state.ticPath;
     renamed.replace(renamed.size() - 3, 3, "FIL");
     dos::rename(state.ticPath.c_str(), renamed.c_str());
+}
+
+// Keeps the configured directories, and the new-files list's, for the run.
+void keepRunDirectories(dos::KeptDirectories& directories, const config::Record& configuration) {
+    // Only runs of ticproc change the names in the destination and the TIC
+    // directory (the mailer adds TIC files, which the run finds by its
+    // search); the mailer writes into the inbound directory and the
+    // archivers into the temporary one.
+    using dos::Writers;
+    const struct {
+        std::string_view directory;
+        Writers writers;
+    } kept[] = {
+        {config::fieldText(configuration.destinationDirectory), Writers::Program},
+        {config::fieldText(configuration.ticDirectory), Writers::Program},
+        {config::fieldText(configuration.inboundDirectory), Writers::Others},
+        {config::fieldText(configuration.tempDirectory), Writers::Others},
+    };
+    for (const auto& k : kept)
+        if (!k.directory.empty()) directories.keep(std::string(k.directory).c_str(), k.writers);
+    const std::string list(config::fieldText(configuration.newFilesList));
+    const std::size_t cut = list.find_last_of("\\/:");
+    if (cut != std::string::npos) directories.keep(list.substr(0, cut + 1).c_str(), Writers::Others);
 }
 
 // "Unable to open (list)" with the host file it tried and why, the texts
@@ -197,6 +221,11 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
                      dos::escapeControls(config::fieldText(configuration.ticDirectory)).c_str());
         return kExitNormal;
     }
+
+    // The run's directories are resolved once and kept open: every file of
+    // the run is touched relative to them.
+    dos::KeptDirectories directories;
+    keepRunDirectories(directories, configuration);
 
     startScreen(std::move(backend));
     openSpawnScreen();
