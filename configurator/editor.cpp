@@ -130,8 +130,9 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
 
     // Esc at the save question goes back to the menu; only where nobody is
     // left to answer (the input ended) does it end the program unsaved.
+    std::uint16_t lastChoice = 1;
     do {
-        runMainMenu();
+        runMainMenu(lastChoice);
     } while (savingStep(config::record(), askQuestion, ui::errorBox) == SavingResult::BackToMenu &&
              ui::kitInteractive());
 

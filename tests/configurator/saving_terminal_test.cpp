@@ -137,7 +137,9 @@ TEST_F(SavingTerminalTest, AKillDuringTheSaveLeavesTheOldRecordOrTheNewOneWhole)
         writeConfig(recordBytes(oldRecord()));
         fs::remove(scratch_ / "cwd" / "KORVELD.NEW");
         {
-            auto s = start({"", "strace -f -o /dev/null " + c.inject, true});
+            // The leak checker of a sanitizer build cannot work under ptrace.
+            auto s = start({"export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"",
+                            "strace -f -o /dev/null " + c.inject, true});
             ASSERT_NO_FATAL_FAILURE(editAndLeave(*s));
             s->keys("y");
             if (c.killed) {
