@@ -34,14 +34,7 @@ void errorBox(std::string_view text) noexcept {
         if (!k.started || k.suspended || !k.backend->interactive()) {
             // Escaped as every message is, so a control byte in a file name
             // stays harmless; the line ends stay line ends.
-            std::string out;
-            for (std::size_t at = 0; at <= text.size();) {
-                const std::size_t end = std::min(text.find('\n', at), text.size());
-                if (at > 0) out.push_back('\n');
-                out += dos::escapeControls(text.substr(at, end - at));
-                at = end + 1;
-            }
-            std::fprintf(stderr, "%s\n", out.c_str());
+            std::fprintf(stderr, "%s\n", dos::escapeLines(text).c_str());
             return;
         }
         const std::string title = std::string(" ") + messageText(kMsgErrorTitle) + " ";
