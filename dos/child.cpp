@@ -219,10 +219,13 @@ int execInPlace(const std::string& path, const std::vector<std::string>& args, c
         if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > wanted) limit.rlim_cur = wanted;
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return errno;
     }
+    // Handled signals go back to their default with the exec itself; these
+    // are the ones a caller may have set to be ignored.
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
-    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGXFSZ, SIGTSTP, SIGTTOU, SIGTTIN})
+        ::sigaction(signal, &standard, nullptr);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
