@@ -138,12 +138,16 @@ done
 
 # The archive row: n ZIP archives with a FILE_ID.DIZ each (the same archive
 # under n names), processed through the default ZIP command and ticcmd,
-# against the same n unzip runs in a shell loop.
+# against the same n unzip runs in a shell loop. Also the same ticproc run
+# with no archiver configured (its file work alone), so that the archive
+# path's own share shows: (with - without) / unzip loop. Each figure is
+# wall time and, in brackets, the CPU time (user + system, children
+# included), which a busy machine disturbs less.
 zip_layout() {
-    local dir=$1 n=$2 i name
+    local dir=$1 n=$2 command=$3 i name
     rm -rf "$dir"
     mkdir -p "$dir"/TIC "$dir"/INBOUND "$dir"/FILES "$dir"/TEMP "$dir"/MAKE
-    write_config "$dir" 'PKUNZIP.EXE %1 %2 %3'
+    write_config "$dir" "$command"
     printf 'Benchmark archive: a description from FILE_ID.DIZ\r\nIts second line\r\n' > "$dir/MAKE/FILE_ID.DIZ"
     head -c 3000 /dev/urandom | base64 > "$dir/MAKE/README.TXT"
     (cd "$dir/MAKE" && zip -q -X ../ONE.ZIP README.TXT FILE_ID.DIZ)
@@ -156,38 +160,44 @@ zip_layout() {
     sync
 }
 
-run_zip_ticproc() {
-    local dir=$1 start end
-    start=$(now)
-    (cd "$dir" && KORVELD_DRIVES="C=$dir" COMSPEC="$ticcmd" "$ticproc" </dev/null >/dev/null)
-    end=$(now)
-    [ -z "$(ls -A "$dir/TIC")" ] || { echo "ticproc left TIC files in $dir/TIC" >&2; exit 1; }
-    [ "$(grep -c 'Benchmark archive' "$dir/NEWFILES.TXT")" = "$(ls "$dir/FILES" | wc -l)" ] ||
-        { echo "not every archive's description was taken" >&2; exit 1; }
-    elapsed "$start" "$end"
+# Runs a command line in a directory: "WALL CPU" in seconds.
+timed() {
+    local dir=$1
+    shift
+    (cd "$dir" && /usr/bin/time -f '%e %U %S' -o "$base/time.txt" "$@" </dev/null >/dev/null 2>&1) || true
+    awk '{ printf "%.6f %.6f", $1, $2 + $3 }' "$base/time.txt"
 }
 
-run_zip_baseline() {
-    local dir=$1 start end f
-    start=$(now)
-    for f in "$dir"/INBOUND/*.ZIP; do
-        unzip -o -j -q "$f" FILE_ID.DIZ -d "$dir/TEMP" </dev/null >/dev/null 2>&1
-    done
-    end=$(now)
-    elapsed "$start" "$end"
+zip_ticproc() { timed "$1" env KORVELD_DRIVES="C=$1" COMSPEC="$ticcmd" "$ticproc"; }
+zip_unzip_loop() {
+    timed "$1" bash -c 'for f in INBOUND/*.ZIP; do unzip -o -j -q "$f" FILE_ID.DIZ -d TEMP </dev/null >/dev/null 2>&1; done'
 }
 
 zips=${BENCH_ZIP:-1000}
-if [ "$zips" -gt 0 ] && [ -x "$ticcmd" ] && command -v zip >/dev/null && command -v unzip >/dev/null; then
-    best_t="" best_b=""
+if [ "$zips" -gt 0 ] && [ -x "$ticcmd" ] && [ -x /usr/bin/time ] && command -v zip >/dev/null &&
+    command -v unzip >/dev/null; then
+    with=() without=() loop=()
     for ((r = 0; r < ${BENCH_REPEAT:-1}; r++)); do
-        zip_layout "$base/run" "$zips"
-        t=$(run_zip_ticproc "$base/run")
-        zip_layout "$base/run" "$zips"
-        b=$(run_zip_baseline "$base/run")
-        if [ -z "$best_t" ] || awk -v a="$t" -v b="$best_t" 'BEGIN { exit !(a < b) }'; then best_t=$t; fi
-        if [ -z "$best_b" ] || awk -v a="$b" -v b="$best_b" 'BEGIN { exit !(a < b) }'; then best_b=$b; fi
+        zip_layout "$base/run" "$zips" 'PKUNZIP.EXE %1 %2 %3'
+        with+=("$(zip_ticproc "$base/run")")
+        [ "$(grep -c 'Benchmark archive' "$base/run/NEWFILES.TXT")" = "$zips" ] ||
+            { echo "not every archive's description was taken" >&2; exit 1; }
+        zip_layout "$base/run" "$zips" ''
+        without+=("$(zip_ticproc "$base/run")")
+        zip_layout "$base/run" "$zips" ''
+        loop+=("$(zip_unzip_loop "$base/run")")
     done
-    printf '%8s %11.3fs %11.3fs %7.2fx   (%d ZIPs, FILE_ID.DIZ through ticcmd; baseline: unzip in a shell loop)\n' \
-        "${zips}z" "$best_t" "$best_b" "$(divide "$best_t" "$best_b")" "$zips"
+    # The median of each column (wall, then CPU).
+    median() { local column=$1; shift; printf '%s\n' "$@" | awk -v c="$column" '{ print $c }' | sort -g |
+        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+    tw=$(median 1 "${with[@]}") tc=$(median 2 "${with[@]}")
+    pw=$(median 1 "${without[@]}") pc=$(median 2 "${without[@]}")
+    bw=$(median 1 "${loop[@]}") bc=$(median 2 "${loop[@]}")
+    printf '\n%d ZIP archives, FILE_ID.DIZ through ticcmd (medians of %d; wall [CPU]):\n' "$zips" "${BENCH_REPEAT:-1}"
+    printf '  ticproc with the ZIP command  %8.3fs [%7.3fs]\n' "$tw" "$tc"
+    printf '  ticproc without an archiver   %8.3fs [%7.3fs]\n' "$pw" "$pc"
+    printf '  unzip in a shell loop         %8.3fs [%7.3fs]\n' "$bw" "$bc"
+    printf '  ratio to the loop             %8.2fx [%7.2fx]\n' "$(divide "$tw" "$bw")" "$(divide "$tc" "$bc")"
+    printf '  archive share to the loop     %8.2fx [%7.2fx]   ((with - without) / loop)\n' \
+        "$(divide "$(elapsed "$pw" "$tw")" "$bw")" "$(divide "$(elapsed "$pc" "$tc")" "$bc")"
 fi
