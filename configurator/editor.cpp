@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "dos/escape.h"
 #include "configurator/desktop.h"
 #include "configurator/main_menu.h"
 #include "configurator/saving.h"
@@ -105,7 +106,7 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
 
     std::string error;
     if (openEditorMessages(error) != 0) {
-        std::fprintf(stderr, "ticconf: %s\n", error.c_str());
+        std::fprintf(stderr, "ticconf: %s\n", dos::escapeLines(error).c_str());
         return 1;
     }
     // The editor takes the mouse, and Ctrl-C as a key (it leads to the save
@@ -116,7 +117,7 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
     options.waitForRoom = true;
     options.program = "ticconf";
     if (ui::kitStart(kMessageBase, options, std::move(backend), &error) != 0) {
-        std::fprintf(stderr, "ticconf: %s\n", error.c_str());
+        std::fprintf(stderr, "ticconf: %s\n", dos::escapeLines(error).c_str());
         return 1;
     }
     defineEditorHelp();
@@ -130,8 +131,9 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
 
     // Esc at the save question goes back to the menu; only where nobody is
     // left to answer (the input ended) does it end the program unsaved.
+    std::uint16_t lastChoice = 1;
     do {
-        runMainMenu();
+        runMainMenu(lastChoice);
     } while (savingStep(config::record(), askQuestion, ui::errorBox) == SavingResult::BackToMenu &&
              ui::kitInteractive());
 

@@ -71,8 +71,7 @@ ui::MenuDefinition mainMenu(std::uint16_t lastChoice) {
 
 void leaveAfterForm() noexcept { leavingAfterForm() = true; }
 
-void runMainMenu() {
-    std::uint16_t lastChoice = 1;
+void runMainMenu(std::uint16_t& lastChoice) {
     leavingAfterForm() = false;
     for (;;) {
         const ui::WindowHandle window = openMainMenuWindow();

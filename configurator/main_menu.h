@@ -34,7 +34,10 @@ inline constexpr ui::KeyCode kLeaveKey = ui::key::kCtrlC;
 // form's key routine saw the leave key).
 void leaveAfterForm() noexcept;
 
-// Runs the menu until it is left, each chosen item running its form.
-void runMainMenu();
+// Runs the menu until it is left, each chosen item running its form. The
+// bar starts on `lastChoice` (1 at the program's start), which is the item
+// chosen last when the menu is left, so that coming back from the save
+// question finds the bar where it was.
+void runMainMenu(std::uint16_t& lastChoice);
 
 }  // namespace configurator

@@ -1,5 +1,7 @@
 #include "dos/escape.h"
 
+#include <algorithm>
+
 namespace dos {
 
 std::string escapeControls(std::string_view text) {
@@ -15,6 +17,17 @@ std::string escapeControls(std::string_view text) {
             shown.push_back(kHex[byte >> 4]);
             shown.push_back(kHex[byte & 0xF]);
         }
+    }
+    return shown;
+}
+
+std::string escapeLines(std::string_view text) {
+    std::string shown;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (at > 0) shown.push_back('\n');
+        shown += escapeControls(text.substr(at, end - at));
+        at = end + 1;
     }
     return shown;
 }

@@ -17,4 +17,8 @@ namespace dos {
 // 8-bit control codes). Backslashes stay as they are: DOS paths hold them.
 std::string escapeControls(std::string_view text);
 
+// The same for a message of several lines that this program composed: each
+// line escaped, the LFs between them kept.
+std::string escapeLines(std::string_view text);
+
 }  // namespace dos

@@ -11,9 +11,11 @@
 
 #include "dos/critical.h"
 #include "dos/dos.h"
+#include "dos/path.h"
 #include "dos/internal/dir_cache.h"
 #include "dos/internal/host_ops.h"
 #include "dos/internal/host_path.h"
+#include "dos/internal/kept.h"
 #include "dos/internal/safe_open.h"
 
 namespace dos {
@@ -73,12 +75,55 @@ Outcome afterFailure(char drive, bool writing, DiskArea area) {
     }
 }
 
+EntryStatus statusOf(const struct stat& st) {
+    EntryStatus status;
+    status.ordinary = S_ISREG(st.st_mode);
+    status.directory = S_ISDIR(st.st_mode);
+    status.device = static_cast<std::uint64_t>(st.st_dev);
+    status.inode = static_cast<std::uint64_t>(st.st_ino);
+    status.size = static_cast<long long>(st.st_size);
+    status.modified = st.st_mtim;
+    return status;
+}
+
+// Runs `op(directory, name)` on the entry a resolved path names: its exact
+// spelling first; in a kept directory, when that is not there, the
+// listing's spelling that differs only in case. A listed name found gone
+// leaves the listing; one found there joins it.
+template <class Op>
+int onEntry(internal::Resolved& where, Op op) {
+    int result = op(where.at(), where.atName.c_str());
+    if (where.kept == nullptr) return result;
+    if (result >= 0) {
+        internal::keptAdded(*where.kept, where.name);
+        return result;
+    }
+    // Not there in that spelling: the listing's spelling, and when the
+    // listing held a name that is gone, the listing read again, once.
+    for (int reading = 0; result < 0 && errno == ENOENT && reading < 2; ++reading) {
+        const std::string* other = internal::keptSpelling(*where.kept, where.name);
+        if (other == nullptr) break;
+        if (*other != where.name) {
+            internal::respell(where, std::string(*other));
+            result = op(where.at(), where.atName.c_str());
+            if (result >= 0 || errno != ENOENT) break;
+        }
+        internal::keptStale(*where.kept);
+        errno = ENOENT;
+    }
+    return result;
+}
+
 // Opens an existing file by the open rule (safe_open.h), handing host
 // errors that DOS raised as critical errors to the handler.
-Handle openExisting(const internal::Resolved& where, int flags, Links links) {
+Handle openExisting(internal::Resolved where, int flags, Links links, EntryStatus* opened = nullptr) {
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    struct stat st {};
     for (;;) {
-        const int fd = internal::openOrdinaryAt(AT_FDCWD, where.path.c_str(), flags, links);
+        const int fd = onEntry(where, [&](int at, const char* name) {
+            return internal::openOrdinaryAt(at, name, flags, links, &st);
+        });
+        if (fd >= 0 && opened != nullptr) *opened = statusOf(st);
         if (fd >= 0) {
             rememberDrive(fd, where.drive);
             return fd;
@@ -91,7 +136,7 @@ Handle openExisting(const internal::Resolved& where, int flags, Links links) {
 // The open of a create call (O_CREAT with O_EXCL or O_TRUNC).
 Handle openCreating(const internal::Resolved& where, int flags, bool writing) {
     for (;;) {
-        const int fd = ::open(where.path.c_str(), flags | O_CLOEXEC, 0666);
+        const int fd = ::openat(where.at(), where.atName.c_str(), flags | O_CLOEXEC, 0666);
         if (fd >= 0) {
             struct stat st {};
             if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -112,9 +157,14 @@ int accessFlags(Access access) {
 }
 
 Handle createHost(const char* path, int extra) {
-    const auto where = internal::resolve(path);
-    internal::DirectoryChange change(where.directory);
-    const bool existed = (extra & O_EXCL) == 0 && exists(path);
+    auto where = internal::resolve(path);
+    // A file of the name in another case is the same file (and taken).
+    if (extra & O_EXCL) internal::matchTakenName(where);
+    else internal::matchName(where);
+    internal::EntryChange change(where);
+    struct stat st {};
+    const bool existed =
+        (extra & O_EXCL) == 0 && ::fstatat(where.at(), where.atName.c_str(), &st, 0) == 0;
     const Handle fd = openCreating(where, O_RDWR | O_CREAT | extra, true);
     if (fd >= 0 && !existed) change.succeeded(where.name, true);
     return fd;
@@ -124,7 +174,7 @@ Handle createHost(const char* path, int extra) {
 
 namespace internal {
 
-int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links) noexcept {
+int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links, struct stat* opened) noexcept {
     int flags = accessFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     if (links == Links::Refuse) flags |= O_NOFOLLOW;
     const int fd = ::openat(directory, name, flags);
@@ -145,8 +195,9 @@ int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : kErrorNotOrdinaryFile;
+    if (opened == nullptr) opened = &st;
+    if (::fstat(fd, opened) != 0 || !S_ISREG(opened->st_mode)) {
+        const int error = S_ISDIR(opened->st_mode) ? EISDIR : kErrorNotOrdinaryFile;
         ::close(fd);
         errno = error;
         return -1;
@@ -168,9 +219,14 @@ Handle open(const char* path, Access access, Links links) {
     return openExisting(internal::resolve(path), accessFlags(access), links);
 }
 
+Handle open(const char* path, Access access, Links links, EntryStatus& opened) {
+    return openExisting(internal::resolve(path), accessFlags(access), links, &opened);
+}
+
 Handle openHost(const char* hostPath, Access access, Links links) {
     internal::Resolved where;
     where.path = hostPath ? hostPath : "";
+    where.atName = where.path;
     return openExisting(where, accessFlags(access), links);
 }
 
@@ -261,10 +317,10 @@ int setFileTime(Handle handle, const timespec& when) {
 }
 
 int remove(const char* path) {
-    const auto where = internal::resolve(path);
-    internal::DirectoryChange change(where.directory);
+    auto where = internal::resolve(path);
+    internal::EntryChange change(where);
     for (;;) {
-        if (::unlink(where.path.c_str()) == 0) {
+        if (onEntry(where, [](int at, const char* name) { return ::unlinkat(at, name, 0); }) == 0) {
             change.succeeded(where.name, false);
             return 0;
         }
@@ -273,15 +329,18 @@ int remove(const char* path) {
 }
 
 int rename(const char* from, const char* to) {
-    const auto source = internal::resolve(from);
-    const auto target = internal::resolve(to);
+    auto source = internal::resolve(from);
+    auto target = internal::resolve(to);
     struct stat st {};
-    if (::lstat(source.path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-    internal::DirectoryChange leaving(source.directory);
-    internal::DirectoryChange arriving(target.directory);
+    if (onEntry(source, [&](int at, const char* name) { return ::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW); }) != 0 ||
+        S_ISDIR(st.st_mode))
+        return -1;
+    internal::matchTakenName(target);  // a name taken in another case is taken
+    internal::EntryChange leaving(source);
+    internal::EntryChange arriving(target);
     for (;;) {
         const int result =
-            internal::renameNoReplaceAt(AT_FDCWD, source.path.c_str(), AT_FDCWD, target.path.c_str());
+            internal::renameNoReplaceAt(source.at(), source.atName.c_str(), target.at(), target.atName.c_str());
         if (result == 0) {
             leaving.succeeded(source.name, false);
             arriving.succeeded(target.name, true);
@@ -292,27 +351,44 @@ int rename(const char* from, const char* to) {
     }
 }
 
+namespace internal {
+
+int statEntry(const char* path, struct stat& st, int flags) {
+    auto where = resolve(path);
+    return onEntry(where, [&](int at, const char* name) { return ::fstatat(at, name, &st, flags); });
+}
+
+}  // namespace internal
+
 bool exists(const char* path) {
     struct stat st {};
-    return ::stat(internal::resolve(path).path.c_str(), &st) == 0;
+    return internal::statEntry(path, st, 0) == 0;
+}
+
+int entryStatus(const char* path, EntryStatus& status) {
+    struct stat st {};
+    if (internal::statEntry(path, st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    status = statusOf(st);
+    return 0;
 }
 
 bool isDirectory(const char* path) {
     struct stat st {};
-    return ::stat(internal::resolve(path).path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return internal::statEntry(path, st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool sameFile(const char* first, const char* second) {
     struct stat a {}, b {};
-    return ::stat(internal::resolve(first).path.c_str(), &a) == 0 &&
-           ::stat(internal::resolve(second).path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return internal::statEntry(first, a, 0) == 0 && internal::statEntry(second, b, 0) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 int makeDirectory(const char* path) {
-    const auto where = internal::resolve(path);
-    internal::DirectoryChange change(where.directory);
+    auto where = internal::resolve(path);
+    internal::matchName(where);
+    internal::EntryChange change(where);
     for (;;) {
-        if (::mkdir(where.path.c_str(), 0777) == 0) {
+        if (::mkdirat(where.at(), where.atName.c_str(), 0777) == 0) {
             change.succeeded(where.name, true);
             return 0;
         }
@@ -322,7 +398,9 @@ int makeDirectory(const char* path) {
 }
 
 int commitDirectory(const char* path) {
-    const int fd = ::open(internal::resolve(path).path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (const internal::KeptDirectory* kept = internal::keptAt(path ? path : ""))
+        return ::fsync(kept->handle) == 0 || errno == EINVAL ? 0 : -1;
+    const int fd = ::open(hostPath(path ? path : "").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
     const int result = ::fsync(fd);
     ::close(fd);

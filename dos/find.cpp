@@ -3,30 +3,29 @@
 #include "dos/find.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
 #include "dos/internal/host_path.h"
+#include "dos/internal/kept.h"
 
 namespace dos {
 namespace {
 
-std::string entryPath(const std::string& directory, std::string_view name) {
-    return directory.empty() ? std::string(name) : directory + "/" + std::string(name);
-}
-
 // True when the search attributes take the entry. The kind comes from the
 // directory itself where it can; a link (or a file system that does not
 // say) is looked at through the link.
-bool wanted(const std::string& directory, const dirent* entry, unsigned attributes) {
+bool wanted(int directory, const dirent* entry, unsigned attributes) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") return false;
     if (name.front() == '.' && !(attributes & kAttrHidden)) return false;
     unsigned char kind = entry->d_type;
     if (kind != DT_REG && kind != DT_DIR) {
         struct stat st {};
-        if (::stat(entryPath(directory, name).c_str(), &st) != 0) return false;  // a dangling link is no file
+        if (::fstatat(directory, entry->d_name, &st, 0) != 0) return false;  // a dangling link is no file
         kind = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
     }
     if (kind == DT_DIR) return (attributes & kAttrDirectory) != 0;
@@ -38,6 +37,7 @@ bool wanted(const std::string& directory, const dirent* entry, unsigned attribut
 // search with no attributes and size 0. 0 when there was one more.
 int advance(FindData& data) {
     if (data.next >= data.snapshot.size()) {
+        data.handle.reset();
         data.name.clear();
         data.attributes = 0;
         data.size = 0;
@@ -47,7 +47,7 @@ int advance(FindData& data) {
     data.attributes = 0;
     data.size = 0;
     struct stat st {};
-    if (::stat(entryPath(data.directory, data.name).c_str(), &st) == 0) {
+    if (data.handle && ::fstatat(*data.handle, data.name.c_str(), &st, 0) == 0) {
         data.attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
         if (data.name.front() == '.') data.attributes |= kAttrHidden;
         if (!(st.st_mode & 0222)) data.attributes |= kAttrReadOnly;
@@ -56,12 +56,13 @@ int advance(FindData& data) {
     return 0;
 }
 
-}  // namespace
 
-int findFirst(const char* pattern, unsigned attributes, FindData& data) {
+// Takes the snapshot of a search: the matching names in byte order, and the
+// directory held open. -1 when the directory cannot be read.
+int takeSnapshot(const char* pattern, unsigned attributes, std::vector<std::string>& names,
+                 std::shared_ptr<const int>& held, std::string& directory) {
     const auto where = internal::resolve(pattern);
-    data = FindData{};
-    data.directory = where.directory;
+    directory = where.directory;
     // The last component is the pattern; it was matched as a name during
     // resolution, so take it as the caller wrote it.
     std::string_view text = pattern;
@@ -69,17 +70,46 @@ int findFirst(const char* pattern, unsigned attributes, FindData& data) {
     const std::string_view wildcard = cut == std::string_view::npos ? text : text.substr(cut + 1);
     if (wildcard.empty()) return -1;
 
-    DIR* dir = ::opendir(where.directory.empty() ? "." : where.directory.c_str());
-    if (dir == nullptr) return -1;
+    // The directory stays open for the search: its entries are looked at
+    // relative to it (in a kept directory, the one kept).
+    const int handle = ::openat(where.at(), where.kept ? "." : where.directory.empty() ? "." : where.directory.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return -1;
+    const int listed = ::dup(handle);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (dir == nullptr) {
+        if (listed >= 0) ::close(listed);
+        ::close(handle);
+        return -1;
+    }
+    held = std::shared_ptr<const int>(new int(handle), [](const int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
     while (const dirent* entry = ::readdir(dir)) {
         if (!wildcardMatch(wildcard, entry->d_name)) continue;
-        if (wanted(where.directory, entry, attributes)) data.snapshot.emplace_back(entry->d_name);
+        if (wanted(handle, entry, attributes)) names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
-    std::sort(data.snapshot.begin(), data.snapshot.end());
+    std::sort(names.begin(), names.end());
+    return 0;
+}
+
+}  // namespace
+
+int findFirst(const char* pattern, unsigned attributes, FindData& data) {
+    data = FindData{};
+    if (takeSnapshot(pattern, attributes, data.snapshot, data.handle, data.directory) != 0) return -1;
     return advance(data);
 }
 
 int findNext(FindData& data) { return advance(data); }
+
+int findNames(const char* pattern, unsigned attributes, std::vector<std::string>& names) {
+    names.clear();
+    std::shared_ptr<const int> held;
+    std::string directory;
+    return takeSnapshot(pattern, attributes, names, held, directory);
+}
 
 }  // namespace dos

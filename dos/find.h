@@ -14,6 +14,7 @@
 // and size as they are when find first or find next returns it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,7 @@ struct FindData {
     // The search's snapshot; the caller leaves it alone.
     std::vector<std::string> snapshot;
     std::string directory;  // host directory of the snapshot
+    std::shared_ptr<const int> handle;  // the directory, open while the search lasts
     std::size_t next = 0;
 };
 
@@ -45,5 +47,11 @@ struct FindData {
 // 0 when a name was found, -1 when none (no more files).
 int findFirst(const char* pattern, unsigned attributes, FindData& data);
 int findNext(FindData& data);
+
+// The names alone, as find first / find next would return them one by one
+// (the same snapshot, in byte order), without looking at each entry's
+// attributes and size: for a caller that opens each name itself anyway.
+// 0, or -1 when the directory cannot be read.
+int findNames(const char* pattern, unsigned attributes, std::vector<std::string>& names);
 
 }  // namespace dos

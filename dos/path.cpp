@@ -1,5 +1,6 @@
 #include "dos/path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -8,6 +9,7 @@
 #include "dos/ascii.h"
 #include "dos/internal/dir_cache.h"
 #include "dos/internal/host_path.h"
+#include "dos/internal/kept.h"
 
 namespace dos {
 namespace {
@@ -101,6 +103,7 @@ char driveOf(std::string_view dosPath) { return hasDrive(dosPath) ? toUpper(dosP
 void reloadDriveMap() {
     driveMap().load();
     internal::forgetAll();
+    internal::forgetKept();
 }
 
 void forgetDirectoryCache() { internal::forgetAll(); }
@@ -115,6 +118,15 @@ Resolved resolve(std::string_view dosPath) {
     if (parsed.drive != 0) base = driveRoot(parsed.drive);
     else if (parsed.rooted) base = "/";
     const std::vector<std::string>& components = parsed.components;
+
+    // A path in a kept directory names its last component relative to the
+    // open directory; that name is matched when the operation is made.
+    if (KeptDirectory* kept = keptHolding(parsed.drive, parsed.rooted, components)) {
+        out.kept = kept;
+        out.directory = kept->host;
+        respell(out, components.back());
+        return out;
+    }
 
     // Each component is looked up in the directory found so far: its exact
     // spelling, else a case-insensitive match. Once one is missing, nothing
@@ -140,11 +152,38 @@ Resolved resolve(std::string_view dosPath) {
     }
     if (components.empty()) out.directory = current;
     out.path = current.empty() ? "." : current;
+    out.atName = out.path;
     return out;
+}
+
+void respell(Resolved& where, std::string_view name) {
+    where.name = std::string(name);
+    where.path = join(where.directory, where.name);
+    where.atName = where.kept ? where.name : where.path;
+}
+
+void matchTakenName(Resolved& where) {
+    if (where.kept == nullptr) return;
+    // The host checks the exact spelling itself (O_EXCL, a link or rename
+    // that never replaces); the listing knows the other spellings.
+    const std::string* other = keptSpelling(*where.kept, where.name);
+    if (other != nullptr && *other != where.name && !where.kept->listing.contains(where.name))
+        respell(where, std::string(*other));
+}
+
+void matchName(Resolved& where) {
+    if (where.kept == nullptr) return;
+    struct stat st {};
+    if (::fstatat(where.at(), where.atName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return;
+    if (const std::string* other = keptSpelling(*where.kept, where.name)) respell(where, std::string(*other));
 }
 
 }  // namespace internal
 
-std::string hostPath(std::string_view dosPath) { return internal::resolve(dosPath).path; }
+std::string hostPath(std::string_view dosPath) {
+    internal::Resolved where = internal::resolve(dosPath);
+    internal::matchName(where);
+    return where.path;
+}
 
 }  // namespace dos

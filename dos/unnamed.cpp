@@ -11,20 +11,28 @@
 #include "dos/internal/dir_cache.h"
 #include "dos/internal/host_ops.h"
 #include "dos/internal/host_path.h"
+#include "dos/internal/kept.h"
+#include "dos/path.h"
 
 namespace dos {
 
 Handle createUnnamed(const char* directory) {
-    const auto where = internal::resolve(directory && *directory ? directory : ".");
-    const int fd = internal::openUnnamedAt(AT_FDCWD, where.path.empty() ? "." : where.path.c_str());
+    const char* text = directory && *directory ? directory : ".";
+    if (const internal::KeptDirectory* kept = internal::keptAt(text)) {
+        const int fd = internal::openUnnamedAt(kept->handle, ".");
+        return fd >= 0 ? fd : kNoHandle;
+    }
+    const std::string host = hostPath(text);
+    const int fd = internal::openUnnamedAt(AT_FDCWD, host.empty() ? "." : host.c_str());
     return fd >= 0 ? fd : kNoHandle;
 }
 
 int linkUnnamed(Handle handle, const char* path) {
     if (handle < 0) return -1;
-    const auto target = internal::resolve(path);
-    internal::DirectoryChange arriving(target.directory);
-    const int result = internal::linkUnnamedAt(handle, AT_FDCWD, target.path.c_str());
+    auto target = internal::resolve(path);
+    internal::matchTakenName(target);  // a name taken in another case is taken
+    internal::EntryChange arriving(target);
+    const int result = internal::linkUnnamedAt(handle, target.at(), target.atName.c_str());
     if (result == 0) {
         arriving.succeeded(target.name, true);
         return 0;
@@ -39,7 +47,7 @@ int commitDisk(Handle handle) {
 
 bool isFile(const char* path) {
     struct stat st {};
-    return ::lstat(internal::resolve(path).path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return internal::statEntry(path, st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace dos

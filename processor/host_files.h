@@ -1,12 +1,12 @@
 #pragma once
 // The host side of the processor's file work.
 //
-// Locks between runs: two runs at the same time (a cron job overlapping the
-// mailer's event) share the work. A run holds each TIC file it takes up
+// Locks between runs: only one run at a time works on a TIC directory (see
+// directory_lock.h). Beneath that, a run holds each TIC file it takes up
 // under an exclusive lock until the TIC file's outcome is settled; another
 // run that meets the lock leaves that TIC file alone, so every TIC file is
 // handled by one run only. The new-files list is locked while a run writes
-// its entries.
+// its entries (runs of configurations that share only the list).
 //
 // Temporary copies, where the file system has no unnamed files: such a copy
 // is written as ".%korveld-partial-<pid>-<n>" in the destination directory.
@@ -59,6 +59,9 @@ int removeIfSame(const char* dosPath, const FileVersion& version) noexcept;
 
 // True when both handles are open on one file.
 bool sameOpenFile(dos::Handle first, dos::Handle second) noexcept;
+// True when a file is the run's open new-files list (whose identity is
+// looked at once per run).
+bool isTheListFile(const FileIdentity& file) noexcept;
 
 // The name of the next temporary file of this process.
 std::string nextPartialName();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "dos/directory.h"
 #include "dos/dos.h"
 #include "dos/escape.h"
 #include "dos/path.h"
@@ -45,21 +46,15 @@ void prepareArchiverCommands(RunState& state, config::Record& configuration) {
     }
 }
 
-// The next TIC file of a search: names that cannot be addressed as DOS
-// paths inside the TIC directory are passed over (they are neither counted
-// nor touched).
-int nextTicFile(int more, dos::FindData& found) {
-    while (more == 0 && !isAddressableEntryName(found.name)) more = dos::findNext(found);
-    return more;
-}
-
-std::int32_t countTicFiles(const std::string& pattern) {
-    std::int32_t count = 0;
-    dos::FindData found;
-    for (int more = nextTicFile(dos::findFirst(pattern.c_str(), kTicSearchAttributes, found), found); more == 0;
-         more = nextTicFile(dos::findNext(found), found))
-        ++count;
-    return count;
+// The TIC files of the run: one snapshot of the TIC directory's *.TIC
+// names in byte order, counted and then walked. Names that cannot be
+// addressed as DOS paths inside the TIC directory are passed over (they
+// are neither counted nor touched).
+std::vector<std::string> ticFiles(const std::string& pattern) {
+    std::vector<std::string> names;
+    dos::findNames(pattern.c_str(), kTicSearchAttributes, names);
+    std::erase_if(names, [](const std::string& name) { return !isAddressableEntryName(name); });
+    return names;
 }
 
 // The missing-file treatment: the TIC file goes to .FIL when so configured.
@@ -68,6 +63,29 @@ void treatMissingFile(const RunState& state, const config::Record& configuration
     std::string renamed = state.ticPath;
     renamed.replace(renamed.size() - 3, 3, "FIL");
     dos::rename(state.ticPath.c_str(), renamed.c_str());
+}
+
+// Keeps the configured directories, and the new-files list's, for the run.
+void keepRunDirectories(dos::KeptDirectories& directories, const config::Record& configuration) {
+    // Only runs of ticproc change the names in the destination and the TIC
+    // directory (the mailer adds TIC files, which the run finds by its
+    // search); the mailer writes into the inbound directory and the
+    // archivers into the temporary one.
+    using dos::Writers;
+    const struct {
+        std::string_view directory;
+        Writers writers;
+    } kept[] = {
+        {config::fieldText(configuration.destinationDirectory), Writers::Program},
+        {config::fieldText(configuration.ticDirectory), Writers::Program},
+        {config::fieldText(configuration.inboundDirectory), Writers::Others},
+        {config::fieldText(configuration.tempDirectory), Writers::Others},
+    };
+    for (const auto& k : kept)
+        if (!k.directory.empty()) directories.keep(std::string(k.directory).c_str(), k.writers);
+    const std::string list(config::fieldText(configuration.newFilesList));
+    const std::size_t cut = list.find_last_of("\\/:");
+    if (cut != std::string::npos) directories.keep(list.substr(0, cut + 1).c_str(), Writers::Others);
 }
 
 // "Unable to open (list)" with the host file it tried and why, the texts
@@ -90,11 +108,12 @@ void processTicFile(RunState& state, const config::Record& configuration, const 
     showTicName(name);
     state.ticName = name;
     state.ticPath = std::string(config::fieldText(configuration.ticDirectory)) + name;
-    state.ticFile = dos::open(state.ticPath.c_str(), dos::Access::Read, dos::Links::Refuse);
+    dos::EntryStatus opened;
+    state.ticFile = dos::open(state.ticPath.c_str(), dos::Access::Read, dos::Links::Refuse, opened);
     if (state.ticFile == dos::kNoHandle) return;  // stays for the next run
     // The list configured as a TIC file: claiming it would have the run wait
     // on its own lock when it writes the list. A clear error instead.
-    if (sameOpenFile(state.ticFile, state.newFilesList)) {
+    if (isTheListFile(FileIdentity{opened.device, opened.inode})) {
         dos::close(state.ticFile);
         state.ticFile = dos::kNoHandle;
         state.stopReason = listProblem(configuration, "it is the TIC file " + dos::escapeControls(state.ticPath));
@@ -198,6 +217,11 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
         return kExitNormal;
     }
 
+    // The run's directories are resolved once and kept open: every file of
+    // the run is touched relative to them.
+    dos::KeptDirectories directories;
+    keepRunDirectories(directories, configuration);
+
     startScreen(std::move(backend));
     openSpawnScreen();
     buildProcessorScreen();
@@ -218,18 +242,17 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
     }
 
     const std::string pattern = std::string(config::fieldText(configuration.ticDirectory)) + "*.TIC";
-    state.total = countTicFiles(pattern);
+    const std::vector<std::string> names = ticFiles(pattern);
+    state.total = static_cast<std::int32_t>(names.size());
 
-    dos::FindData found;
-    int more = nextTicFile(dos::findFirst(pattern.c_str(), kTicSearchAttributes, found), found);
-    if (more == 0) {
+    if (!names.empty()) {
         if (state.newFilesList == dos::kNoHandle && !openListForRun(state, configuration, problem))
             return stopForList(hooks, problem);
         removeLeftoverCopies();
     }
-    for (; more == 0 && !state.listFailed && state.stopReason.empty();
-         more = nextTicFile(dos::findNext(found), found)) {
-        processTicFile(state, configuration, found.name);
+    for (const std::string& name : names) {
+        if (state.listFailed || !state.stopReason.empty()) break;
+        processTicFile(state, configuration, name);
         showProgress(state.processed, state.total);
         endActivityLine();
         if (hooks.afterEachTic) hooks.afterEachTic();

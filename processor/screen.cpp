@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dos/ascii.h"
+#include "dos/escape.h"
 #include "msgbase/message_numbers.h"
 #include "processor/message_source.h"
 
@@ -45,7 +46,7 @@ int startScreen(std::unique_ptr<ui::Backend> backend) noexcept {
     if (ui::kitStart("KORVELD.HLP", std::move(backend), &error) != 0) {
         // A terminal that cannot be used must not stop the work: go on
         // without a screen, and say why once.
-        if (!error.empty()) std::fprintf(stderr, "ticproc: %s\n", error.c_str());
+        if (!error.empty()) std::fprintf(stderr, "ticproc: %s\n", dos::escapeLines(error).c_str());
         if (ui::kitStart("KORVELD.HLP", ui::makeHeadlessBackend(), nullptr) != 0) return -1;
     }
     ui::pushCriticalHandler();

@@ -2,11 +2,13 @@
 // see the screen.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "dos/escape.h"
 #include "ui/internal/kit_state.h"
 #include "ui/kit.h"
+#include "ui/pushbutton.h"
 
 namespace ui {
 namespace {
@@ -14,17 +16,13 @@ namespace {
 constexpr Attribute kErrorAttr = 0x4F;  // bright white on red
 constexpr int kWidestText = 70;
 
-// The text cut into lines at LF and at the widest a line may be.
-std::vector<std::string_view> boxLines(std::string_view text, int width) {
-    std::vector<std::string_view> lines;
-    while (!text.empty() || lines.empty()) {
-        std::size_t end = std::min(text.find('\n'), text.size());
-        std::string_view line = text.substr(0, std::min<std::size_t>(end, static_cast<std::size_t>(width)));
-        lines.push_back(line);
-        const std::size_t used = line.size() < end ? line.size() : std::min(end + 1, text.size());
-        text.remove_prefix(used);
-        if (lines.size() >= 15) break;
-    }
+// The text broken into lines at LF and, where a line is wider than the box
+// may be, at a blank (within a word only where it has none), as the
+// push-button box breaks its question; at most 15 lines.
+std::vector<std::string> boxLines(std::string_view text, int width) {
+    std::vector<std::string> lines = wrapText(text, width);
+    if (lines.empty()) lines.emplace_back();
+    if (lines.size() > 15) lines.resize(15);
     return lines;
 }
 
@@ -36,14 +34,7 @@ void errorBox(std::string_view text) noexcept {
         if (!k.started || k.suspended || !k.backend->interactive()) {
             // Escaped as every message is, so a control byte in a file name
             // stays harmless; the line ends stay line ends.
-            std::string out;
-            for (std::size_t at = 0; at <= text.size();) {
-                const std::size_t end = std::min(text.find('\n', at), text.size());
-                if (at > 0) out.push_back('\n');
-                out += dos::escapeControls(text.substr(at, end - at));
-                at = end + 1;
-            }
-            std::fprintf(stderr, "%s\n", out.c_str());
+            std::fprintf(stderr, "%s\n", dos::escapeLines(text).c_str());
             return;
         }
         const std::string title = std::string(" ") + messageText(kMsgErrorTitle) + " ";

@@ -75,8 +75,10 @@ struct Form::State {
         for (int i = 0; i < f.screenWidth && f.scroll + i < static_cast<int>(f.text.size()); ++i)
             shown[i] = f.text[f.scroll + i];
         printAt(window, f.def.row, f.def.fieldColumn, attr, shown);
-        if (editing && activeWindow() == window)
+        if (editing && activeWindow() == window) {
             setCursor(f.def.row, f.def.fieldColumn + std::min(cursor, f.length - 1) - f.scroll);
+            markSelection(f.def.row, f.def.fieldColumn, f.screenWidth);  // reverse without colours
+        }
     }
 
     // The editing mode as the user sees it: the caret's shape and the
@@ -355,6 +357,7 @@ int Form::run(std::uint16_t startTag) noexcept {
         result = -1;
     }
     s.running = false;
+    if (activeWindow() == s.window) clearSelection();
     setCaretShape(CaretShape::Underline);
     if (s.current >= 0 && windowOpen(s.window)) {
         s.fields[s.current].scroll = 0;

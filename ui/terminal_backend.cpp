@@ -312,6 +312,7 @@ private:
         l = 0;
         append(restore.leave, l, sizeof restore.leave, capability("sgr0"));
         append(restore.leave, l, sizeof restore.leave, capability("cnorm"));
+        append(restore.leave, l, sizeof restore.leave, stringCapability("Se"));  // the user's caret shape
         append(restore.leave, l, sizeof restore.leave, capability("rmkx"));
         if (requests_.mouse) append(restore.leave, l, sizeof restore.leave, kMouseOff);
         append(restore.leave, l, sizeof restore.leave, capability("rmcup"));

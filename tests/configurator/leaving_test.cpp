@@ -73,11 +73,18 @@ TEST_F(LeavingTest, CtrlCInAFormKeepsItsChangesAndLeadsToTheSaveQuestion) {
     EXPECT_EQ(saved.deleteTicAfterPlacing, 1);
 }
 
+// The menu comes back with the bar on the item chosen last (the options
+// form here: inner row 4 of the menu window, screen row 11).
 TEST_F(LeavingTest, EscAtTheSaveQuestionGoesBackToTheMenu) {
-    ASSERT_EQ(run({key::kEsc, key::kEsc, kSnapshot, key::kEsc, kN, kN, kN, kN, kN}), 0);
+    ASSERT_EQ(run({key::kDown, key::kEnter, key::kEsc, key::kEsc, key::kEsc, kSnapshot, key::kEsc, kN, kN,
+                   kN, kN, kN}),
+              0);
     ASSERT_EQ(snapshots_.size(), 1u);
-    EXPECT_TRUE(shows(snapshots_[0], heading())) << wholeScreen(snapshots_[0]);
-    EXPECT_FALSE(shows(snapshots_[0], saveQuestion())) << wholeScreen(snapshots_[0]);
+    const ui::Screen& s = snapshots_[0];
+    EXPECT_TRUE(shows(s, heading())) << wholeScreen(s);
+    EXPECT_FALSE(shows(s, saveQuestion())) << wholeScreen(s);
+    EXPECT_EQ(s.at(11, 9).attr, 0x4F);
+    EXPECT_NE(s.at(10, 9).attr, 0x4F);
     EXPECT_FALSE(scratch_.exists("cwd/KORVELD.CFG"));
 }
 

@@ -115,29 +115,35 @@ TEST_F(SavingTerminalTest, AFileSizeLimitIsToldAndTheOldFileStays) {
 // left the old code's file cut (it wrote the record in place); the save
 // now never writes into it. Killed while the new file is committed, nothing
 // of it is left (it had no name yet); killed at the rename, its KORVELD.NEW
-// is left whole, is not read by the next run, and goes with the next save.
+// is left whole, is not read by the next run, and goes with the next save;
+// killed at the directory's commit, the new record is in place.
 TEST_F(SavingTerminalTest, AKillDuringTheSaveLeavesTheOldRecordOrTheNewOneWhole) {
     if (!straceAvailable()) GTEST_SKIP() << "strace is not installed";
     struct Case {
         const char* where;
         std::string inject;  // strace's options
         bool killed;         // the save is killed there
+        bool saved;          // KORVELD.CFG holds the new record afterwards
         bool leftover;       // KORVELD.NEW is left
     };
     const std::string cfg = (scratch_ / "cwd" / "KORVELD.CFG").string();
     const Case cases[] = {
         {"write into KORVELD.CFG", "-P " + korveld::test::shellQuote(cfg) + " -e trace=write -e inject=write:signal=SIGKILL",
-         false, false},
-        {"commit", "-e trace=fsync -e inject=fsync:signal=SIGKILL", true, false},
+         false, true, false},
+        {"commit", "-e trace=fsync -e inject=fsync:signal=SIGKILL", true, false, false},
         {"rename", "-e trace=rename,renameat,renameat2 -e inject=rename,renameat,renameat2:signal=SIGKILL",
-         true, true},
+         true, false, true},
+        // The second commit is the directory's: the new record has its name.
+        {"directory commit", "-e trace=fsync -e inject=fsync:signal=SIGKILL:when=2", true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         writeConfig(recordBytes(oldRecord()));
         fs::remove(scratch_ / "cwd" / "KORVELD.NEW");
         {
-            auto s = start({"", "strace -f -o /dev/null " + c.inject, true});
+            // The leak checker of a sanitizer build cannot work under ptrace.
+            auto s = start({"export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"",
+                            "strace -f -o /dev/null " + c.inject, true});
             ASSERT_NO_FATAL_FAILURE(editAndLeave(*s));
             s->keys("y");
             if (c.killed) {
@@ -146,7 +152,7 @@ TEST_F(SavingTerminalTest, AKillDuringTheSaveLeavesTheOldRecordOrTheNewOneWhole)
                 expectExit(*s);
             }
         }
-        EXPECT_EQ(config(), recordBytes(c.killed ? oldRecord() : newRecord()));
+        EXPECT_EQ(config(), recordBytes(c.saved ? newRecord() : oldRecord()));
         EXPECT_EQ(scratch_.exists("cwd/KORVELD.NEW"), c.leftover);
         if (!c.leftover) continue;
         EXPECT_EQ(scratch_.read("cwd/KORVELD.NEW"), recordBytes(newRecord()));

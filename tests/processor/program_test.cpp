@@ -243,6 +243,23 @@ protected:
     std::unique_ptr<TmuxPane> pane_;
 };
 
+// The terminal type is outside text too: a TERM that cannot be used is
+// named in the message with its control bytes escaped, and the run does
+// its work without a screen.
+TEST_F(TmuxTest, UnusableTerminalTypeIsNamedEscapedAndTheRunGoesOn) {
+    writeTic("T0.TIC", crlfLines({"Area TERM", "File f0.zip"}));
+    writeInbound("F0.ZIP", "file 0");
+    const std::string command = "cd " + shellQuote(scratch().path().string()) + " && KORVELD_DRIVES=" +
+                                shellQuote("C=" + scratch().path().string()) + " TERM=\"$(printf 'x\\033]0;PWNED\\007')\" " +
+                                shellQuote(ticprocPath().string()) + " 2> .err; echo $? > .exit.tmp; mv .exit.tmp .exit";
+    pane_ = std::make_unique<TmuxPane>("TERM=xterm-256color sh -c " + shellQuote(command + "; sleep 60"));
+    ASSERT_TRUE(pane_->started());
+    waitFor(scratch() / ".exit");
+    EXPECT_EQ(readFile(scratch() / ".exit"), "0\n");
+    EXPECT_EQ(readFile(scratch() / ".err"), "ticproc: cannot use the terminal type 'x\\x1B]0;PWNED\\x07'\n");
+    EXPECT_TRUE(placed("F0.ZIP"));
+}
+
 TEST_F(TmuxTest, RunInATerminalPlacesAndRestoresTheScreen) {
     for (int i = 0; i < 3; ++i) {
         const std::string n = std::to_string(i);

@@ -72,6 +72,94 @@ std::vector<Received> roundOfFiles(int round, std::mt19937_64& random) {
     return files;
 }
 
+bool runKilledAtJournalRemoval(const Installation& installation);
+
+// Runs with no TIC files at all (they are held aside meanwhile): such a run
+// only finishes what a killed one left. One is killed early, one runs to
+// its end. Returns the number of kills.
+int runsWithoutTicFiles(const Installation& installation, std::mt19937_64& random) {
+    const fs::path held = installation.root() / "HELD";
+    fs::create_directories(held);
+    for (const std::string& name : namesIn(installation.ticDir()))
+        if (!name.starts_with(".")) fs::rename(installation.ticDir() / name, held / name);
+    int kills = 0;
+    const pid_t pid = installation.start();
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    ::kill(pid, SIGKILL);
+    if (installation.wait(pid).status == 128 + SIGKILL) ++kills;
+    const RunResult whole = installation.run();
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    for (const std::string& name : namesIn(held)) fs::rename(held / name, installation.ticDir() / name);
+    fs::remove(held);
+    return kills;
+}
+
+// New files under names already used, for files that are placed and whose
+// inbound and TIC files are gone: a new TIC file under the old TIC file's
+// name naming a new file (it joins `files`), and the file sent again
+// (version 2, another size) with a new TIC file (it goes to `resent`: a
+// duplicate, never listed).
+void newFilesUnderUsedNames(const Installation& installation, int round, std::vector<Received>& files,
+                            std::vector<Received>& resent, std::mt19937_64& random) {
+    std::vector<Received> done;
+    for (const Received& r : files) {
+        std::error_code ec;
+        const auto size = fs::file_size(installation.filesDir() / r.file, ec);
+        if (!ec && size == r.bytes.size() && !fs::exists(installation.inboundDir() / r.file) &&
+            !fs::exists(installation.ticDir() / r.tic))
+            done.push_back(r);
+    }
+    for (std::size_t i = 0; i < done.size() && i < 4; ++i) {
+        const Received& used = done[i];
+        char name[32];
+        if (i % 2 == 0) {
+            std::snprintf(name, sizeof name, "N%02dF%03zu.BIN", round % 100, i);
+            const Received newTic{used.tic, name, contentsFor(random(), random() % 30000)};
+            installation.receive(newTic);
+            files.push_back(newTic);
+        } else {
+            std::snprintf(name, sizeof name, "S%02dF%03zu.TIC", round % 100, i);
+            const Received again{name, used.file, used.bytes + contentsFor(random(), 1 + random() % 5000)};
+            installation.receive(again);
+            resent.push_back(again);
+        }
+    }
+}
+
+// A file sent again is a duplicate: with renameTicWhenDuplicate its version
+// 2 stays in the inbound directory at every moment (it is the only copy),
+// and its TIC file ends as .EXT; else both go. The first version stays
+// placed either way.
+std::string checkResent(const Installation& installation, const std::vector<Received>& resent,
+                        const std::vector<Received>& files, bool renameDuplicate, bool settled) {
+    for (const Received& again : resent) {
+        for (const Received& first : files)
+            if (first.file == again.file && readBytes(installation.filesDir() / first.file) != first.bytes)
+                return again.file + ": the placed first version changed";
+        if (renameDuplicate && readBytes(installation.inboundDir() / again.file) != again.bytes)
+            return again.file + ": version 2 is gone from the inbound directory";
+        if (!settled) continue;
+        const std::string ext = again.tic.substr(0, again.tic.size() - 3) + "EXT";
+        if (renameDuplicate != fs::exists(installation.ticDir() / ext)) return again.tic + ": not treated as a duplicate";
+        // Deleted as a duplicate, the inbound file goes first: a kill right
+        // after leaves the TIC file, which then meets a missing file.
+        if (renameDuplicate && fs::exists(installation.ticDir() / again.tic)) return again.tic + ": left in place";
+        if (!renameDuplicate && fs::exists(installation.inboundDir() / again.file))
+            return again.file + ": a duplicate left in the inbound directory";
+    }
+    return {};
+}
+
+// Takes the duplicates' leftovers away, so that the check of a clean run
+// sees only the files of the round.
+void clearResent(const Installation& installation, const std::vector<Received>& resent) {
+    for (const Received& again : resent) {
+        fs::remove(installation.inboundDir() / again.file);
+        fs::remove(installation.ticDir() / (again.tic.substr(0, again.tic.size() - 3) + "EXT"));
+        fs::remove(installation.ticDir() / again.tic);
+    }
+}
+
 class RandomKillTest : public ::testing::TestWithParam<CrashCase> {};
 
 TEST_P(RandomKillTest, EveryFileEndsInExactlyOnePlace) {
@@ -90,10 +178,25 @@ TEST_P(RandomKillTest, EveryFileEndsInExactlyOnePlace) {
     int kills = 0;
     int rounds = 0;
     int finishedOnTheirOwn = 0;
+    int journalRemovalKills = 0;
+    const bool renameDuplicate = GetParam().renameDuplicate;
     while (kills < maximumKills && (kills < minimumKills || std::chrono::steady_clock::now() - started < budget)) {
         const Installation installation(scratch / ("ROUND" + std::to_string(rounds)), optionsFor(GetParam()));
-        const std::vector<Received> files = roundOfFiles(rounds, random);
+        std::vector<Received> files = roundOfFiles(rounds, random);
+        std::vector<Received> resent;
         for (const Received& received : files) installation.receive(received);
+
+        // Each round starts with a run killed as it removes its first
+        // journal (where tracing is permitted), then runs with no TIC files,
+        // then new files under names already used.
+        if (runKilledAtJournalRemoval(installation)) {
+            ++kills;
+            ++journalRemovalKills;
+            ASSERT_EQ(checkNothingLost(installation, files), "") << "killed at journal removal, round " << rounds;
+        }
+        kills += runsWithoutTicFiles(installation, random);
+        ASSERT_EQ(checkNothingLost(installation, files), "") << "after runs without TIC files, round " << rounds;
+        newFilesUnderUsedNames(installation, rounds, files, resent, random);
 
         // Kill moments spread over a whole run, from its start to past its
         // end: a run settles its copies in groups, and the moments that
@@ -118,16 +221,23 @@ TEST_P(RandomKillTest, EveryFileEndsInExactlyOnePlace) {
             ++kills;
             const std::string fault = checkNothingLost(installation, files);
             ASSERT_EQ(fault, "") << "after kill " << kills << " (round " << rounds << ", seed " << seed << ")";
+            ASSERT_EQ(checkResent(installation, resent, files, renameDuplicate, false), "")
+                << "after kill " << kills << " (round " << rounds << ", seed " << seed << ")";
         }
         const RunResult clean = installation.run();
         ASSERT_EQ(clean.status, 0) << clean.err;
+        ASSERT_EQ(checkResent(installation, resent, files, renameDuplicate, true), "")
+            << "round " << rounds << ", seed " << seed;
+        clearResent(installation, resent);
         ASSERT_EQ(checkAllPlaced(installation, files), "") << "round " << rounds << ", seed " << seed;
         fs::remove_all(installation.root());
         ++rounds;
     }
-    std::printf("kills survived: %d in %d rounds of 200 TIC files (%d runs ended before their kill)\n", kills,
-                rounds, finishedOnTheirOwn);
+    std::printf("kills survived: %d in %d rounds of 200 TIC files (%d at journal removal; %d runs ended before "
+                "their kill)\n",
+                kills, rounds, journalRemovalKills, finishedOnTheirOwn);
     RecordProperty("kills", kills);
+    RecordProperty("journalRemovalKills", journalRemovalKills);
     RecordProperty("rounds", rounds);
     EXPECT_GE(kills, minimumKills);
 }

@@ -86,7 +86,7 @@ void TmuxPane::type(const std::string& text) const {
 }
 
 std::string TmuxPane::capture(bool colours) {
-    last_ = runCommand(tmux(std::string("capture-pane -p ") + (colours ? "-e " : "") + "-t pane") + " 2>/dev/null")
+    last_ = runCommand(tmux(std::string("capture-pane -p ") + (colours ? "-e -N " : "") + "-t pane") + " 2>/dev/null")
                 .output;
     return last_;
 }

@@ -50,7 +50,9 @@ public:
     void keys(const std::string& names) const;
     // Text typed as it stands.
     void type(const std::string& text) const;
-    // The pane's text now, with its colours as escape sequences if asked.
+    // The pane's text now, with its colours as escape sequences if asked
+    // (and then each row whole, its trailing blanks kept with their
+    // colours).
     std::string capture(bool colours = false);
     // The pane's text now, one string per row.
     std::vector<std::string> screen();

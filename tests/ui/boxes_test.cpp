@@ -2,6 +2,9 @@
 // and end.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ui/kit.h"
 #include "kit_fixture.h"
 
@@ -34,6 +37,26 @@ TEST_F(BoxesTest, ErrorBoxShowsItsTextUntilAKey) {
         }
     }
     EXPECT_TRUE(found);
+}
+
+// A text wider than the box breaks at a blank, not within a word: the
+// processor's "Unable to open" with its host path and reason showed
+// "No such fil" and "e or directory".
+TEST_F(BoxesTest, ErrorBoxBreaksALongTextAtBlanks) {
+    backend_->setEffects(true);
+    backend_->queueKey(ui::key::kEnter);
+    ui::errorBox("Unable to open (\\NODIR\\NEWFILES.TXT): /NODIR/NEWFILES.TXT: No such file or directory");
+    std::vector<std::string> rows;
+    for (const ui::Screen& f : backend_->frames())
+        for (int r = 0; r < 25; ++r) rows.push_back(ui::rowBytes(f, r));
+    const auto shown = [&](const std::string& text) {
+        for (const std::string& row : rows)
+            if (row.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(shown(" Unable to open (\\NODIR\\NEWFILES.TXT): /NODIR/NEWFILES.TXT: No such "));
+    EXPECT_TRUE(shown(" file or directory "));
+    EXPECT_FALSE(shown(" fil "));
 }
 
 TEST_F(BoxesTest, HeadlessErrorBoxPrintsControlBytesEscapedOnStandardError) {

@@ -1,0 +1,68 @@
+#pragma once
+// The registry of kept directories (directory.h), for the file operations.
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/internal/dir_cache.h"
+#include "dos/internal/host_path.h"
+#include "dos/lookup.h"
+
+namespace dos::internal {
+
+struct KeptDirectory {
+    std::string key;       // the folded DOS components, the lookup key
+    std::string host;      // its host path, as resolved when kept
+    int handle = -1;       // the open directory
+    char drive = 0;
+    bool listed = false;   // `listing` has been read
+    bool shared = true;    // other programs change its names too
+    struct timespec stamp {};  // its modification time when last read
+    Listing listing;
+};
+
+// The kept directory that holds the last of `components` (the others name
+// it), or nullptr.
+KeptDirectory* keptHolding(char drive, bool rooted, const std::vector<std::string>& components);
+
+// The kept directory that a DOS directory path names itself, or nullptr.
+KeptDirectory* keptAt(std::string_view dosDirectory);
+
+// The spelling of `name` in a kept directory's listing that differs from it
+// only in case (the listing is read first when it has not been); nullptr
+// when there is none.
+const std::string* keptSpelling(KeptDirectory& directory, std::string_view name);
+
+// Notes a change made through the DOS layer in a kept directory.
+void keptAdded(KeptDirectory& directory, std::string_view name);
+void keptRemoved(KeptDirectory& directory, std::string_view name);
+// An entry the listing holds was not there: read the listing again when
+// it is next needed.
+void keptStale(KeptDirectory& directory);
+
+// Notes a change to an entry of the directory of a resolved path: in the
+// kept directory's listing, else in the lookup cache (dir_cache.h). Made
+// ahead of the change, told when it succeeded.
+class EntryChange {
+public:
+    explicit EntryChange(const Resolved& where);
+    void succeeded(std::string_view name, bool added);
+
+private:
+    KeptDirectory* kept_;
+    std::optional<DirectoryChange> plain_;
+};
+
+// Stats the entry a DOS path names (fstatat flags), matched as DOS does.
+int statEntry(const char* path, struct stat& st, int flags);
+
+// Forgets every kept directory (the drive map changed); each time counts
+// one generation.
+void forgetKept();
+unsigned& generation();
+
+}  // namespace dos::internal

@@ -1,0 +1,143 @@
+// Kept directories: every file operation on a path in one goes to the open
+// directory, names are still matched as DOS does, and what the program
+// itself changes is known to the listing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "dos/directory.h"
+#include "dos/dos.h"
+#include "dos/find.h"
+#include "dos/path.h"
+#include "dos/unnamed.h"
+#include "support/drive_mapping.h"
+#include "support/scratch_dir.h"
+
+using korveld::test::DriveMapping;
+using korveld::test::ScratchDir;
+
+namespace {
+
+class KeptTest : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    DriveMapping drive{'C', dir.path()};
+};
+
+std::string readAll(const char* path) {
+    const dos::Handle h = dos::open(path, dos::Access::Read);
+    if (h == dos::kNoHandle) return "<none>";
+    char buffer[64];
+    const long got = dos::read(h, buffer, sizeof buffer);
+    dos::close(h);
+    return std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+}
+
+TEST_F(KeptTest, OperationsInAKeptDirectoryMatchNamesAsDosDoes) {
+    dir.write("Inbound/fsxinfo.zip", "PK");
+    dir.write("Inbound/Other.Txt", "o");
+    dos::KeptDirectories kept;
+    ASSERT_TRUE(kept.keep("C:\\INBOUND\\"));
+    EXPECT_FALSE(kept.keep("C:\\NOWHERE\\"));
+
+    EXPECT_TRUE(dos::exists("C:\\INBOUND\\FSXINFO.ZIP"));
+    EXPECT_TRUE(dos::isFile("c:/inbound/fsxinfo.ZIP"));
+    EXPECT_EQ(readAll("C:\\INBOUND\\FSXINFO.ZIP"), "PK");
+    EXPECT_EQ(dos::hostPath("C:\\INBOUND\\FSXINFO.ZIP"), (dir / "Inbound/fsxinfo.zip").string());
+    EXPECT_EQ(dos::hostPath("C:\\INBOUND\\..\\INBOUND\\NEW.ZIP"), (dir / "Inbound/NEW.ZIP").string());
+    EXPECT_TRUE(dos::sameFile("C:\\INBOUND\\FSXINFO.ZIP", (dir / "Inbound/fsxinfo.zip").c_str()));
+    EXPECT_FALSE(dos::exists("C:\\INBOUND\\NONE.ZIP"));
+
+    // Created, renamed and removed through the DOS layer: the host sees it,
+    // and so do the lookups that follow.
+    const dos::Handle made = dos::createNew("C:\\INBOUND\\Made.Zip");
+    ASSERT_NE(made, dos::kNoHandle);
+    dos::close(made);
+    EXPECT_TRUE(dir.exists("Inbound/Made.Zip"));
+    EXPECT_EQ(dos::createNew("C:\\INBOUND\\MADE.ZIP"), dos::kNoHandle);  // taken in another case
+    EXPECT_EQ(dos::rename("C:\\INBOUND\\OTHER.TXT", "C:\\INBOUND\\made.zip"), -1);
+    EXPECT_EQ(dos::rename("C:\\INBOUND\\OTHER.TXT", "C:\\INBOUND\\OTHER.FIL"), 0);
+    EXPECT_TRUE(dir.exists("Inbound/OTHER.FIL"));
+    EXPECT_FALSE(dos::exists("C:\\INBOUND\\OTHER.TXT"));
+    EXPECT_EQ(dos::remove("C:\\INBOUND\\MADE.ZIP"), 0);
+    EXPECT_FALSE(dir.exists("Inbound/Made.Zip"));
+    EXPECT_FALSE(dos::exists("C:\\INBOUND\\made.zip"));
+    EXPECT_EQ(dos::remove("C:\\INBOUND\\MADE.ZIP"), -1);
+
+    // An unnamed file takes its name in the kept directory, never over a
+    // name taken in another case.
+    const dos::Handle unnamed = dos::createUnnamed("C:\\INBOUND\\");
+    if (unnamed != dos::kNoHandle) {
+        EXPECT_EQ(dos::write(unnamed, "new", 3), 3);
+        EXPECT_EQ(dos::linkUnnamed(unnamed, "C:\\INBOUND\\FSXINFO.zip"), 1);
+        EXPECT_EQ(dos::linkUnnamed(unnamed, "C:\\INBOUND\\LINKED.ZIP"), 0);
+        dos::close(unnamed);
+        EXPECT_EQ(dir.read("Inbound/LINKED.ZIP"), "new");
+        EXPECT_TRUE(dos::exists("C:\\INBOUND\\linked.zip"));
+    }
+    EXPECT_EQ(dos::commitDirectory("C:\\INBOUND\\"), 0);
+}
+
+TEST_F(KeptTest, ChangesByOthersShowInTheirExactSpellingAndAfterAStaleEntry) {
+    dir.write("Files/keep", "");
+    dos::KeptDirectories kept;
+    ASSERT_TRUE(kept.keep("C:\\FILES"));
+    EXPECT_FALSE(dos::exists("C:\\FILES\\LATE.ZIP"));  // reads the listing
+    dir.write("Files/LATE.ZIP", "x");                  // another program
+    EXPECT_TRUE(dos::exists("C:\\FILES\\LATE.ZIP"));
+    std::filesystem::remove(dir / "Files/LATE.ZIP");
+    EXPECT_FALSE(dos::exists("C:\\FILES\\late.zip"));
+    EXPECT_EQ(dos::open("C:\\FILES\\LATE.ZIP", dos::Access::Read), dos::kNoHandle);
+    // Another spelling arrives: seen once the listing is read again, which
+    // an entry of the listing found gone brings about.
+    const dos::Handle ours = dos::createNew("C:\\FILES\\GONE.ZIP");
+    ASSERT_NE(ours, dos::kNoHandle);
+    dos::close(ours);
+    dir.write("Files/late.zip", "y");
+    std::filesystem::rename(dir / "Files/GONE.ZIP", dir / "Files/gone.zip");
+    EXPECT_TRUE(dos::exists("C:\\FILES\\GONE.ZIP"));
+    EXPECT_TRUE(dos::exists("C:\\FILES\\LATE.ZIP"));
+    EXPECT_EQ(readAll("C:\\FILES\\LATE.ZIP"), "y");
+}
+
+TEST_F(KeptTest, ANameInAnotherCaseFromAnotherProgramDependsOnWhoWritesTheDirectory) {
+    dir.write("Temp/x", "");
+    dir.write("Files/x", "");
+    dos::KeptDirectories kept;
+    ASSERT_TRUE(kept.keep("C:\\TEMP\\", dos::Writers::Others));
+    ASSERT_TRUE(kept.keep("C:\\FILES\\", dos::Writers::Program));
+    EXPECT_FALSE(dos::exists("C:\\TEMP\\FILE_ID.DIZ"));  // the listing is read
+    EXPECT_FALSE(dos::exists("C:\\FILES\\NEW.ZIP"));
+    // An archiver writes file_id.diz: the temporary directory's changed
+    // stamp has its listing read again.
+    dir.write("Temp/file_id.diz", "d");
+    EXPECT_EQ(readAll("C:\\TEMP\\FILE_ID.DIZ"), "d");
+    // In a directory only the program writes, its own listing answers.
+    dir.write("Files/new.zip", "n");
+    EXPECT_FALSE(dos::exists("C:\\FILES\\NEW.ZIP"));
+    EXPECT_TRUE(dos::exists("C:\\FILES\\new.zip"));  // the exact spelling is the host's answer
+}
+
+TEST_F(KeptTest, TheDirectoryIsResolvedOnceAndReleasedWithItsKeeper) {
+    dir.write("Tic/a.tic", "a");
+    {
+        dos::KeptDirectories kept;
+        ASSERT_TRUE(kept.keep("C:\\TIC\\"));
+        // The sysop moves the directory away and puts another in its place:
+        // the run goes on in the directory it resolved.
+        std::filesystem::rename(dir / "Tic", dir / "Moved");
+        dir.write("TIC/b.tic", "b");
+        EXPECT_EQ(readAll("C:\\TIC\\A.TIC"), "a");
+        EXPECT_FALSE(dos::exists("C:\\TIC\\B.TIC"));
+        dos::FindData found;
+        ASSERT_EQ(dos::findFirst("C:\\TIC\\*.TIC", dos::kAttrArchive, found), 0);
+        EXPECT_EQ(found.name, "a.tic");
+    }
+    // Released: the path is resolved again.
+    EXPECT_FALSE(dos::exists("C:\\TIC\\A.TIC"));
+    EXPECT_EQ(readAll("C:\\TIC\\B.TIC"), "b");
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The Debian package as a sysop gets it: cpack builds the .deb from the build
+# tree, its control fields and files are checked, and `dpkg -x` unpacks it
+# into a scratch root. From there the installed, stripped ticproc runs the
+# demo area headless, then shows its texts in a real terminal (tmux) with no
+# KORVELD.HLP anywhere; the installed ticconf starts in tmux with its texts.
+#   package_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+for tool in cpack dpkg-deb dpkg-shlibdeps readelf; do
+  command -v "$tool" >/dev/null || { echo "$tool missing: the package is not built"; exit 77; }
+done
+work=$(mktemp -d)
+socket=korveld-package-$$
+cleanup() {
+  tmux -L "$socket" kill-server >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The package.
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  fail "cpack did not build the package"
+fi
+debs=("$work"/out/*.deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single .deb in $work/out"
+deb=${debs[0]}
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = korveld ] || fail "Package: $(field Package)"
+depends=$(field Depends)
+recommends=$(field Recommends)
+echo "Depends: $depends"
+echo "Recommends: $recommends"
+grep -Eq '(^|, )libncursesw6( |,|$)' <<<"$depends" || fail "Depends has no ncurses library"
+for archiver in unzip arj lhasa arc; do
+  grep -Eq "(^|, )$archiver( |,|$)" <<<"$recommends" || fail "Recommends has no $archiver"
+done
+for tool in unzip arj lhasa arc; do
+  grep -Eq "(^|, )$tool( |,|$)" <<<"$depends" && fail "Depends names the archiver $tool"
+done
+
+root=$work/root
+dpkg -x "$deb" "$root"
+docs=$root/usr/share/doc/korveld
+for f in usr/bin/ticproc usr/bin/ticconf usr/bin/ticcmd usr/share/korveld/KORVELD.HLP \
+         usr/share/man/man1/ticproc.1 usr/share/man/man1/ticconf.1 usr/share/man/man1/ticcmd.1 \
+         usr/share/doc/korveld/README.md \
+         usr/share/doc/korveld/examples/KORVELD.CFG usr/share/doc/korveld/examples/korveld-ticproc.service \
+         usr/share/doc/korveld/examples/korveld-ticproc.timer usr/share/doc/korveld/examples/korveld-ticproc.path \
+         usr/share/doc/korveld/examples/korveld.cron usr/share/doc/korveld/examples/after-session; do
+  [ -f "$root/$f" ] || fail "not in the package: $f"
+done
+[ "$(stat -c %s "$docs/examples/KORVELD.CFG")" -eq 833 ] || fail "the example KORVELD.CFG is not 833 bytes"
+[ -x "$docs/examples/after-session" ] || fail "after-session is not executable"
+for program in ticproc ticconf ticcmd; do
+  if readelf -S "$root/usr/bin/$program" | grep -q '\.symtab'; then fail "$program is not stripped"; fi
+done
+
+# The demo area, run headless by the installed programs (the demo script
+# takes a tree with processor/ticproc and tools/ticcmd/ticcmd).
+mkdir -p "$work/installed/processor" "$work/installed/tools/ticcmd"
+ln -s "$root/usr/bin/ticproc" "$work/installed/processor/ticproc"
+ln -s "$root/usr/bin/ticcmd" "$work/installed/tools/ticcmd/ticcmd"
+area=$work/demo
+KORVELD_DEMO_DIR=$area "$source/demo/run-demo.sh" "$work/installed" </dev/null >"$work/demo.log" 2>&1 ||
+  { cat "$work/demo.log"; fail "the demo run failed"; }
+for expected in 'ticproc ended with exit code 0.' 'HBRINFO.ZIP        12' 'Area: HBR_INFO' \
+                'TIDETBL.ZIP' 'Shows high and low water' 'Left in the inbound directory: $'; do
+  grep -q -- "$expected" "$work/demo.log" || { cat "$work/demo.log"; fail "the demo run shows no '$expected'"; }
+done
+
+# ticconf in a real terminal, in an empty directory: it finds KORVELD.HLP
+# in the unpacked tree (../share/korveld from its own directory).
+tmux_screen() { tmux -L "$socket" capture-pane -p 2>/dev/null || true; }
+wait_for() {  # wait_for TEXT: the pane shows it within ten seconds
+  local screen
+  for _ in $(seq 1 100); do
+    screen=$(tmux_screen)
+    grep -qF -- "$1" <<<"$screen" && return 0
+    sleep 0.1
+  done
+  echo "$screen"
+  return 1
+}
+command -v tmux >/dev/null || { echo "tmux missing: the terminal part is skipped"; exit 0; }
+mkdir "$work/empty"
+tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
+  "cd '$work/empty' && TERM=xterm-256color PATH=/usr/bin:/bin '$root/usr/bin/ticconf'; sleep 30"
+wait_for "Korveld Configuration" || fail "the installed ticconf did not come up"
+if tmux_screen | grep -q "No Default Message File"; then tmux_screen; fail "the installed ticconf has no texts"; fi
+tmux -L "$socket" kill-server
+
+# The stripped ticproc with no KORVELD.HLP anywhere: not in the unpacked
+# tree, not in its directory, not in the current one, not along PATH. A list
+# that cannot be opened keeps its error box on the screen.
+rm -f "$root/usr/share/korveld/KORVELD.HLP"
+find "$root" "$area" -iname 'KORVELD.HLP' | grep -q . && fail "a KORVELD.HLP is left"
+cfg() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
+{
+  head -c 258 "$area/KORVELD.CFG"
+  cfg 'C:\NODIR\NEWFILES.TXT' 129
+  tail -c +388 "$area/KORVELD.CFG"
+} >"$work/KORVELD.CFG"
+mv "$work/KORVELD.CFG" "$area/KORVELD.CFG"
+[ "$(stat -c %s "$area/KORVELD.CFG")" -eq 833 ] || fail "the changed KORVELD.CFG is not 833 bytes"
+printf 'Area HBR_NEWS\r\nFile late.zip\r\nDesc Waits for its list\r\n' >"$area/TIC/LATE.TIC"
+printf 'late\r\n' >"$area/INBOUND/LATE.ZIP"
+tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
+  "cd '$area' && KORVELD_DRIVES='C=$area' TERM=xterm-256color PATH=/usr/bin:/bin '$root/usr/bin/ticproc'; sleep 30"
+wait_for "Unable to open (C:\\NODIR\\NEWFILES.TXT)" || fail "the installed ticproc shows no error box"
+for text in "Korveld Processor" "Press any key to continue." "for FidoNet-style file echoes"; do
+  wait_for "$text" || fail "the installed ticproc does not show '$text'"
+done
+if tmux_screen | grep -q "No Default Message File"; then tmux_screen; fail "the installed ticproc has no texts"; fi
+tmux -L "$socket" send-keys Enter
+echo "the package builds, installs into a scratch root, and its programs run with their texts"
