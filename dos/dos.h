@@ -22,6 +22,16 @@ namespace dos {
 using Handle = int;  // a host file descriptor; -1 for none
 inline constexpr Handle kNoHandle = -1;
 
+// What an entry is, its last component's link not followed.
+struct EntryStatus {
+    bool ordinary = false;   // an ordinary file (no link, directory, device, pipe)
+    bool directory = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    long long size = 0;
+    timespec modified{};
+};
+
 enum class Access { Read, Write, ReadWrite };
 enum class Seek { Set, Current, End };
 // Whether an open follows a symbolic link in the last component. Received
@@ -40,6 +50,9 @@ inline constexpr int kErrorNotOrdinaryFile = EMEDIUMTYPE;
 // be swapped in between a test and the open. -1 (with errno) when it is not
 // there, is not an ordinary file or cannot be opened.
 Handle open(const char* path, Access access, Links links = Links::Follow);
+// The same, also telling what the open's check found: the file as it was
+// opened (its identity, size and time), with no second look at it.
+Handle open(const char* path, Access access, Links links, EntryStatus& opened);
 // The same open for a host path (no drive map, no case matching), for the
 // layers that find their files on the host themselves (the message base).
 Handle openHost(const char* hostPath, Access access, Links links = Links::Follow);
@@ -79,6 +92,8 @@ int rename(const char* from, const char* to);
 bool exists(const char* path);
 // True when the name is a directory.
 bool isDirectory(const char* path);
+// 0 when the path names an entry (found as DOS finds names), -1 when none.
+int entryStatus(const char* path, EntryStatus& status);
 // True when both paths name one file (same device and inode).
 bool sameFile(const char* first, const char* second);
 // Creates one directory (its parent must exist).

@@ -75,6 +75,17 @@ Outcome afterFailure(char drive, bool writing, DiskArea area) {
     }
 }
 
+EntryStatus statusOf(const struct stat& st) {
+    EntryStatus status;
+    status.ordinary = S_ISREG(st.st_mode);
+    status.directory = S_ISDIR(st.st_mode);
+    status.device = static_cast<std::uint64_t>(st.st_dev);
+    status.inode = static_cast<std::uint64_t>(st.st_ino);
+    status.size = static_cast<long long>(st.st_size);
+    status.modified = st.st_mtim;
+    return status;
+}
+
 // Runs `op(directory, name)` on the entry a resolved path names: its exact
 // spelling first; in a kept directory, when that is not there, the
 // listing's spelling that differs only in case. A listed name found gone
@@ -105,12 +116,14 @@ int onEntry(internal::Resolved& where, Op op) {
 
 // Opens an existing file by the open rule (safe_open.h), handing host
 // errors that DOS raised as critical errors to the handler.
-Handle openExisting(internal::Resolved where, int flags, Links links) {
+Handle openExisting(internal::Resolved where, int flags, Links links, EntryStatus* opened = nullptr) {
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    struct stat st {};
     for (;;) {
         const int fd = onEntry(where, [&](int at, const char* name) {
-            return internal::openOrdinaryAt(at, name, flags, links);
+            return internal::openOrdinaryAt(at, name, flags, links, &st);
         });
+        if (fd >= 0 && opened != nullptr) *opened = statusOf(st);
         if (fd >= 0) {
             rememberDrive(fd, where.drive);
             return fd;
@@ -145,7 +158,9 @@ int accessFlags(Access access) {
 
 Handle createHost(const char* path, int extra) {
     auto where = internal::resolve(path);
-    internal::matchName(where);  // a file of the name in another case is the same file
+    // A file of the name in another case is the same file (and taken).
+    if (extra & O_EXCL) internal::matchTakenName(where);
+    else internal::matchName(where);
     internal::EntryChange change(where);
     struct stat st {};
     const bool existed =
@@ -159,7 +174,7 @@ Handle createHost(const char* path, int extra) {
 
 namespace internal {
 
-int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links) noexcept {
+int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links, struct stat* opened) noexcept {
     int flags = accessFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     if (links == Links::Refuse) flags |= O_NOFOLLOW;
     const int fd = ::openat(directory, name, flags);
@@ -180,8 +195,9 @@ int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : kErrorNotOrdinaryFile;
+    if (opened == nullptr) opened = &st;
+    if (::fstat(fd, opened) != 0 || !S_ISREG(opened->st_mode)) {
+        const int error = S_ISDIR(opened->st_mode) ? EISDIR : kErrorNotOrdinaryFile;
         ::close(fd);
         errno = error;
         return -1;
@@ -201,6 +217,10 @@ int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links
 
 Handle open(const char* path, Access access, Links links) {
     return openExisting(internal::resolve(path), accessFlags(access), links);
+}
+
+Handle open(const char* path, Access access, Links links, EntryStatus& opened) {
+    return openExisting(internal::resolve(path), accessFlags(access), links, &opened);
 }
 
 Handle openHost(const char* hostPath, Access access, Links links) {
@@ -315,7 +335,7 @@ int rename(const char* from, const char* to) {
     if (onEntry(source, [&](int at, const char* name) { return ::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW); }) != 0 ||
         S_ISDIR(st.st_mode))
         return -1;
-    internal::matchName(target);  // a name taken in another case is taken
+    internal::matchTakenName(target);  // a name taken in another case is taken
     internal::EntryChange leaving(source);
     internal::EntryChange arriving(target);
     for (;;) {
@@ -343,6 +363,13 @@ int statEntry(const char* path, struct stat& st, int flags) {
 bool exists(const char* path) {
     struct stat st {};
     return internal::statEntry(path, st, 0) == 0;
+}
+
+int entryStatus(const char* path, EntryStatus& status) {
+    struct stat st {};
+    if (internal::statEntry(path, st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    status = statusOf(st);
+    return 0;
 }
 
 bool isDirectory(const char* path) {

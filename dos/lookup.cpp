@@ -72,6 +72,14 @@ void Listing::remove(const std::string& name) {
     if (spellings.empty()) names_.erase(it);
 }
 
+bool Listing::contains(std::string_view name) const {
+    const auto it = names_.find(foldName(name));
+    if (it == names_.end()) return false;
+    for (const std::string& spelling : it->second)
+        if (spelling == name) return true;
+    return false;
+}
+
 const std::string* Listing::find(std::string_view wanted) const {
     const auto it = names_.find(foldName(wanted));
     return it == names_.end() ? nullptr : &it->second.front();

@@ -46,6 +46,8 @@ public:
     // The first name in byte order that equals `wanted` without regard to
     // case; nullptr when there is none.
     const std::string* find(std::string_view wanted) const;
+    // True when the listing holds this very spelling.
+    bool contains(std::string_view name) const;
     std::size_t size() const { return names_.size(); }
 
 private:

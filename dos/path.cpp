@@ -162,6 +162,15 @@ void respell(Resolved& where, std::string_view name) {
     where.atName = where.kept ? where.name : where.path;
 }
 
+void matchTakenName(Resolved& where) {
+    if (where.kept == nullptr) return;
+    // The host checks the exact spelling itself (O_EXCL, a link or rename
+    // that never replaces); the listing knows the other spellings.
+    const std::string* other = keptSpelling(*where.kept, where.name);
+    if (other != nullptr && *other != where.name && !where.kept->listing.contains(where.name))
+        respell(where, std::string(*other));
+}
+
 void matchName(Resolved& where) {
     if (where.kept == nullptr) return;
     struct stat st {};

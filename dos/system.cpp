@@ -13,10 +13,20 @@ const char* getEnvironment(const char* name) { return std::getenv(name); }
 std::string programPath() { return internal::runningProgram(); }
 
 Date today() {
+    // The local date changes at midnight only; working it out reads the
+    // time zone file each time, so the answer is kept until the next
+    // midnight, and never for longer than a minute (a clock or zone that
+    // is changed shows within it).
+    static std::time_t validUntil = 0;
+    static Date cached{};
     const std::time_t now = std::time(nullptr);
+    if (now >= 0 && now < validUntil) return cached;
     std::tm local {};
     localtime_r(&now, &local);
-    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+    cached = Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+    const std::time_t toMidnight = 86400 - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    validUntil = now + (toMidnight < 60 ? toMidnight : 60);
+    return cached;
 }
 
 }  // namespace dos

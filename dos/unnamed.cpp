@@ -30,7 +30,7 @@ Handle createUnnamed(const char* directory) {
 int linkUnnamed(Handle handle, const char* path) {
     if (handle < 0) return -1;
     auto target = internal::resolve(path);
-    internal::matchName(target);  // a name taken in another case is taken
+    internal::matchTakenName(target);  // a name taken in another case is taken
     internal::EntryChange arriving(target);
     const int result = internal::linkUnnamedAt(handle, target.at(), target.atName.c_str());
     if (result == 0) {

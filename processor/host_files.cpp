@@ -2,11 +2,12 @@
 // process id for unique names).
 #include "processor/host_files.h"
 
-#include "dos/path.h"
-
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "dos/path.h"
+#include "processor/run_state.h"
 
 namespace processor {
 
@@ -35,9 +36,9 @@ bool handleIdentity(dos::Handle handle, FileIdentity& identity) noexcept {
 
 bool pathIdentity(const char* dosPath, FileIdentity& identity) noexcept {
     try {
-        struct stat st {};
-        if (::lstat(dos::hostPath(dosPath).c_str(), &st) != 0) return false;
-        identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        dos::EntryStatus entry;
+        if (dos::entryStatus(dosPath, entry) != 0) return false;
+        identity = {entry.device, entry.inode};
         return true;
     } catch (...) {
         return false;
@@ -66,9 +67,12 @@ bool handleVersion(dos::Handle handle, FileVersion& version) noexcept {
 
 bool pathVersion(const char* dosPath, FileVersion& version) noexcept {
     try {
-        struct stat st {};
-        if (::lstat(dos::hostPath(dosPath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        version = versionOf(st);
+        dos::EntryStatus entry;
+        if (dos::entryStatus(dosPath, entry) != 0 || !entry.ordinary) return false;
+        version.identity = {entry.device, entry.inode};
+        version.size = entry.size;
+        version.seconds = static_cast<std::int64_t>(entry.modified.tv_sec);
+        version.nanoseconds = static_cast<long>(entry.modified.tv_nsec);
         return true;
     } catch (...) {
         return false;
@@ -84,6 +88,16 @@ int removeIfSame(const char* dosPath, const FileVersion& version) noexcept {
 bool sameOpenFile(dos::Handle first, dos::Handle second) noexcept {
     FileIdentity a, b;
     return handleIdentity(first, a) && handleIdentity(second, b) && a == b;
+}
+
+bool isTheListFile(const FileIdentity& file) noexcept {
+    RunState& state = runState();
+    if (state.newFilesList == dos::kNoHandle) return false;
+    if (!state.listKnown) {
+        state.listKnown = true;
+        if (!handleIdentity(state.newFilesList, state.listIdentity)) state.listIdentity = FileIdentity{};
+    }
+    return state.listIdentity != FileIdentity{} && file == state.listIdentity;
 }
 
 std::string nextPartialName() {

@@ -59,6 +59,9 @@ int removeIfSame(const char* dosPath, const FileVersion& version) noexcept;
 
 // True when both handles are open on one file.
 bool sameOpenFile(dos::Handle first, dos::Handle second) noexcept;
+// True when a file is the run's open new-files list (whose identity is
+// looked at once per run).
+bool isTheListFile(const FileIdentity& file) noexcept;
 
 // The name of the next temporary file of this process.
 std::string nextPartialName();

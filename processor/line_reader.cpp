@@ -23,6 +23,9 @@ bool LineReader::fill() noexcept {
     }
     position_ = 0;
     end_ = static_cast<std::size_t>(got);
+    // A read of an ordinary file that gives less than was asked for has
+    // reached its end: a TIC file that fits the buffer takes one read.
+    if (static_cast<std::size_t>(got) < sizeof buffer_) atEnd_ = true;
     return true;
 }
 

@@ -114,11 +114,12 @@ void processTicFile(RunState& state, const config::Record& configuration, const 
     showTicName(name);
     state.ticName = name;
     state.ticPath = std::string(config::fieldText(configuration.ticDirectory)) + name;
-    state.ticFile = dos::open(state.ticPath.c_str(), dos::Access::Read, dos::Links::Refuse);
+    dos::EntryStatus opened;
+    state.ticFile = dos::open(state.ticPath.c_str(), dos::Access::Read, dos::Links::Refuse, opened);
     if (state.ticFile == dos::kNoHandle) return;  // stays for the next run
     // The list configured as a TIC file: claiming it would have the run wait
     // on its own lock when it writes the list. A clear error instead.
-    if (sameOpenFile(state.ticFile, state.newFilesList)) {
+    if (isTheListFile(FileIdentity{opened.device, opened.inode})) {
         dos::close(state.ticFile);
         state.ticFile = dos::kNoHandle;
         state.stopReason = listProblem(configuration, "it is the TIC file " + dos::escapeControls(state.ticPath));

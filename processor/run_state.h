@@ -14,6 +14,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "processor/file_identity.h"
 #include "processor/integrity.h"
 #include "processor/line_reader.h"
 
@@ -67,6 +68,12 @@ struct RunState {
     LineReader ticReader;
     std::string ticName;  // the directory entry name, in full
     std::string ticPath;  // ticDirectory + ticName
+    // The run's own files that a FILE value must not name, known once per
+    // run: the new-files list (its open handle) and the configuration.
+    bool listKnown = false;
+    FileIdentity listIdentity;
+    bool configKnown = false;
+    FileIdentity configIdentity;
     // The entries of a group could not be written (its journal stays): the
     // run places nothing more. listError: the host's reason (errno).
     bool listFailed = false;

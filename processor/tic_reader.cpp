@@ -11,6 +11,7 @@
 #include "processor/description.h"
 #include "processor/directory_lock.h"
 #include "processor/file_name.h"
+#include "processor/host_files.h"
 #include "processor/line_reader.h"
 #include "processor/placement.h"
 #include "processor/run_state.h"
@@ -143,15 +144,35 @@ void handleFileLine(char* value) noexcept {
 // new-files list, the configuration or a TIC file. Many set-ups keep them in
 // the inbound directory, and a FILE value naming one would have it copied
 // out and deleted as if it had been received.
-bool isOwnFile(const std::string& path) {
+// The identity of the file a path leads to, through a link.
+bool followedIdentity(const char* dosPath, FileIdentity& identity) {
+    const dos::Handle handle = dos::open(dosPath, dos::Access::Read, dos::Links::Follow);
+    const bool known = handleIdentity(handle, identity);
+    if (handle != dos::kNoHandle) dos::close(handle);
+    return known;
+}
+
+bool isOwnFile(const FileIdentity& file) {
+    RunState& state = runState();
     const config::Record& configuration = config::record();
-    const std::string list(config::fieldText(configuration.newFilesList));
-    if (!list.empty() && dos::sameFile(path.c_str(), list.c_str())) return true;
-    if (dos::sameFile(path.c_str(), config::kFileName)) return true;
-    const std::string tic = std::string(config::fieldText(configuration.ticDirectory)) + runState().fileName;
-    const std::size_t length = std::strlen(runState().fileName);
-    return length >= 4 && startsWithKeyword(runState().fileName + length - 4, ".TIC") &&
-           dos::sameFile(path.c_str(), tic.c_str());
+    // The list as it is open for writing, the configuration as the run
+    // read it: both are the run's for its whole length.
+    if (!state.configKnown) {
+        state.configKnown = true;
+        if (!followedIdentity(config::kFileName, state.configIdentity)) state.configIdentity = FileIdentity{};
+    }
+    if (isTheListFile(file) || (state.configIdentity != FileIdentity{} && file == state.configIdentity)) return true;
+    // Without an open list (tests of the reader alone), by its name.
+    if (state.newFilesList == dos::kNoHandle) {
+        FileIdentity list;
+        const std::string name(config::fieldText(configuration.newFilesList));
+        if (!name.empty() && followedIdentity(name.c_str(), list) && list == file) return true;
+    }
+    const std::size_t length = std::strlen(state.fileName);
+    if (length < 4 || !startsWithKeyword(state.fileName + length - 4, ".TIC")) return false;
+    const std::string tic = std::string(config::fieldText(configuration.ticDirectory)) + state.fileName;
+    FileIdentity ticFile;
+    return pathIdentity(tic.c_str(), ticFile) && ticFile == file;
 }
 
 }  // namespace
@@ -184,8 +205,9 @@ bool receivedFileThere() {
     const RunState& state = runState();
     if (!state.tic.fileNamed) return false;
     const std::string path = inboundPath();
-    if (!dos::isFile(path.c_str())) return false;
-    return !isOwnFile(path);
+    dos::EntryStatus entry;
+    if (dos::entryStatus(path.c_str(), entry) != 0 || !entry.ordinary) return false;
+    return !isOwnFile(FileIdentity{entry.device, entry.inode});
 }
 
 void readTicLine() noexcept {

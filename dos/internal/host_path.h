@@ -31,5 +31,8 @@ void respell(Resolved& where, std::string_view name);
 // spelling when it is there, else the listing's spelling that differs only
 // in case (resolve leaves that to the operation; this does it at once).
 void matchName(Resolved& where);
+// The same for a name about to be created, linked or renamed to: only a
+// spelling in another case is looked for (the host refuses the exact one).
+void matchTakenName(Resolved& where);
 
 }  // namespace dos::internal

@@ -16,6 +16,7 @@
 // directory-relative open passes its directory descriptor.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "dos/dos.h"
 
@@ -26,6 +27,9 @@ namespace dos::internal {
 // The descriptor, or -1 with errno: EISDIR for a directory,
 // kErrorNotOrdinaryFile for any other kind of file that is not an ordinary
 // one (or a link, with Links::Refuse), else the host's own reason.
-int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links) noexcept;
+// `opened`, when given, receives what the check found (the open file's
+// status), so a caller needs no second look at it.
+int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links,
+                   struct stat* opened = nullptr) noexcept;
 
 }  // namespace dos::internal
