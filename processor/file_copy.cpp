@@ -1,6 +1,6 @@
 #include "processor/file_copy.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <memory>
 #include <new>
@@ -42,16 +42,7 @@ int copyThroughBuffer(dos::Handle source, dos::Handle target, long long length, 
 }  // namespace
 
 std::uint32_t crc32Of(std::uint32_t crc, const void* bytes, std::size_t count) noexcept {
-    // zlib's crc32 takes an unsigned int count: long blocks go in pieces.
-    const auto* at = static_cast<const Bytef*>(bytes);
-    uLong value = crc;
-    while (count > 0) {
-        const uInt piece = count > (1u << 30) ? (1u << 30) : static_cast<uInt>(count);
-        value = ::crc32(value, at, piece);
-        at += piece;
-        count -= piece;
-    }
-    return static_cast<std::uint32_t>(value);
+    return static_cast<std::uint32_t>(::libdeflate_crc32(crc, bytes, count));
 }
 
 int copyContents(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc,

@@ -34,7 +34,8 @@ int copyContents(dos::Handle source, dos::Handle target, long long length, CopyC
                  long long& copied) noexcept;
 
 // The standard CRC-32 (as zip, gzip and the TIC format have it) of `count`
-// bytes, continuing from `crc` (0 to start).
+// bytes, continuing from `crc` (0 to start). libdeflate computes it: the
+// same CRC as zlib's crc32, at several times its speed.
 std::uint32_t crc32Of(std::uint32_t crc, const void* bytes, std::size_t count) noexcept;
 
 }  // namespace processor

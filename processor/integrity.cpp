@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "dos/dos.h"
+#include "dos/escape.h"
 #include "processor/placement.h"
 #include "processor/run_state.h"
 #include "processor/screen.h"
@@ -27,23 +28,6 @@ int hexDigit(char c) noexcept {
 std::string shown(const char* value) {
     const std::size_t length = std::strlen(value);
     return length > kShownValue ? std::string(value, kShownValue) + "..." : std::string(value, length);
-}
-
-// Outside text for standard error: printable ASCII as it stands, every
-// other byte as \xNN, so that nothing in it can steer a terminal.
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-            out += c;
-        } else {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02X", byte);
-            out += code;
-        }
-    }
-    return out;
 }
 
 // Why the file failed, in a few words: "CRC 1234ABCD, the TIC file says
@@ -127,10 +111,11 @@ void treatFailedCheck(int code, long long size, std::uint32_t crc) noexcept {
         showActivityNote("Not placed: " + reason);
         if (!renamed) showActivityNote("Not renamed to " + badName + ": " + why);
         if (!ui::kitInteractive()) {
-            std::string line = "ticproc: " + escaped(state.ticName) + ": " + escaped(state.fileName) +
-                               " not placed: " + escaped(reason) + "; ";
-            line += renamed ? "TIC file renamed to " + escaped(badName)
-                            : "TIC file not renamed to " + escaped(badName) + ": " + why;
+            std::string line = "ticproc: " + dos::escapeControls(state.ticName) + ": " +
+                               dos::escapeControls(state.fileName) + " not placed: " + dos::escapeControls(reason) +
+                               "; ";
+            line += renamed ? "TIC file renamed to " + dos::escapeControls(badName)
+                            : "TIC file not renamed to " + dos::escapeControls(badName) + ": " + why;
             std::fprintf(stderr, "%s\n", line.c_str());
         }
     } catch (...) {

@@ -14,7 +14,7 @@ korveld_clang_runtime() {
 
 korveld_packages=(
   build-essential cmake ninja-build pkg-config
-  libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libdeflate-dev
   clang "$(korveld_clang_runtime)"
   tmux strace zip unzip arj lhasa jlha-utils arc
   dpkg-dev fakeroot file
