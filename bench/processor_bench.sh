@@ -11,18 +11,24 @@
 #     received and TIC files;
 #   - a baseline on a fresh copy of the same layout: cp of every received
 #     file, one sync, rm of the received and the TIC files.
-# It prints both times, their ratio, and the growth of ticproc's time from
-# one N to the next. With BENCH_TMUX=1 (and tmux installed) it also times
-# ticproc in an 80x25 terminal under tmux for each N.
-#
-# BENCH_REPEAT=n times each measurement n times and keeps the fastest (the
-# figures of a shared machine vary from run to run).
+# The two are measured side by side: BENCH_PAIRS (default 3) pairs, each a
+# ticproc run and a baseline run on fresh copies of the layout, one after
+# the other. It prints the medians of both times, the median of the pair
+# ratios, the growth of ticproc's time from one N to the next, and, from
+# separate runs on fresh layouts:
+#   - calls/file and stats/file: the system calls per placed file, counted
+#     by strace -c -f (all calls, and the stat family: stat, fstat, lstat,
+#     newfstatat, statx), when strace is installed;
+#   - peak: ticproc's peak memory (maximum resident set, GNU time).
+# With BENCH_TMUX=1 (and tmux installed) it also times ticproc in an 80x25
+# terminal under tmux, in BENCH_PAIRS pairs alternating with headless runs,
+# and prints the median of the pair ratios (tmux/headless).
 #
 # Then the archive row (BENCH_ZIP=n archives, default 1000; 0 leaves it
 # out): n TIC files naming n ZIP archives that hold a FILE_ID.DIZ, the
 # default ZIP command, COMSPEC naming ticcmd (BENCH_TICCMD, default the
 # ticcmd built beside ticproc), against the same n unzip runs in a shell
-# loop.
+# loop, BENCH_PAIRS rounds, medians.
 # BENCH_DIR picks the scratch place (default: a new directory under /tmp);
 # it should be on the disk whose speed matters.
 set -euo pipefail
@@ -106,31 +112,61 @@ run_baseline() {
     elapsed "$start" "$end"
 }
 
-printf '%8s %12s %12s %8s %10s' N ticproc baseline ratio growth
-[ "${BENCH_TMUX:-0}" = 1 ] && printf ' %12s %8s' tmux tmux/hl
-printf '\n'
-# The fastest of BENCH_REPEAT runs of one measurement.
-fastest() {
-    local what=$1 n=$2 best="" t r
-    for ((r = 0; r < ${BENCH_REPEAT:-1}; r++)); do
-        layout "$base/run" "$n"
-        t=$("$what" "$base/run")
-        if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
-    done
-    echo "$best"
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# System calls of one run on a fresh layout: "calls stats" per placed file.
+count_calls() {
+    local dir=$1 n=$2 out=$base/strace.txt
+    layout "$dir" "$n"
+    (cd "$dir" && KORVELD_DRIVES="C=$dir" strace -c -f -o "$out" "$ticproc" </dev/null >/dev/null)
+    awk -v n="$n" '
+        $NF == "total" { total = $4 }
+        $NF ~ /^(stat|fstat|lstat|newfstatat|fstatat64|statx)$/ { stats += $4 }
+        END { printf "%.1f %.1f\n", total / n, stats / n }' "$out"
 }
 
+# Peak memory of one run on a fresh layout, in MiB.
+peak_memory() {
+    local dir=$1 n=$2
+    layout "$dir" "$n"
+    (cd "$dir" && KORVELD_DRIVES="C=$dir" /usr/bin/time -f '%M' -o "$base/time.txt" "$ticproc" </dev/null >/dev/null)
+    awk '{ printf "%.1f\n", $1 / 1024 }' "$base/time.txt"
+}
+
+pairs=${BENCH_PAIRS:-3}
+printf '%8s %12s %12s %8s %10s %11s %11s %9s' N ticproc baseline ratio growth calls/file stats/file peak
+[ "${BENCH_TMUX:-0}" = 1 ] && printf ' %8s' tmux/hl
+printf '\n'
 previous=""
 for n in "${sizes[@]}"; do
-    t=$(fastest run_ticproc "$n")
-    b=$(fastest run_baseline "$n")
-    ratio=$(divide "$t" "$b")
+    times=() bases=() ratios=()
+    for ((p = 0; p < pairs; p++)); do
+        layout "$base/run" "$n"
+        t=$(run_ticproc "$base/run")
+        layout "$base/run" "$n"
+        b=$(run_baseline "$base/run")
+        times+=("$t") bases+=("$b") ratios+=("$(divide "$t" "$b")")
+    done
+    t=$(printf '%s\n' "${times[@]}" | median)
+    b=$(printf '%s\n' "${bases[@]}" | median)
+    ratio=$(printf '%s\n' "${ratios[@]}" | median)
     growth="-"
     [ -n "$previous" ] && growth=$(printf '%.2fx' "$(divide "$t" "$previous")")
-    printf '%8d %11.3fs %11.3fs %7.2fx %10s' "$n" "$t" "$b" "$ratio" "$growth"
+    calls="- -"
+    command -v strace >/dev/null && calls=$(count_calls "$base/run" "$n")
+    peak="-"
+    [ -x /usr/bin/time ] && peak="$(peak_memory "$base/run" "$n")M"
+    printf '%8d %11.3fs %11.3fs %7.2fx %10s %11s %11s %9s' "$n" "$t" "$b" "$ratio" "$growth" ${calls} "$peak"
     if [ "${BENCH_TMUX:-0}" = 1 ] && command -v tmux >/dev/null; then
-        m=$(fastest run_ticproc_tmux "$n")
-        printf ' %11.3fs %7.2fx' "$m" "$(divide "$m" "$t")"
+        tmuxRatios=()
+        for ((p = 0; p < pairs; p++)); do
+            layout "$base/run" "$n"
+            h=$(run_ticproc "$base/run")
+            layout "$base/run" "$n"
+            m=$(run_ticproc_tmux "$base/run")
+            tmuxRatios+=("$(divide "$m" "$h")")
+        done
+        printf ' %7.2fx' "$(printf '%s\n' "${tmuxRatios[@]}" | median)"
     fi
     printf '\n'
     previous=$t
@@ -138,12 +174,16 @@ done
 
 # The archive row: n ZIP archives with a FILE_ID.DIZ each (the same archive
 # under n names), processed through the default ZIP command and ticcmd,
-# against the same n unzip runs in a shell loop.
+# against the same n unzip runs in a shell loop. Also the same ticproc run
+# with no archiver configured (its file work alone), so that the archive
+# path's own share shows: (with - without) / unzip loop. Each figure is
+# wall time and, in brackets, the CPU time (user + system, children
+# included), which a busy machine disturbs less.
 zip_layout() {
-    local dir=$1 n=$2 i name
+    local dir=$1 n=$2 command=$3 i name
     rm -rf "$dir"
     mkdir -p "$dir"/TIC "$dir"/INBOUND "$dir"/FILES "$dir"/TEMP "$dir"/MAKE
-    write_config "$dir" 'PKUNZIP.EXE %1 %2 %3'
+    write_config "$dir" "$command"
     printf 'Benchmark archive: a description from FILE_ID.DIZ\r\nIts second line\r\n' > "$dir/MAKE/FILE_ID.DIZ"
     head -c 3000 /dev/urandom | base64 > "$dir/MAKE/README.TXT"
     (cd "$dir/MAKE" && zip -q -X ../ONE.ZIP README.TXT FILE_ID.DIZ)
@@ -156,38 +196,44 @@ zip_layout() {
     sync
 }
 
-run_zip_ticproc() {
-    local dir=$1 start end
-    start=$(now)
-    (cd "$dir" && KORVELD_DRIVES="C=$dir" COMSPEC="$ticcmd" "$ticproc" </dev/null >/dev/null)
-    end=$(now)
-    [ -z "$(ls -A "$dir/TIC")" ] || { echo "ticproc left TIC files in $dir/TIC" >&2; exit 1; }
-    [ "$(grep -c 'Benchmark archive' "$dir/NEWFILES.TXT")" = "$(ls "$dir/FILES" | wc -l)" ] ||
-        { echo "not every archive's description was taken" >&2; exit 1; }
-    elapsed "$start" "$end"
+# Runs a command line in a directory: "WALL CPU" in seconds.
+timed() {
+    local dir=$1
+    shift
+    (cd "$dir" && /usr/bin/time -f '%e %U %S' -o "$base/time.txt" "$@" </dev/null >/dev/null 2>&1) || true
+    awk '{ printf "%.6f %.6f", $1, $2 + $3 }' "$base/time.txt"
 }
 
-run_zip_baseline() {
-    local dir=$1 start end f
-    start=$(now)
-    for f in "$dir"/INBOUND/*.ZIP; do
-        unzip -o -j -q "$f" FILE_ID.DIZ -d "$dir/TEMP" </dev/null >/dev/null 2>&1
-    done
-    end=$(now)
-    elapsed "$start" "$end"
+zip_ticproc() { timed "$1" env KORVELD_DRIVES="C=$1" COMSPEC="$ticcmd" "$ticproc"; }
+zip_unzip_loop() {
+    timed "$1" bash -c 'for f in INBOUND/*.ZIP; do unzip -o -j -q "$f" FILE_ID.DIZ -d TEMP </dev/null >/dev/null 2>&1; done'
 }
 
 zips=${BENCH_ZIP:-1000}
-if [ "$zips" -gt 0 ] && [ -x "$ticcmd" ] && command -v zip >/dev/null && command -v unzip >/dev/null; then
-    best_t="" best_b=""
-    for ((r = 0; r < ${BENCH_REPEAT:-1}; r++)); do
-        zip_layout "$base/run" "$zips"
-        t=$(run_zip_ticproc "$base/run")
-        zip_layout "$base/run" "$zips"
-        b=$(run_zip_baseline "$base/run")
-        if [ -z "$best_t" ] || awk -v a="$t" -v b="$best_t" 'BEGIN { exit !(a < b) }'; then best_t=$t; fi
-        if [ -z "$best_b" ] || awk -v a="$b" -v b="$best_b" 'BEGIN { exit !(a < b) }'; then best_b=$b; fi
+if [ "$zips" -gt 0 ] && [ -x "$ticcmd" ] && [ -x /usr/bin/time ] && command -v zip >/dev/null &&
+    command -v unzip >/dev/null; then
+    with=() without=() loop=()
+    for ((r = 0; r < ${BENCH_PAIRS:-3}; r++)); do
+        zip_layout "$base/run" "$zips" 'PKUNZIP.EXE %1 %2 %3'
+        with+=("$(zip_ticproc "$base/run")")
+        [ "$(grep -c 'Benchmark archive' "$base/run/NEWFILES.TXT")" = "$zips" ] ||
+            { echo "not every archive's description was taken" >&2; exit 1; }
+        zip_layout "$base/run" "$zips" ''
+        without+=("$(zip_ticproc "$base/run")")
+        zip_layout "$base/run" "$zips" ''
+        loop+=("$(zip_unzip_loop "$base/run")")
     done
-    printf '%8s %11.3fs %11.3fs %7.2fx   (%d ZIPs, FILE_ID.DIZ through ticcmd; baseline: unzip in a shell loop)\n' \
-        "${zips}z" "$best_t" "$best_b" "$(divide "$best_t" "$best_b")" "$zips"
+    # The median of each column (wall, then CPU).
+    median() { local column=$1; shift; printf '%s\n' "$@" | awk -v c="$column" '{ print $c }' | sort -g |
+        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+    tw=$(median 1 "${with[@]}") tc=$(median 2 "${with[@]}")
+    pw=$(median 1 "${without[@]}") pc=$(median 2 "${without[@]}")
+    bw=$(median 1 "${loop[@]}") bc=$(median 2 "${loop[@]}")
+    printf '\n%d ZIP archives, FILE_ID.DIZ through ticcmd (medians of %d; wall [CPU]):\n' "$zips" "${BENCH_PAIRS:-3}"
+    printf '  ticproc with the ZIP command  %8.3fs [%7.3fs]\n' "$tw" "$tc"
+    printf '  ticproc without an archiver   %8.3fs [%7.3fs]\n' "$pw" "$pc"
+    printf '  unzip in a shell loop         %8.3fs [%7.3fs]\n' "$bw" "$bc"
+    printf '  ratio to the loop             %8.2fx [%7.2fx]\n' "$(divide "$tw" "$bw")" "$(divide "$tc" "$bc")"
+    printf '  archive share to the loop     %8.2fx [%7.2fx]   ((with - without) / loop)\n' \
+        "$(divide "$(elapsed "$pw" "$tw")" "$bw")" "$(divide "$(elapsed "$pc" "$tc")" "$bc")"
 fi

@@ -56,12 +56,13 @@ int advance(FindData& data) {
     return 0;
 }
 
-}  // namespace
 
-int findFirst(const char* pattern, unsigned attributes, FindData& data) {
+// Takes the snapshot of a search: the matching names in byte order, and the
+// directory held open. -1 when the directory cannot be read.
+int takeSnapshot(const char* pattern, unsigned attributes, std::vector<std::string>& names,
+                 std::shared_ptr<const int>& held, std::string& directory) {
     const auto where = internal::resolve(pattern);
-    data = FindData{};
-    data.directory = where.directory;
+    directory = where.directory;
     // The last component is the pattern; it was matched as a name during
     // resolution, so take it as the caller wrote it.
     std::string_view text = pattern;
@@ -81,19 +82,34 @@ int findFirst(const char* pattern, unsigned attributes, FindData& data) {
         ::close(handle);
         return -1;
     }
-    data.handle = std::shared_ptr<const int>(new int(handle), [](const int* fd) {
+    held = std::shared_ptr<const int>(new int(handle), [](const int* fd) {
         ::close(*fd);
         delete fd;
     });
     while (const dirent* entry = ::readdir(dir)) {
         if (!wildcardMatch(wildcard, entry->d_name)) continue;
-        if (wanted(handle, entry, attributes)) data.snapshot.emplace_back(entry->d_name);
+        if (wanted(handle, entry, attributes)) names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
-    std::sort(data.snapshot.begin(), data.snapshot.end());
+    std::sort(names.begin(), names.end());
+    return 0;
+}
+
+}  // namespace
+
+int findFirst(const char* pattern, unsigned attributes, FindData& data) {
+    data = FindData{};
+    if (takeSnapshot(pattern, attributes, data.snapshot, data.handle, data.directory) != 0) return -1;
     return advance(data);
 }
 
 int findNext(FindData& data) { return advance(data); }
+
+int findNames(const char* pattern, unsigned attributes, std::vector<std::string>& names) {
+    names.clear();
+    std::shared_ptr<const int> held;
+    std::string directory;
+    return takeSnapshot(pattern, attributes, names, held, directory);
+}
 
 }  // namespace dos

@@ -48,4 +48,10 @@ struct FindData {
 int findFirst(const char* pattern, unsigned attributes, FindData& data);
 int findNext(FindData& data);
 
+// The names alone, as find first / find next would return them one by one
+// (the same snapshot, in byte order), without looking at each entry's
+// attributes and size: for a caller that opens each name itself anyway.
+// 0, or -1 when the directory cannot be read.
+int findNames(const char* pattern, unsigned attributes, std::vector<std::string>& names);
+
 }  // namespace dos

@@ -305,7 +305,13 @@ void settlePlacements() noexcept {
     std::vector<Placement>& placements = group();
     if (placements.empty()) return;
     try {
-        settleGroup(placements);
+        // Once a group's entries could not be written, later copies are
+        // thrown away: their files stay for the next run, untouched.
+        if (runState().listFailed) {
+            for (Placement& placement : placements) abandonCopy(placement.copy);
+        } else {
+            settleGroup(placements);
+        }
     } catch (...) {
         for (Placement& placement : placements) abandonCopy(placement.copy);
     }

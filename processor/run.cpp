@@ -46,21 +46,15 @@ void prepareArchiverCommands(RunState& state, config::Record& configuration) {
     }
 }
 
-// The next TIC file of a search: names that cannot be addressed as DOS
-// paths inside the TIC directory are passed over (they are neither counted
-// nor touched).
-int nextTicFile(int more, dos::FindData& found) {
-    while (more == 0 && !isAddressableEntryName(found.name)) more = dos::findNext(found);
-    return more;
-}
-
-std::int32_t countTicFiles(const std::string& pattern) {
-    std::int32_t count = 0;
-    dos::FindData found;
-    for (int more = nextTicFile(dos::findFirst(pattern.c_str(), kTicSearchAttributes, found), found); more == 0;
-         more = nextTicFile(dos::findNext(found), found))
-        ++count;
-    return count;
+// The TIC files of the run: one snapshot of the TIC directory's *.TIC
+// names in byte order, counted and then walked. Names that cannot be
+// addressed as DOS paths inside the TIC directory are passed over (they
+// are neither counted nor touched).
+std::vector<std::string> ticFiles(const std::string& pattern) {
+    std::vector<std::string> names;
+    dos::findNames(pattern.c_str(), kTicSearchAttributes, names);
+    std::erase_if(names, [](const std::string& name) { return !isAddressableEntryName(name); });
+    return names;
 }
 
 // The missing-file treatment: the TIC file goes to .FIL when so configured.
@@ -248,18 +242,17 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
     }
 
     const std::string pattern = std::string(config::fieldText(configuration.ticDirectory)) + "*.TIC";
-    state.total = countTicFiles(pattern);
+    const std::vector<std::string> names = ticFiles(pattern);
+    state.total = static_cast<std::int32_t>(names.size());
 
-    dos::FindData found;
-    int more = nextTicFile(dos::findFirst(pattern.c_str(), kTicSearchAttributes, found), found);
-    if (more == 0) {
+    if (!names.empty()) {
         if (state.newFilesList == dos::kNoHandle && !openListForRun(state, configuration, problem))
             return stopForList(hooks, problem);
         removeLeftoverCopies();
     }
-    for (; more == 0 && !state.listFailed && state.stopReason.empty();
-         more = nextTicFile(dos::findNext(found), found)) {
-        processTicFile(state, configuration, found.name);
+    for (const std::string& name : names) {
+        if (state.listFailed || !state.stopReason.empty()) break;
+        processTicFile(state, configuration, name);
         showProgress(state.processed, state.total);
         endActivityLine();
         if (hooks.afterEachTic) hooks.afterEachTic();

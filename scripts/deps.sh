@@ -17,8 +17,10 @@ korveld_packages=(
   libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libdeflate-dev
   clang "$(korveld_clang_runtime)"
   tmux strace zip unzip arj lhasa jlha-utils arc
-  dpkg-dev fakeroot file
+  dpkg-dev file
 )
+# dpkg-dev and file: cpack's Debian generator (dpkg-shlibdeps finds the
+# libraries the programs link, file picks the programs out).
 
 korveld_missing_packages() {
   local p

@@ -3,11 +3,11 @@
 //
 // DOS matches names without regard to case; the host does not. Finding the
 // entry that a name means takes a scan of its directory when the exact
-// spelling is not there, and a processor run asks about one directory tens of
-// thousands of times (is FSXINFO.ZIP in the destination? the answer is
-// usually no). So each scanned directory is remembered as a map from the
-// folded name to the real one, together with the directory's time stamp;
-// a changed stamp means a new scan. Changes that this process makes itself
+// spelling is not there, and the components of a path are asked about again
+// and again. So each scanned directory is remembered as its listing
+// (lookup.h), together with the directory's time stamp; a changed stamp
+// means a new scan. (The directories a run works in are kept open instead,
+// directory.h.) Changes that this process makes itself
 // through the DOS layer are entered into the map directly, and the stamp is
 // taken over when the directory was unchanged before them, so our own
 // creations and deletions never force a rescan.
@@ -22,9 +22,9 @@ namespace dos::internal {
 // there is none.
 std::string findFolded(const std::string& directory, std::string_view name);
 
-// Called around a change to an entry of `directory` made by this process:
-// `before` ahead of it, `after` once it succeeded (added true for a new entry,
-// false for a removed one).
+// Made ahead of a change to an entry of `directory` by this process;
+// succeeded() once it succeeded (added true for a new entry, false for a
+// removed one).
 struct DirectoryChange {
     explicit DirectoryChange(std::string directory);
     void succeeded(std::string_view name, bool added);

@@ -233,6 +233,14 @@ TEST_F(TerminalTest, FormShowsTheModeAndFieldsTheirStartAcrossAWideTerminal) {
     ASSERT_TRUE(s.waitFor("C:\\" + std::string(91, 'A'))) << s.lastScreen();
     screen = s.screen();
     EXPECT_EQ(korveld::test::textAt(screen, 5, 36, 4), "C:\\A") << screen[5];
+    // Made smaller, the frame follows: divider, hints and the mode word on
+    // the new width and height.
+    s.resize(80, 24);
+    ASSERT_TRUE(s.waitFor(insert + "\u255D")) << s.lastScreen();
+    screen = s.screen();
+    ASSERT_GE(screen.size(), 24u);
+    EXPECT_EQ(korveld::test::textAt(screen, 3, 78, 2), "\u2500\u2562") << screen[3];
+    EXPECT_EQ(korveld::test::textAt(screen, 23, 69, 11), "\u2550\u2550 Insert \u255D") << screen[23];
     s.keys("Escape");
     ASSERT_TRUE(s.waitFor(heading_)) << s.lastScreen();
 }

@@ -94,6 +94,15 @@ TEST(Find, OrdinaryFilesOnlyInByteOrder) {
     dos::FindData data;
     ASSERT_EQ(dos::findFirst("TIC\\A.TIC", dos::kAttrArchive, data), 0);
     EXPECT_EQ(data.size, 2);
+
+    // The names alone: the same snapshot.
+    std::vector<std::string> names;
+    ASSERT_EQ(dos::findNames("TIC\\*.TIC", dos::kAttrArchive, names), 0);
+    EXPECT_EQ(names, findAll("TIC\\*.TIC", dos::kAttrArchive));
+    ASSERT_EQ(dos::findNames("tic/*.tic", dos::kAttrArchive | dos::kAttrDirectory, names), 0);
+    EXPECT_EQ(names, findAll("tic/*.tic", dos::kAttrArchive | dos::kAttrDirectory));
+    EXPECT_EQ(dos::findNames("NONE\\*.TIC", dos::kAttrArchive, names), -1);
+    EXPECT_TRUE(names.empty());
 }
 
 TEST(Find, EachEntryComesWithItsOwnAttributesAndSize) {

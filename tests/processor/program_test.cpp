@@ -245,11 +245,13 @@ protected:
 
 // The terminal type is outside text too: a TERM that cannot be used is
 // named in the message with its control bytes escaped, and the run does
-// its work without a screen.
+// its work without a screen. (The curses library keeps a block of its own
+// when it refuses a terminal type; the sanitizer build is told not to count
+// it as ours.)
 TEST_F(TmuxTest, UnusableTerminalTypeIsNamedEscapedAndTheRunGoesOn) {
     writeTic("T0.TIC", crlfLines({"Area TERM", "File f0.zip"}));
     writeInbound("F0.ZIP", "file 0");
-    const std::string command = "cd " + shellQuote(scratch().path().string()) + " && KORVELD_DRIVES=" +
+    const std::string command = "cd " + shellQuote(scratch().path().string()) + " && ASAN_OPTIONS=detect_leaks=0 KORVELD_DRIVES=" +
                                 shellQuote("C=" + scratch().path().string()) + " TERM=\"$(printf 'x\\033]0;PWNED\\007')\" " +
                                 shellQuote(ticprocPath().string()) + " 2> .err; echo $? > .exit.tmp; mv .exit.tmp .exit";
     pane_ = std::make_unique<TmuxPane>("TERM=xterm-256color sh -c " + shellQuote(command + "; sleep 60"));
@@ -279,7 +281,9 @@ TEST_F(TmuxTest, RunInATerminalPlacesAndRestoresTheScreen) {
 // shows progress must show the TIC lines in the activity window (rows 7 to
 // 15, columns 9 to 70), and over the run the names must scroll by. Before,
 // the bounded refresh always fell on the progress update, with the main
-// panel in front, and the activity window was never seen.
+// panel in front, and the activity window was never seen. Halfway through
+// the watching, the terminal grows to 100x40: the run lays its screen out
+// again, the status line and the notice on the new last rows.
 TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
     constexpr int kFiles = 300;
     for (int i = 1; i <= kFiles; ++i) {
@@ -298,15 +302,24 @@ TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
     struct Frame {
         long processed = -1;
         std::vector<std::string> activity;
+        std::vector<std::string> rows;
+        bool resized = false;  // taken after the terminal grew
     };
     std::vector<Frame> frames;
+    bool resized = false;
     while (!std::filesystem::exists(scratch() / ".exit")) {
+        if (!resized && frames.size() == 3) {
+            pane_->resize(100, 40);
+            resized = true;
+        }
         if (runCommand(stop).status != 0) break;
         // What the program wrote before it stopped reaches the pane first.
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const std::vector<std::string> rows = pane_->screen();
         runCommand(go);
         Frame frame;
+        frame.rows = rows;
+        frame.resized = resized;
         for (const std::string& row : rows) {
             const std::size_t at = row.find("[ Processed ");
             if (at != std::string::npos) frame.processed = std::atol(row.c_str() + at + 12);
@@ -341,6 +354,19 @@ TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
     }
     // The names scroll by: more of them were seen than one window holds.
     EXPECT_GT(names.size(), 9u);
+
+    // The last frame shows the screen laid out at 100x40: the desktop's
+    // shade to column 79 and row 37, the status line on rows 38 and 39 with
+    // the notice, the main panel where it was.
+    const Frame& last = frames.back();
+    ASSERT_TRUE(last.resized) << "no frame after the resize";
+    ASSERT_EQ(last.rows.size(), 40u);
+    EXPECT_EQ(textAt(last.rows, 37, 0, 1), "\u2591") << last.rows[37];
+    EXPECT_EQ(textAt(last.rows, 37, 80, 20), std::string(20, ' ')) << last.rows[37];
+    EXPECT_EQ(textAt(last.rows, 38, 0, 80), std::string(80, ' ')) << last.rows[38];
+    EXPECT_NE(last.rows[39].find("Korveld 1.0"), std::string::npos) << last.rows[39];
+    EXPECT_EQ(textAt(last.rows, 6, 8, 1), "\u2554") << last.rows[6];
+    EXPECT_EQ(textAt(last.rows, 21, 71, 1), "\u255D") << last.rows[21];
 }
 
 TEST_F(TmuxTest, ProcessorScreenInATerminalWithTheErrorBox) {
@@ -359,6 +385,35 @@ TEST_F(TmuxTest, ProcessorScreenInATerminalWithTheErrorBox) {
     pane_->keys("Enter");
     waitFor(scratch() / ".exit");
     EXPECT_EQ(readFile(scratch() / ".exit"), "1\n");
+}
+
+// ticproc takes no mouse input, so it never asks the terminal to report the
+// mouse (which would stop the user selecting text): what it sends to the
+// terminal, kept by script(1), holds no mouse mode, under any TERM.
+TEST_F(TmuxTest, NoMouseReportingIsAskedFor) {
+    writeTic("T0.TIC", crlfLines({"Area TERM", "File f0.zip", "Desc in a terminal"}));
+    writeInbound("F0.ZIP", "file 0");
+    for (const char* term : {"xterm-256color", "screen", "linux"}) {
+        const std::filesystem::path log = scratch() / ".sent";
+        const std::string command = "cd " + shellQuote(scratch().path().string()) + " && KORVELD_DRIVES=" +
+                                    shellQuote("C=" + scratch().path().string()) + " TERM=" + term +
+                                    " script -q -e -c " + shellQuote(ticprocPath().string()) + " .sent" +
+                                    "; echo $? > .exit.tmp; mv .exit.tmp .exit";
+        std::filesystem::remove(scratch() / ".exit");
+        pane_ = std::make_unique<TmuxPane>("sh -c " + shellQuote(command + "; sleep 60"));
+        ASSERT_TRUE(pane_->started());
+        waitFor(scratch() / ".exit");
+        EXPECT_EQ(readFile(scratch() / ".exit"), "0\n") << term;
+        const std::string sent = readFile(log);
+        EXPECT_NE(sent.find("Korveld Processor"), std::string::npos) << term;  // it did draw
+        // Any private mode 1000 to 1006 set ("ESC [ ? 1006 ; 1000 h" and the like).
+        bool mouseOn = false;
+        for (std::size_t at = sent.find("\x1b[?100"); at != std::string::npos; at = sent.find("\x1b[?100", at + 1)) {
+            const std::size_t end = sent.find_first_not_of("0123456789;", at + 3);
+            mouseOn = mouseOn || (end != std::string::npos && sent[end] == 'h');
+        }
+        EXPECT_FALSE(mouseOn) << term;
+    }
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST_P(ProcessorScreenTest, StoppingGivesTheUsersScreenBack) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ProcessorScreenTest,
                          ::testing::Values(Size{80, 24}, Size{80, 25}, Size{80, 50}, Size{132, 43}),
-                         [](const ::testing::TestParamInfo<Size>& info) { return sizeName(info.param); });
+                         [](const ::testing::TestParamInfo<Size>& sizeInfo) { return sizeName(sizeInfo.param); });
 
 }  // namespace
 }  // namespace korveld::test

@@ -167,6 +167,28 @@ TEST_F(TicReaderTest, LongDescriptionLinesComeInPiecesLongTicLinesDoNot) {
     }
 }
 
+// A file that fits the reader's buffer is read with one read; one larger
+// than the buffer still comes whole, line for line, across the reads.
+TEST_F(TicReaderTest, FilesLongerThanTheBufferAreReadToTheirEnd) {
+    for (const std::size_t count : {std::size_t{3}, std::size_t{700}, std::size_t{2000}}) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += "Line " + std::to_string(i) + " of the file\r\n";
+        text += "last without an end";
+        scratch().write("LINES.TXT", text);
+        const dos::Handle file = dos::open("LINES.TXT", dos::Access::Read);
+        ASSERT_NE(file, dos::kNoHandle);
+        processor::LineReader reader;
+        reader.attach(file, processor::LongLines::SkipRest);
+        char line[processor::kLineSize];
+        std::vector<std::string> lines;
+        while (reader.readLine(line, sizeof line) >= 0) lines.emplace_back(line);
+        dos::close(file);
+        ASSERT_EQ(lines.size(), count + 1) << text.size() << " bytes";
+        EXPECT_EQ(lines[count / 2], "Line " + std::to_string(count / 2) + " of the file");
+        EXPECT_EQ(lines.back(), "last without an end");
+    }
+}
+
 TEST_F(TicReaderTest, TicWithoutFileLineNeverActsOnThePreviousName) {
     writeInbound("OLD.ZIP", "x");
     readTic(crlfLines({"File old.zip", "Area ONE"}));

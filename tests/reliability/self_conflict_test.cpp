@@ -34,6 +34,38 @@ TEST(SelfConflictTest, ListNamingATicFileIsAClearErrorNeverAWait) {
     EXPECT_FALSE(fs::exists(installation.filesDir() / "BRAVO.BIN"));
 }
 
+// The list under the name of a journal or of a leftover copy: recovery
+// locked the journal, then waited for ever on the list's lock (the same
+// file); the leftover removal deleted the list.
+TEST(SelfConflictTest, ListUnderAJournalsOrACopysNameIsLeftAlone) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    ScratchDir scratch;
+    const struct {
+        const char* list;
+        const char* host;
+    } cases[] = {
+        {"K:\\TIC\\.%korveld-journal-1-1", "TIC/.%korveld-journal-1-1"},
+        {"K:\\FILES\\.%korveld-partial-1-1", "FILES/.%korveld-partial-1-1"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        Installation installation(scratch / ("BBS" + std::to_string(round++)), Options{});
+        config::setField(installation.record().newFilesList, c.list);
+        installation.writeConfig();
+        const std::string earlier = "OLD.BIN             1  01-01-95  An earlier entry\r\n";
+        installation.writeFile(installation.root() / c.host, earlier);
+        const Received received{"A0000001.TIC", "ALPHA.BIN", "alpha"};
+        installation.receive(received);
+        const RunResult result = installation.wait(installation.start(), 60);
+        ASSERT_FALSE(result.timedOut) << "the run waited on its own lock";
+        EXPECT_EQ(result.status, 0) << result.err;
+        const std::string list = readBytes(installation.root() / c.host);
+        EXPECT_TRUE(list.starts_with(earlier)) << "the list was removed or cut";
+        EXPECT_NE(list.find("ALPHA.BIN"), std::string::npos);
+    }
+}
+
 TEST(SelfConflictTest, TemporaryDirectoryThatIsTheTicDirectoryStillGivesTheArchivesDescription) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
     if (ticcmdProgram().empty()) GTEST_SKIP() << "no ticcmd in this build";

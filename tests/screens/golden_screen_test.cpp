@@ -142,7 +142,7 @@ TEST_P(GoldenScreenTest, Editor) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GoldenScreenTest,
                          ::testing::Values(Size{80, 24}, Size{80, 25}, Size{80, 50}, Size{132, 43}),
-                         [](const ::testing::TestParamInfo<Size>& info) { return sizeName(info.param); });
+                         [](const ::testing::TestParamInfo<Size>& sizeInfo) { return sizeName(sizeInfo.param); });
 
 }  // namespace
 }  // namespace korveld::test
