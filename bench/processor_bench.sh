@@ -28,7 +28,7 @@
 # out): n TIC files naming n ZIP archives that hold a FILE_ID.DIZ, the
 # default ZIP command, COMSPEC naming ticcmd (BENCH_TICCMD, default the
 # ticcmd built beside ticproc), against the same n unzip runs in a shell
-# loop.
+# loop, BENCH_PAIRS rounds, medians.
 # BENCH_DIR picks the scratch place (default: a new directory under /tmp);
 # it should be on the disk whose speed matters.
 set -euo pipefail
@@ -171,3 +171,69 @@ for n in "${sizes[@]}"; do
     printf '\n'
     previous=$t
 done
+
+# The archive row: n ZIP archives with a FILE_ID.DIZ each (the same archive
+# under n names), processed through the default ZIP command and ticcmd,
+# against the same n unzip runs in a shell loop. Also the same ticproc run
+# with no archiver configured (its file work alone), so that the archive
+# path's own share shows: (with - without) / unzip loop. Each figure is
+# wall time and, in brackets, the CPU time (user + system, children
+# included), which a busy machine disturbs less.
+zip_layout() {
+    local dir=$1 n=$2 command=$3 i name
+    rm -rf "$dir"
+    mkdir -p "$dir"/TIC "$dir"/INBOUND "$dir"/FILES "$dir"/TEMP "$dir"/MAKE
+    write_config "$dir" "$command"
+    printf 'Benchmark archive: a description from FILE_ID.DIZ\r\nIts second line\r\n' > "$dir/MAKE/FILE_ID.DIZ"
+    head -c 3000 /dev/urandom | base64 > "$dir/MAKE/README.TXT"
+    (cd "$dir/MAKE" && zip -q -X ../ONE.ZIP README.TXT FILE_ID.DIZ)
+    for ((i = 0; i < n; i++)); do
+        printf -v name 'Z%07d' "$i"
+        printf 'Area BENCH\r\nFile %s.ZIP\r\nDesc From the TIC\r\n' "$name" > "$dir/TIC/$name.TIC"
+        cp "$dir/ONE.ZIP" "$dir/INBOUND/$name.ZIP"
+    done
+    rm -rf "$dir/MAKE" "$dir/ONE.ZIP"
+    sync
+}
+
+# Runs a command line in a directory: "WALL CPU" in seconds.
+timed() {
+    local dir=$1
+    shift
+    (cd "$dir" && /usr/bin/time -f '%e %U %S' -o "$base/time.txt" "$@" </dev/null >/dev/null 2>&1) || true
+    awk '{ printf "%.6f %.6f", $1, $2 + $3 }' "$base/time.txt"
+}
+
+zip_ticproc() { timed "$1" env KORVELD_DRIVES="C=$1" COMSPEC="$ticcmd" "$ticproc"; }
+zip_unzip_loop() {
+    timed "$1" bash -c 'for f in INBOUND/*.ZIP; do unzip -o -j -q "$f" FILE_ID.DIZ -d TEMP </dev/null >/dev/null 2>&1; done'
+}
+
+zips=${BENCH_ZIP:-1000}
+if [ "$zips" -gt 0 ] && [ -x "$ticcmd" ] && [ -x /usr/bin/time ] && command -v zip >/dev/null &&
+    command -v unzip >/dev/null; then
+    with=() without=() loop=()
+    for ((r = 0; r < ${BENCH_PAIRS:-3}; r++)); do
+        zip_layout "$base/run" "$zips" 'PKUNZIP.EXE %1 %2 %3'
+        with+=("$(zip_ticproc "$base/run")")
+        [ "$(grep -c 'Benchmark archive' "$base/run/NEWFILES.TXT")" = "$zips" ] ||
+            { echo "not every archive's description was taken" >&2; exit 1; }
+        zip_layout "$base/run" "$zips" ''
+        without+=("$(zip_ticproc "$base/run")")
+        zip_layout "$base/run" "$zips" ''
+        loop+=("$(zip_unzip_loop "$base/run")")
+    done
+    # The median of each column (wall, then CPU).
+    median() { local column=$1; shift; printf '%s\n' "$@" | awk -v c="$column" '{ print $c }' | sort -g |
+        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+    tw=$(median 1 "${with[@]}") tc=$(median 2 "${with[@]}")
+    pw=$(median 1 "${without[@]}") pc=$(median 2 "${without[@]}")
+    bw=$(median 1 "${loop[@]}") bc=$(median 2 "${loop[@]}")
+    printf '\n%d ZIP archives, FILE_ID.DIZ through ticcmd (medians of %d; wall [CPU]):\n' "$zips" "${BENCH_PAIRS:-3}"
+    printf '  ticproc with the ZIP command  %8.3fs [%7.3fs]\n' "$tw" "$tc"
+    printf '  ticproc without an archiver   %8.3fs [%7.3fs]\n' "$pw" "$pc"
+    printf '  unzip in a shell loop         %8.3fs [%7.3fs]\n' "$bw" "$bc"
+    printf '  ratio to the loop             %8.2fx [%7.2fx]\n' "$(divide "$tw" "$bw")" "$(divide "$tc" "$bc")"
+    printf '  archive share to the loop     %8.2fx [%7.2fx]   ((with - without) / loop)\n' \
+        "$(divide "$(elapsed "$pw" "$tw")" "$bw")" "$(divide "$(elapsed "$pc" "$tc")" "$bc")"
+fi

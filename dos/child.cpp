@@ -29,10 +29,16 @@ void passOn(int signal) {
 }
 
 // For the time of a wait: the interrupt and quit signals (and the ending
-// ones when asked) are passed on to the child instead of acting here.
+// ones when asked) are passed on to the child instead of acting here. They
+// are held back from the start until the child is known, so that one that
+// comes while the child starts is passed on too, not lost.
 class SignalRelay {
 public:
     explicit SignalRelay(bool ending) : count_(ending ? std::size(kSignals) : 2) {
+        sigset_t relayed;
+        sigemptyset(&relayed);
+        for (std::size_t i = 0; i < count_; ++i) sigaddset(&relayed, kSignals[i]);
+        ::sigprocmask(SIG_BLOCK, &relayed, &oldMask_);
         struct sigaction relay {};
         relay.sa_handler = passOn;
         sigemptyset(&relay.sa_mask);
@@ -41,13 +47,22 @@ public:
     ~SignalRelay() {
         waitedChild = 0;
         for (std::size_t i = 0; i < count_; ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
+        ::sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
     }
     SignalRelay(const SignalRelay&) = delete;
     SignalRelay& operator=(const SignalRelay&) = delete;
 
+    // The child is there (or none could be started: 0): what was held back
+    // comes through now.
+    void watch(pid_t pid) {
+        waitedChild = pid;
+        ::sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+    }
+
 private:
     static constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
     std::size_t count_;
+    sigset_t oldMask_ {};
     struct sigaction old_[std::size(kSignals)] {};
 };
 
@@ -172,11 +187,11 @@ ChildEnd runChild(const std::string& path, const std::vector<std::string>& args,
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (collect) ::close(pipeFds[1]);
+    relay.watch(error == 0 ? pid : 0);
     if (error != 0) {
         if (collect) ::close(pipeFds[0]);
         return ChildEnd{false, error, false, 0};
     }
-    waitedChild = pid;
 
     if (collect) {
         char buffer[8192];
@@ -219,10 +234,13 @@ int execInPlace(const std::string& path, const std::vector<std::string>& args, c
         if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > wanted) limit.rlim_cur = wanted;
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return errno;
     }
+    // Handled signals go back to their default with the exec itself; these
+    // are the ones a caller may have set to be ignored.
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
-    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGXFSZ, SIGTSTP, SIGTTOU, SIGTTIN})
+        ::sigaction(signal, &standard, nullptr);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -76,13 +76,12 @@ void takeArchiveDescription(bool extracted) noexcept {
         deleteTempDescription();
         return;
     }
-    if (!dos::exists(path.c_str())) return;
     // The archive is outside input, and so is what it unpacks: a FILE_ID.DIZ
     // that is a link would make any file we can read (or an endless device)
     // the public description. Only an ordinary file is read.
     const dos::Handle file = dos::open(path.c_str(), dos::Access::Read, dos::Links::Refuse);
     if (file == dos::kNoHandle) {
-        deleteTempDescription();
+        deleteTempDescription();  // when it is there, a link or another odd thing
         return;
     }
     const long long size = dos::length(file);
@@ -187,7 +186,8 @@ void describeFromArchive() noexcept {
     if (temporary.acquire(std::string(config::fieldText(config::record().tempDirectory)),
                           kTempDirectoryWaitSeconds) != 0)
         return;
-    deleteTempDescription();  // never take an earlier archive's FILE_ID.DIZ
+    // The extraction removes an earlier archive's FILE_ID.DIZ first, so that
+    // it is never taken for this one.
     const bool extracted = extractArchiveDescription();
     takeArchiveDescription(extracted);
 }

@@ -206,5 +206,34 @@ TEST_F(TicconfTerminal, LangCGetsNoUtf8) {
     EXPECT_NE(shown.find("lqqq"), std::string::npos) << shown;  // the line-drawing set's letters
 }
 
+// Ctrl-Z gives the shell its terminal; after fg the menu is drawn again and
+// the first key moves the bar (it was swallowed before).
+TEST_F(TicconfTerminal, TheFirstKeyAfterCtrlZAndFgIsNotLost) {
+    TmuxPane s("cd '" + (scratch_ / "cwd").string() +
+               "' && env TERM=xterm-256color LANG=C.UTF-8 PS1='SHELL> ' bash --norc --noprofile -i");
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.waitFor("SHELL>")) << s.lastScreen();
+    s.type(std::string("'") + KORVELD_TICCONF + "'");
+    s.keys("Enter");
+    ASSERT_TRUE(s.waitFor(heading_)) << s.lastScreen();
+    s.keys("C-z");
+    ASSERT_TRUE(s.waitFor("Stopped")) << s.lastScreen();
+    s.type("fg");
+    s.keys("Enter");
+    ASSERT_TRUE(s.waitFor(heading_)) << s.lastScreen();
+    s.keys("Down");
+    // The bar (red, 41) on the second item.
+    const std::string second = std::string(base_.text(msg::kMenuOptions)).substr(1, 10);
+    bool moved = false;
+    for (int i = 0; i < 200 && !moved; ++i) {
+        const std::string coloured = s.capture(true);
+        const std::size_t at = coloured.find(second);
+        const std::size_t line = at == std::string::npos ? at : coloured.rfind('\n', at);
+        moved = at != std::string::npos && coloured.substr(line + 1, at - line).find("41m") != std::string::npos;
+        if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_TRUE(moved) << s.capture(true);
+}
+
 }  // namespace
 }  // namespace configurator::test

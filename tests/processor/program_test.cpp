@@ -387,5 +387,34 @@ TEST_F(TmuxTest, ProcessorScreenInATerminalWithTheErrorBox) {
     EXPECT_EQ(readFile(scratch() / ".exit"), "1\n");
 }
 
+// ticproc takes no mouse input, so it never asks the terminal to report the
+// mouse (which would stop the user selecting text): what it sends to the
+// terminal, kept by script(1), holds no mouse mode, under any TERM.
+TEST_F(TmuxTest, NoMouseReportingIsAskedFor) {
+    writeTic("T0.TIC", crlfLines({"Area TERM", "File f0.zip", "Desc in a terminal"}));
+    writeInbound("F0.ZIP", "file 0");
+    for (const char* term : {"xterm-256color", "screen", "linux"}) {
+        const std::filesystem::path log = scratch() / ".sent";
+        const std::string command = "cd " + shellQuote(scratch().path().string()) + " && KORVELD_DRIVES=" +
+                                    shellQuote("C=" + scratch().path().string()) + " TERM=" + term +
+                                    " script -q -e -c " + shellQuote(ticprocPath().string()) + " .sent" +
+                                    "; echo $? > .exit.tmp; mv .exit.tmp .exit";
+        std::filesystem::remove(scratch() / ".exit");
+        pane_ = std::make_unique<TmuxPane>("sh -c " + shellQuote(command + "; sleep 60"));
+        ASSERT_TRUE(pane_->started());
+        waitFor(scratch() / ".exit");
+        EXPECT_EQ(readFile(scratch() / ".exit"), "0\n") << term;
+        const std::string sent = readFile(log);
+        EXPECT_NE(sent.find("Korveld Processor"), std::string::npos) << term;  // it did draw
+        // Any private mode 1000 to 1006 set ("ESC [ ? 1006 ; 1000 h" and the like).
+        bool mouseOn = false;
+        for (std::size_t at = sent.find("\x1b[?100"); at != std::string::npos; at = sent.find("\x1b[?100", at + 1)) {
+            const std::size_t end = sent.find_first_not_of("0123456789;", at + 3);
+            mouseOn = mouseOn || (end != std::string::npos && sent[end] == 'h');
+        }
+        EXPECT_FALSE(mouseOn) << term;
+    }
+}
+
 }  // namespace
 }  // namespace korveld::test

@@ -249,7 +249,11 @@ TEST(KitInTerminal, ALocaleWithoutUtf8GetsTheLineDrawingSet) {
                     sent.find("\x1b[11m") != std::string::npos)
             << term;
         EXPECT_NE(sent.find("outside: <[2J"), std::string::npos) << term;  // ESC as its ASCII stand-in
-        EXPECT_EQ(sent.find("\x1b[?1000h"), std::string::npos) << term;  // no mouse reporting
+        // No mouse reporting: no private mode 1000 to 1006 set ("ESC [ ? 1006 ; 1000 h").
+        for (std::size_t at = sent.find("\x1b[?100"); at != std::string::npos; at = sent.find("\x1b[?100", at + 1)) {
+            const std::size_t end = sent.find_first_not_of("0123456789;", at + 3);
+            EXPECT_FALSE(end != std::string::npos && sent[end] == 'h') << term << ": " << sent.substr(at + 1, end - at);
+        }
         EXPECT_NE(t.capture().find("TERMINAL-SAME"), std::string::npos) << term << "\n" << t.capture();
         std::remove(log.c_str());
     }

@@ -548,7 +548,12 @@ int runArchiver(Archiver archiver, const ExtractRequest& request, std::string_vi
     // unzip and arc write one member under the spelling asked for, check
     // what they write and fail when it does not come out whole: ticcmd
     // becomes the archiver. Otherwise it waits, then lands and checks.
-    const bool nothingAfter = chosen.size() == 1 && chosen.front().written == chosen.front().target &&
+    // The one member must also be the only one of its name in any case or
+    // directory, so that the archiver cannot write another in its place.
+    std::size_t sameName = 0;
+    for (const ArchiveEntry& entry : entries)
+        if (!chosen.empty() && equalFolded(baseName(entry.name), chosen.front().target)) ++sameName;
+    const bool nothingAfter = chosen.size() == 1 && sameName == 1 && chosen.front().written == chosen.front().target &&
                               (archiver == Archiver::Zip || archiver == Archiver::Arc);
     if (nothingAfter && dos::execInPlace(program, args, how) == EPERM) {
         // A shell's job keeps its terminal: run it as a child of its own session.
