@@ -310,6 +310,16 @@ TEST_F(SavingStepTest, ADirectoryThatCannotBeCreatedIsTold) {
     EXPECT_EQ(told_[0].find('\x1B'), std::string::npos);
 }
 
+// Made by a function, not in place: GCC 12 at -O3 takes the brace-built
+// strings of the table for uninitialized (-Wmaybe-uninitialized).
+config::SaveFailure failed(config::SaveStep step, int error, std::string path) {
+    config::SaveFailure failure;
+    failure.step = step;
+    failure.error = error;
+    failure.path = std::move(path);
+    return failure;
+}
+
 TEST(SaveFailureText, SaysWhatFailedOnWhichFileAndWhyWithOutsideBytesEscaped) {
     const std::string notSaved = ui::wholeMessage(msgbase::msg::kNotSaved);
     struct Case {
@@ -317,17 +327,17 @@ TEST(SaveFailureText, SaysWhatFailedOnWhichFileAndWhyWithOutsideBytesEscaped) {
         std::string text;
     };
     const Case cases[] = {
-        {{config::SaveStep::OldFile, EACCES, "/srv/bbs/KORVELD.CFG"},
+        {failed(config::SaveStep::OldFile, EACCES, "/srv/bbs/KORVELD.CFG"),
          notSaved + "\nOpening for writing /srv/bbs/KORVELD.CFG: " + std::strerror(EACCES)},
-        {{config::SaveStep::Create, EROFS, "/srv/bbs/KORVELD.NEW"},
+        {failed(config::SaveStep::Create, EROFS, "/srv/bbs/KORVELD.NEW"),
          notSaved + "\nCreating /srv/bbs/KORVELD.NEW: " + std::strerror(EROFS)},
-        {{config::SaveStep::Write, ENOSPC, "/srv/\x1B[2J/KORVELD.NEW"},
+        {failed(config::SaveStep::Write, ENOSPC, "/srv/\x1B[2J/KORVELD.NEW"),
          notSaved + "\nWriting /srv/\\x1B[2J/KORVELD.NEW: " + std::strerror(ENOSPC)},
-        {{config::SaveStep::Commit, EIO, "/srv/bbs/KORVELD.NEW"},
+        {failed(config::SaveStep::Commit, EIO, "/srv/bbs/KORVELD.NEW"),
          notSaved + "\nCommitting to disk /srv/bbs/KORVELD.NEW: " + std::strerror(EIO)},
-        {{config::SaveStep::Rename, EISDIR, "/srv/bbs/KORVELD.CFG"},
+        {failed(config::SaveStep::Rename, EISDIR, "/srv/bbs/KORVELD.CFG"),
          notSaved + "\nReplacing /srv/bbs/KORVELD.CFG: " + std::strerror(EISDIR)},
-        {{config::SaveStep::CommitDirectory, EIO, "/srv/bbs"},
+        {failed(config::SaveStep::CommitDirectory, EIO, "/srv/bbs"),
          ui::wholeMessage(msgbase::msg::kSavedNotCommitted) + "\nCommitting to disk the directory /srv/bbs: " +
              std::strerror(EIO)},
     };
