@@ -169,6 +169,33 @@ TEST_F(SavingTerminalTest, AKillDuringTheSaveLeavesTheOldRecordOrTheNewOneWhole)
     }
 }
 
+// A directory that cannot be created (a plain file in the way) used to be
+// passed over in silence: the box names it and the host's reason, and after
+// a key the next directory is offered.
+TEST_F(SavingTerminalTest, ADirectoryThatCannotBeCreatedIsTold) {
+    scratch_.write("c/PLAIN", "a plain file where a directory should be");
+    config::Record rec = oldRecord();
+    config::setField(rec.ticDirectory, "C:\\PLAIN\\SUB\\");
+    config::setField(rec.inboundDirectory, "C:\\IN\\");
+    writeConfig(recordBytes(rec));
+
+    auto s = start();
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+    s->keys("n");
+    ASSERT_TRUE(s->waitFor(directoryQuestion("C:\\PLAIN\\SUB\\"))) << s->lastScreen();
+    s->keys("y");
+    ASSERT_TRUE(s->waitFor(base_.text(msg::kNotCreated))) << s->lastScreen();
+    ASSERT_TRUE(s->waitFor("C:\\PLAIN (")) << s->lastScreen();
+    ASSERT_TRUE(s->waitFor(std::strerror(EEXIST))) << s->lastScreen();
+    s->keys("Enter");
+    ASSERT_TRUE(s->waitFor(directoryQuestion("C:\\IN\\"))) << s->lastScreen();
+    s->keys("y");
+    expectExit(*s);
+    EXPECT_TRUE(fs::is_regular_file(scratch_ / "c" / "PLAIN"));
+    EXPECT_TRUE(fs::is_directory(scratch_ / "c" / "IN"));
+}
+
 // Without a drive map C:\ is the host's root: the question says which host
 // directory a yes would create.
 TEST_F(SavingTerminalTest, TheDirectoryQuestionNamesTheHostDirectory) {
