@@ -1,10 +1,9 @@
 #include "configurator/saving.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "dos/dos.h"
+#include "dos/escape.h"
 #include "dos/path.h"
 #include "msgbase/message_numbers.h"
 #include "ui/kit.h"
@@ -25,7 +24,7 @@ bool blankByte(char c) {
 }
 
 // The host's reason for an errno, escaped like any outside text.
-std::string reason(int error) { return escapedText(dos::errorText(error)); }
+std::string reason(int error) { return dos::escapeControls(dos::errorText(error)); }
 
 // What each step of a save was doing, before the file it worked on.
 const char* stepWords(config::SaveStep step) {
@@ -73,22 +72,6 @@ bool normaliseDirectoryText(std::string_view text, std::string& result) {
     return true;
 }
 
-std::string escapedText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02X", b);
-            out += code;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 std::string saveFailureText(const config::SaveFailure& failure) {
     std::string text = ui::wholeMessage(failure.step == config::SaveStep::CommitDirectory
                                             ? msg::kSavedNotCommitted
@@ -96,7 +79,7 @@ std::string saveFailureText(const config::SaveFailure& failure) {
     text += '\n';
     text += stepWords(failure.step);
     text += ' ';
-    text += escapedText(failure.path);
+    text += dos::escapeControls(failure.path);
     text += ": ";
     text += reason(failure.error);
     return text;
@@ -115,8 +98,8 @@ std::string directoryQuestion(std::string_view field) {
         // here, once.
         std::string line = ui::wholeMessage(msg::kHostDirectory);
         const auto at = line.find("%s");
-        if (at != std::string::npos) line.replace(at, 2, escapedText(host));
-        else line += ' ' + escapedText(host);
+        if (at != std::string::npos) line.replace(at, 2, dos::escapeControls(host));
+        else line += ' ' + dos::escapeControls(host);
         question += '\n';
         question += line;
     }
@@ -152,9 +135,9 @@ void checkDirectory(char* field, std::size_t size, const QuestionBox& ask, const
 
     std::string message = ui::wholeMessage(msg::kNotCreated);
     message += '\n';
-    message += escapedText(first.name);
+    message += dos::escapeControls(first.name);
     const std::string host = hostDirectoryShown(first.name);
-    if (!host.empty()) message += " (" + escapedText(host) + ")";
+    if (!host.empty()) message += " (" + dos::escapeControls(host) + ")";
     message += ": ";
     message += reason(first.error);
     tell(message);

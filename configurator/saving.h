@@ -31,10 +31,6 @@ int askQuestion(std::string_view text);
 // already gets none.
 bool normaliseDirectoryText(std::string_view text, std::string& result);
 
-// Outside text (host paths, the host's reasons) for a message: control bytes
-// are written as \xHH, so that nothing from outside can shape the message.
-std::string escapedText(std::string_view text);
-
 // What a failed save is told as: message 87 (or 88 when only the directory
 // commit failed), then what failed, on which host file, and the host's
 // reason.

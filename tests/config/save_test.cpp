@@ -186,15 +186,15 @@ TEST_P(SaveTest, TheLeftoverOfAKilledSaveIsNeverReadAndGoesWithTheNextSave) {
 // A KORVELD.CFG that is a symbolic link (one configuration shared by two
 // directories) stays a link, and the file it leads to is saved.
 TEST_P(SaveTest, ALinkKeepsLeadingToTheSavedFile) {
-    dir.write("shared/KORVELD.CFG", kOld);
+    dir.write("common/KORVELD.CFG", kOld);
     fs::create_directories(dir / "here");
-    fs::create_symlink("../shared/KORVELD.CFG", dir / "here" / "KORVELD.CFG");
+    fs::create_symlink("../common/KORVELD.CFG", dir / "here" / "KORVELD.CFG");
     CurrentDir inHere(dir / "here");
     ASSERT_EQ(config::writeConfiguration(edited()), 0);
     EXPECT_TRUE(fs::is_symlink(dir / "here" / "KORVELD.CFG"));
-    EXPECT_EQ(dir.read("shared/KORVELD.CFG"), image(edited()));
+    EXPECT_EQ(dir.read("common/KORVELD.CFG"), image(edited()));
     EXPECT_FALSE(fs::exists(dir / "here" / "KORVELD.NEW"));
-    EXPECT_FALSE(fs::exists(dir / "shared" / "KORVELD.NEW"));
+    EXPECT_FALSE(fs::exists(dir / "common" / "KORVELD.NEW"));
 }
 
 TEST_P(SaveTest, ADirectoryNamedKorveldCfgIsNotReplaced) {
