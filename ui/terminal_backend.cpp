@@ -152,6 +152,7 @@ public:
         std::fflush(stdout);
         restore.fd = STDOUT_FILENO;
         const bool haveShell = ::tcgetattr(STDIN_FILENO, &restore.shell) == 0;
+        noteSignals();
         screen_ = newterm(nullptr, stdout, stdin);
         if (screen_ == nullptr) {
             const char* term = std::getenv("TERM");
@@ -234,6 +235,7 @@ public:
         }
         if (continued) {
             continued = 0;
+            continueReported_ = false;
             clearok(curscr, TRUE);
         }
         curs_set(caretVisible_ ? 1 : 0);
@@ -245,10 +247,11 @@ public:
     KeyCode readKey(int timeoutMs) override {
         for (;;) {
             if (!queue_.empty()) return take();
-            if (continued) {
+            if (continued && !continueReported_) {
                 // Back after fg: the whole screen is drawn again, and the
                 // wait goes on (no key is lost to it).
                 resized_ = true;
+                continueReported_ = true;
                 return key::kNone;
             }
             wtimeout(stdscr, timeoutMs);
@@ -261,8 +264,9 @@ public:
             // Nothing (a time-out, a resize, a signal, a sequence that
             // is no key): a wait without limit goes on unless the kit must
             // act on a resize.
-            if (timeoutMs >= 0 || resized_ || interrupted_) {
+            if (timeoutMs >= 0 || newSize_ || interrupted_) {
                 interrupted_ = false;
+                newSize_ = false;
                 return key::kNone;
             }
         }
@@ -324,24 +328,27 @@ private:
         if (!haveShell) restore.shell = restore.program;
     }
 
+    // The program's own dispositions, taken before curses puts in its
+    // handlers, and given back at the end.
+    void noteSignals() {
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) ::sigaction(kEndingSignals[i], nullptr, &oldActions_[i]);
+        ::sigaction(SIGTSTP, nullptr, &oldStop_);
+    }
+
     void installSignals() {
         cursesActive = 1;
         continued = 0;
         // A signal the program was started to ignore (nohup, a background
         // job) stays ignored.
-        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-            oldHandlers_[i] = std::signal(kEndingSignals[i], restoreTerminalAndDie);
-            if (oldHandlers_[i] == SIG_IGN) std::signal(kEndingSignals[i], SIG_IGN);
-        }
-        struct sigaction before {};
-        ::sigaction(SIGTSTP, nullptr, &before);
-        oldStop_ = before.sa_handler;
-        if (oldStop_ != SIG_IGN) catchStop();
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+            std::signal(kEndingSignals[i], oldActions_[i].sa_handler == SIG_IGN ? SIG_IGN : restoreTerminalAndDie);
+        if (oldStop_.sa_handler == SIG_IGN) std::signal(SIGTSTP, SIG_IGN);
+        else catchStop();
     }
 
     void restoreSignals() {
-        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) std::signal(kEndingSignals[i], oldHandlers_[i]);
-        std::signal(SIGTSTP, oldStop_ == SIG_ERR ? SIG_DFL : oldStop_);
+        for (std::size_t i = 0; i < kEndingSignals.size(); ++i) ::sigaction(kEndingSignals[i], &oldActions_[i], nullptr);
+        ::sigaction(SIGTSTP, &oldStop_, nullptr);
     }
 
     void setupColours() {
@@ -446,6 +453,7 @@ private:
     KeyCode functionKey(int ch) {
         if (ch == KEY_RESIZE) {
             resized_ = true;
+            newSize_ = true;
             pending_ = true;
             erase();
             return key::kNone;
@@ -506,13 +514,15 @@ private:
     InputRequests requests_;
     std::string oldLocale_;
     bool utf8_ = false;
-    std::array<void (*)(int), kEndingSignals.size()> oldHandlers_{};
-    void (*oldStop_)(int) = SIG_DFL;
+    std::array<struct sigaction, kEndingSignals.size()> oldActions_{};
+    struct sigaction oldStop_ {};
     std::vector<cchar_t> line_;
     std::deque<QueuedKey> queue_;
     Rect selection_;
     bool fullColours_ = false;
-    bool resized_ = false;
+    bool resized_ = false;          // for the kit, until it lays the screen out
+    bool newSize_ = false;          // a wait for a key ends once for each resize
+    bool continueReported_ = false; // the same for fg
     bool interrupted_ = false;
     bool pending_ = false;  // the last read gave something that was no key
     int caretRow_ = 0;

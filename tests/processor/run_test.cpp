@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <new>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -181,6 +182,37 @@ TEST_F(RunTest, AnotherRunsMessageShowsTheTicDirectoryEscaped) {
     const std::string printed = testing::internal::GetCapturedStderr();
     ::close(held);
     EXPECT_EQ(printed, "Another ticproc run is at work on (C:\\TIC\\x1B]0;PWNED\\x07\\)\n");
+}
+
+// Out of memory ended the run with exit code 0. A failed allocation calls
+// the new handler, as operator new does: whether a step catches the failure
+// (and leaves its file for the next run) or it ends the run, the exit code
+// is kExitOutOfMemory, and what was placed stays.
+TEST_F(RunTest, OutOfMemoryEndsTheRunWithItsOwnExitCode) {
+    for (const bool caught : {true, false}) {
+        SCOPED_TRACE(caught ? "caught by a step" : "ends the run");
+        writeTic("A.TIC", crlfLines({"Area ONE", "File a.zip"}));
+        writeTic("B.TIC", crlfLines({"Area ONE", "File b.zip"}));
+        writeInbound("A.ZIP", "a");
+        writeInbound("B.ZIP", "b");
+        std::filesystem::remove(scratch() / "FILES" / "A.ZIP");
+        std::filesystem::remove(scratch() / "FILES" / "B.ZIP");
+        processor::RunHooks hooks;
+        hooks.afterEachTic = [caught] {
+            if (runState().processed != 1) return;
+            try {
+                std::get_new_handler()();  // what a failed allocation does
+            } catch (const std::bad_alloc&) {
+                if (!caught) throw;
+            }
+        };
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run({}, nullptr, hooks), processor::kExitOutOfMemory);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "ticproc: out of memory: the files not placed are left for the next run\n");
+        EXPECT_TRUE(placed("A.ZIP"));
+        EXPECT_EQ(placed("B.ZIP"), caught);
+    }
 }
 
 TEST_F(RunTest, ExistingListIsAppendedNeverCut) {
