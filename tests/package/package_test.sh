@@ -59,6 +59,26 @@ for program in ticproc ticconf ticcmd; do
   if readelf -S "$root/usr/bin/$program" | grep -q '\.symtab'; then fail "$program is not stripped"; fi
 done
 
+# The example units, as systemd reads them (where systemd-analyze is
+# there), with the programs at the unpacked tree's paths: any complaint
+# (an unknown key, a value it ignores) fails.
+if command -v systemd-analyze >/dev/null; then
+  mkdir "$work/units"
+  for unit in korveld-ticproc.service korveld-ticproc.timer korveld-ticproc.path; do
+    sed "s|/usr/bin/|$root/usr/bin/|g" "$docs/examples/$unit" >"$work/units/$unit"
+  done
+  if ! (cd "$work/units" && systemd-analyze verify --man=no ./korveld-ticproc.service ./korveld-ticproc.timer \
+        ./korveld-ticproc.path) >"$work/verify.log" 2>&1 || [ -s "$work/verify.log" ]; then
+    cat "$work/verify.log"
+    fail "systemd does not take the example units"
+  fi
+else
+  echo "systemd-analyze missing: the example units are not checked"
+fi
+sh -n "$docs/examples/after-session" || fail "after-session is no valid shell script"
+grep -Eq '^(\*/[0-9]+|[0-9*,/-]+)( +[0-9*,/-]+){4} +[a-z_][a-z0-9_-]* +cd ' "$docs/examples/korveld.cron" ||
+  fail "korveld.cron has no cron.d line (five time fields, a user, the command)"
+
 # The demo area, run headless by the installed programs (the demo script
 # takes a tree with processor/ticproc and tools/ticcmd/ticcmd).
 mkdir -p "$work/installed/processor" "$work/installed/tools/ticcmd"
