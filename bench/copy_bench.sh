@@ -5,7 +5,7 @@
 #   bench/copy_bench.sh TICPROC
 #
 # Two rows, each from alternating runs on fresh layouts, the median of
-# BENCH_PAIRS (default 3) rounds:
+# BENCH_PAIRS (default 3) rounds (BENCH_BIG_MIB=0 leaves the second out):
 #   - N (BENCH_FILES, default 10000; 0 leaves this row out) TIC files naming received files of
 #     4 KiB, each TIC file with its Size and Crc lines: ticproc without and
 #     with /CHECKCRC (target: at most 1.05 times);
@@ -109,20 +109,36 @@ run_cp() {
     elapsed "$start" "$end"
 }
 
+# Wall time and the processor time (user + system) of the run: on a disk
+# that other work shares, the commits wait for that work's writes too, and
+# only the processor time shows what the check itself costs.
+run_ticproc_cpu() {
+    local dir=$1 TIMEFORMAT='%R %U %S'
+    shift
+    { time (cd "$dir" && KORVELD_DRIVES="C=$dir" "$ticproc" "$@" </dev/null >/dev/null); } 2>&1 |
+        awk '{ printf "%s %.3f\n", $1, $2 + $3 }'
+}
+
 if [ "$files" -gt 0 ]; then
 echo "$files TIC files of 4 KiB with Size and Crc lines, $pairs rounds"
-plain=() checked=() ratios=()
+plain=() checked=() ratios=() plain_cpu=() checked_cpu=() cpu_ratios=()
 for ((r = 0; r < pairs; r++)); do
-    layout_small "$base/run"; p=$(run_ticproc "$base/run")
-    layout_small "$base/run"; c=$(run_ticproc "$base/run" /CHECKCRC)
+    layout_small "$base/run"; read -r p pc < <(run_ticproc_cpu "$base/run")
+    [ -z "$(ls -A "$base/run/TIC")" ] || { echo "ticproc left TIC files" >&2; exit 1; }
+    layout_small "$base/run"; read -r c cc < <(run_ticproc_cpu "$base/run" /CHECKCRC)
+    [ -z "$(ls -A "$base/run/TIC")" ] || { echo "ticproc /CHECKCRC left TIC files" >&2; exit 1; }
     plain+=("$p") checked+=("$c") ratios+=("$(divide "$c" "$p")")
+    plain_cpu+=("$pc") checked_cpu+=("$cc") cpu_ratios+=("$(divide "$cc" "$pc")")
 done
-printf '%10s %12s %12s %14s\n' files ticproc /CHECKCRC 'time chk/plain'
-printf '%10d %11.3fs %11.3fs %13.3fx\n' "$files" "$(median "${plain[@]}")" "$(median "${checked[@]}")" \
-    "$(median "${ratios[@]}")"
+printf '%10s %12s %12s %14s %10s %10s %13s\n' files ticproc /CHECKCRC 'time chk/plain' cpu cpu-chk \
+    'cpu chk/plain'
+printf '%10d %11.3fs %11.3fs %13.3fx %9.3fs %9.3fs %12.3fx\n' "$files" "$(median "${plain[@]}")" \
+    "$(median "${checked[@]}")" "$(median "${ratios[@]}")" "$(median "${plain_cpu[@]}")" \
+    "$(median "${checked_cpu[@]}")" "$(median "${cpu_ratios[@]}")"
 rm -rf "$base/run" "$base/blob"
 fi
 
+[ "$big_mib" -gt 0 ] || exit 0
 echo
 echo "one file of $big_mib MiB, $pairs rounds"
 head -c "$((big_mib * 1048576))" /dev/urandom > "$base/master.bin"

@@ -162,9 +162,10 @@ int startCopy(const char* source, const char* destination, PendingCopy& copy,
         // duplicate (which deletes the only copy).
         if (dos::exists(destination)) return dos::sameFile(source, destination) ? kSameFile : kDuplicate;
 
-        const dos::Handle in = dos::open(source, dos::Access::Read, dos::Links::Refuse);
+        dos::EntryStatus opened;
+        const dos::Handle in = dos::open(source, dos::Access::Read, dos::Links::Refuse, opened);
         if (in == dos::kNoHandle) return kCannotCopy;
-        const long long length = dos::length(in);
+        const long long length = opened.size;  // as the open found it
         // What the check can tell before the copy, it tells before: a file
         // of the wrong size, or a stated CRC that no file can have.
         const int refused = length < 0                                           ? kCannotCopy

@@ -106,6 +106,7 @@ void takeArchiveDescription(bool extracted) noexcept {
 // archive of a kind with a configured command, its FILE_ID.DIZ.
 void handleFileLine(char* value) noexcept {
     RunState& state = runState();
+    state.tic.archiveDescriptionWaiting = false;  // a later FILE line names another file
     config::trimInPlace(value);
     dos::upperInPlace(value);
     const std::size_t length = std::strlen(value);
