@@ -28,7 +28,18 @@ bool tooSmall(const ScreenSize& size) { return size.rows < kLeastRows || size.co
 
 // The notice in place of the screen while the display is too small: what
 // it is, what is needed, and what Esc does. Wrapped to the display's width.
+void showRoomNoticeOrThrow(bool starting);
+
+// Never throws: every caller is noexcept; without memory the notice is left out.
 void showRoomNotice(bool starting) {
+    try {
+        showRoomNoticeOrThrow(starting);
+    } catch (...) {
+        kit().noticeShown = true;
+    }
+}
+
+void showRoomNoticeOrThrow(bool starting) {
     KitState& k = kit();
     const ScreenSize size = k.backend->size();
     const std::string program = k.options.program.empty() ? "This program" : k.options.program;
