@@ -28,7 +28,18 @@ bool tooSmall(const ScreenSize& size) { return size.rows < kLeastRows || size.co
 
 // The notice in place of the screen while the display is too small: what
 // it is, what is needed, and what Esc does. Wrapped to the display's width.
+void showRoomNoticeOrThrow(bool starting);
+
+// Never throws: every caller is noexcept; without memory the notice is left out.
 void showRoomNotice(bool starting) {
+    try {
+        showRoomNoticeOrThrow(starting);
+    } catch (...) {
+        kit().noticeShown = true;
+    }
+}
+
+void showRoomNoticeOrThrow(bool starting) {
     KitState& k = kit();
     const ScreenSize size = k.backend->size();
     const std::string program = k.options.program.empty() ? "This program" : k.options.program;
@@ -112,11 +123,11 @@ void markRows(const Rect& area) {
 
 }  // namespace
 
-void followResize() {
+bool followResize() {
     KitState& k = kit();
     // Never in the middle of a drawing that holds the refresh.
-    if (!k.started || k.suspended || !k.backend || k.inLayout || k.refreshHolds > 0) return;
-    if (!k.backend->resized()) return;
+    if (!k.started || k.suspended || !k.backend || k.inLayout || k.refreshHolds > 0) return false;
+    if (!k.backend->resized()) return false;
     k.inLayout = true;
     k.smallAccepted = false;
     const ScreenSize size = k.backend->size();
@@ -134,6 +145,7 @@ void followResize() {
     k.stack.markAll();
     k.shownSelection = Rect{-1, -1, -2, -2};  // told again
     k.inLayout = false;
+    return true;
 }
 
 void present(bool force) {
@@ -332,7 +344,11 @@ const Screen& kitScreen() noexcept { return kit().started ? kit().stack.composed
 void refreshScreen() noexcept { internal::present(true); }
 
 void setLayoutHook(std::function<void()> hook) { kit().layoutHook = std::move(hook); }
-void followResize() noexcept { internal::followResize(); }
+// A program that reads no keys gets the new layout shown at once, not at
+// the next bounded refresh (after a long copy, say).
+void followResize() noexcept {
+    if (internal::followResize()) internal::present(true);
+}
 
 void markSelection(int row, int column, int columns) noexcept {
     internal::KitState& k = kit();

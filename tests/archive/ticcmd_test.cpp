@@ -2,6 +2,7 @@
 // the listings of the host archivers it reads.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "archive_tools.h"
 #include "dos/path.h"
 #include "support/scratch_dir.h"
+#include "tools/ticcmd/archive_directory.h"
 #include "tools/ticcmd/archivers.h"
 #include "dos/child.h"
 #include "tools/ticcmd/lookup.h"
@@ -429,6 +431,55 @@ TEST(TiccmdListings, NamesAndSizesAsTheHostArchiversListThem) {
         "        ====  ========\n"
         "Total      2        33\n";
     EXPECT_EQ(listed(ticcmd::listedEntriesArc(arc)), (Listed{{"FILE_ID.DIZ", 26}, {"README.TXT", 7}}));
+}
+
+// The members read from an ARC or ARJ archive's own headers are those its
+// archiver lists, names and sizes alike; a damaged archive is not read.
+TEST(TiccmdDirectories, TheHeadersGiveWhatTheArchiverLists) {
+    using korveld::test::Kind;
+    ScratchDir scratch;
+    const std::string big(5000, 'b');
+    int ran = 0;
+    for (const Kind kind : {Kind::Arc, Kind::Arj}) {
+        const korveld::test::KindInfo& info = korveld::test::kindInfo(kind);
+        if (korveld::test::installed(info.maker).empty()) continue;
+        ++ran;
+        const std::string archive = std::string("A.") + info.ending;
+        ASSERT_EQ(korveld::test::makeArchive(kind, scratch.path(), archive,
+                                             {{"file_id.diz", "lower case inside\r\n"}, {"BIG.BIN", big}}),
+                  0);
+        const std::string path = (scratch / archive).string();
+        const std::vector<std::string> listArgs =
+            kind == Kind::Arj ? std::vector<std::string>{"arj", "v", path, "-y"} : std::vector<std::string>{"arc", "l", path};
+        const korveld::test::Collected listing =
+            korveld::test::runCollected(korveld::test::installed(info.maker), listArgs, scratch.path(), {"LC_ALL=C"});
+        ASSERT_EQ(listing.status, 0) << info.label;
+        const std::vector<ticcmd::ArchiveEntry> fromListing =
+            kind == Kind::Arj ? ticcmd::listedEntriesArj(listing.output) : ticcmd::listedEntriesArc(listing.output);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::vector<ticcmd::ArchiveEntry> fromHeaders;
+        EXPECT_TRUE(kind == Kind::Arj ? ticcmd::readArjDirectory(fd, fromHeaders)
+                                      : ticcmd::readArcDirectory(fd, fromHeaders))
+            << info.label;
+        ::close(fd);
+        EXPECT_EQ(listed(fromHeaders), listed(fromListing)) << info.label;
+        // arc keeps its members sorted by name; arj in the order added.
+        EXPECT_EQ(listed(fromHeaders),
+                  kind == Kind::Arc ? (Listed{{"BIG.BIN", 5000}, {"README12.TXT", 23}, {"file_id.diz", 19}})
+                                    : (Listed{{"README12.TXT", 23}, {"file_id.diz", 19}, {"BIG.BIN", 5000}}))
+            << info.label;
+
+        // Cut in the middle of a member: no directory.
+        const std::string bytes = scratch.read(archive);
+        scratch.write("CUT", bytes.substr(0, bytes.size() / 2));
+        const int cut = ::open((scratch / "CUT").c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_FALSE(kind == Kind::Arj ? ticcmd::readArjDirectory(cut, fromHeaders)
+                                       : ticcmd::readArcDirectory(cut, fromHeaders))
+            << info.label;
+        ::close(cut);
+    }
+    if (ran == 0) GTEST_SKIP() << "neither arc nor arj is installed";
 }
 
 // A member name of 60,000 characters in a listing: read in linear time, no

@@ -169,14 +169,15 @@ std::size_t lhasaStamp(std::string_view line) {
 // by a ticcmd that was killed is removed by a later one.
 class PrivateLink {
 public:
-    PrivateLink(int archiveFd) {
+    PrivateLink(int archiveFd, const std::string& archive) {
         const std::string base = temporaryBase();
         removeStale(base);
         std::string pattern = base + "/ticcmd-" + std::to_string(::getpid()) + "-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) return;
         directory_ = pattern;
         const std::string link = directory_ + "/archive.arj";
-        const std::string target = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(archiveFd);
+        std::string target = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(archiveFd);
+        if (::access(target.c_str(), R_OK) != 0) target = archive;  // no /proc: the archive's own path
         if (::symlink(target.c_str(), link.c_str()) == 0) path_ = link;
     }
     ~PrivateLink() {
@@ -262,7 +263,12 @@ public:
     OpenArchive& operator=(const OpenArchive&) = delete;
     int fd() const { return fd_; }
     int error() const { return error_; }
-    std::string procPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    // The path an archiver opens it by: the open file itself, or, where
+    // /proc is not mounted, `fallback` (the archive's own path).
+    std::string procPath(const std::string& fallback) const {
+        std::string path = "/proc/self/fd/" + std::to_string(fd_);
+        return ::access(path.c_str(), R_OK) == 0 ? path : fallback;
+    }
 
 private:
     int fd_ = -1;
@@ -448,7 +454,7 @@ int runArchiver(Archiver archiver, const ExtractRequest& request, std::string_vi
 
     // The archive's members, before anything is extracted.
     std::vector<ArchiveEntry> entries;
-    std::string archivePath = archive.procPath();
+    std::string archivePath = archive.procPath(request.archive);
     std::unique_ptr<PrivateLink> link;
     if (archiver == Archiver::Arj) {
         // arj adds ".arj" to a name without an ending and reads wildcards in
@@ -456,7 +462,7 @@ int runArchiver(Archiver archiver, const ExtractRequest& request, std::string_vi
         // else a link of a plain name.
         const std::string_view base = baseName(request.archive);
         if (base.find('.') == std::string_view::npos || request.archive.find_first_of(kPatternCharacters) != std::string::npos) {
-            link = std::make_unique<PrivateLink>(archive.fd());
+            link = std::make_unique<PrivateLink>(archive.fd(), request.archive);
             if (link->path().empty()) {
                 std::fprintf(stderr, "ticcmd: no private directory for %s\n", shown(request.archive).c_str());
                 return kExitNoArchive;
@@ -478,7 +484,13 @@ int runArchiver(Archiver archiver, const ExtractRequest& request, std::string_vi
             std::fprintf(stderr, "ticcmd: %s: not a ZIP archive (no central directory)\n", shown(request.archive).c_str());
             return kExitNoArchive;
         }
+    } else if ((archiver == Archiver::Arc && readArcDirectory(archive.fd(), entries)) ||
+               (archiver == Archiver::Arj && readArjDirectory(archive.fd(), entries))) {
+        // Read from the archive's own headers: no listing run.
     } else {
+        // LHA (whose archiver shows and matches names in a case of its own),
+        // and what the headers above could not tell: the archiver lists.
+        entries.clear();
         const std::vector<std::string> listArgs = archiver == Archiver::Arj
                                                       ? std::vector<std::string>{name, "v", archivePath, "-y"}
                                                       : std::vector<std::string>{name, "l", archivePath};

@@ -23,8 +23,8 @@
 // spelling is renamed to the spelling that was asked for.
 //
 // What ticcmd promises for these four: the members are known before
-// anything is extracted (a ZIP's directory is read here; the others are
-// listed by their archiver), a member over kMemberSizeLimit is refused
+// anything is extracted (a ZIP's directory and the ARC and ARJ headers are
+// read here; LHA archives are listed by their archiver), a member over kMemberSizeLimit is refused
 // before anything is extracted, the archiver may write no file bigger than
 // that limit, and the exit code is 0 only when every member asked for was
 // extracted whole. The archive is opened without following a link and must
@@ -39,7 +39,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/ticcmd/zip_directory.h"
+#include "tools/ticcmd/archive_directory.h"
 
 namespace ticcmd {
 

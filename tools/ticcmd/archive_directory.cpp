@@ -1,9 +1,10 @@
-#include "tools/ticcmd/zip_directory.h"
+#include "tools/ticcmd/archive_directory.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ticcmd {
 namespace {
@@ -130,6 +131,86 @@ bool readZipDirectory(int fd, std::vector<ArchiveEntry>& entries) {
         at = next;
     }
     return true;
+}
+
+bool readArcDirectory(int fd, std::vector<ArchiveEntry>& entries) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
+    entries.clear();
+    std::uint64_t at = 0;
+    for (;;) {
+        unsigned char header[29];
+        if (at + 2 > fileSize || !readAt(fd, at, header, 2) || header[0] != 0x1A) return false;
+        const unsigned method = header[1];
+        if (method == 0) return true;  // the end mark
+        // Method 1 (stored, the oldest form) has no original size; 2 to 19
+        // are the packing methods of ARC and its kin; others (directories,
+        // comments of later programs) are not known here.
+        if (method > 19) return false;
+        const std::size_t headerSize = method == 1 ? 25 : 29;
+        if (at + headerSize > fileSize || !readAt(fd, at, header, headerSize)) return false;
+        ArchiveEntry entry;
+        const char* name = reinterpret_cast<const char*>(header + 2);
+        entry.name.assign(name, ::strnlen(name, 13));
+        const std::uint64_t packed = get32(header + 15);
+        entry.size = method == 1 ? packed : get32(header + 25);
+        if (entry.name.empty() || at + headerSize + packed > fileSize) return false;
+        entries.push_back(std::move(entry));
+        at += headerSize + packed;
+    }
+}
+
+bool readArjDirectory(int fd, std::vector<ArchiveEntry>& entries) {
+    constexpr std::size_t kLargestHeader = 2600;
+    constexpr unsigned kFirstHeaderSize = 30;
+    constexpr unsigned char kBinary = 0, kText = 1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
+    entries.clear();
+    std::uint64_t at = 0;
+    bool mainHeader = true;
+    for (;;) {
+        unsigned char start[4];
+        if (at + 4 > fileSize || !readAt(fd, at, start, 4) || start[0] != 0x60 || start[1] != 0xEA) return false;
+        const std::size_t size = get16(start + 2);
+        if (size == 0) return !mainHeader;  // the end of the archive
+        if (size > kLargestHeader || at + 4 + size + 4 > fileSize) return false;
+        unsigned char basic[kLargestHeader];
+        if (!readAt(fd, at + 4, basic, size)) return false;
+        // The basic header's CRC, then extended headers (each with a CRC),
+        // up to one of size 0.
+        std::uint64_t next = at + 4 + size + 4;
+        for (;;) {
+            unsigned char extended[2];
+            if (next + 2 > fileSize || !readAt(fd, next, extended, 2)) return false;
+            next += 2;
+            const std::size_t extendedSize = get16(extended);
+            if (extendedSize == 0) break;
+            next += extendedSize + 4;
+        }
+        const std::size_t firstSize = basic[0];
+        if (firstSize < kFirstHeaderSize || firstSize >= size) return false;
+        if (mainHeader) {
+            mainHeader = false;
+            at = next;
+            continue;
+        }
+        const std::uint64_t packed = get32(basic + 12);
+        const unsigned char type = basic[6];
+        if (type == kBinary || type == kText) {
+            ArchiveEntry entry;
+            const char* name = reinterpret_cast<const char*>(basic + firstSize);
+            entry.name.assign(name, ::strnlen(name, size - firstSize));
+            std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
+            entry.size = get32(basic + 16);
+            if (entry.name.empty()) return false;
+            entries.push_back(std::move(entry));
+        }
+        if (next + packed > fileSize) return false;
+        at = next + packed;
+    }
 }
 
 }  // namespace ticcmd

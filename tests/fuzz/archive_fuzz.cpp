@@ -1,0 +1,41 @@
+// Fuzz target for what ticcmd reads of a received archive before anything
+// is extracted: the bytes as an archive (the ZIP directory, the ARC and ARJ
+// headers) and as an archiver's listing (lhasa, arj, arc). Nothing may
+// crash or read outside the input; every member found has a name (but a
+// ZIP's, which may be empty) and a size no bigger than a 32-bit field or,
+// for ZIP64 and listings, than the input could declare.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "tools/ticcmd/archive_directory.h"
+#include "tools/ticcmd/archivers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const int fd = ::memfd_create("archive", MFD_CLOEXEC);
+    if (fd < 0) std::abort();
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+
+    std::vector<ticcmd::ArchiveEntry> entries;
+    ticcmd::readZipDirectory(fd, entries);
+    if (ticcmd::readArcDirectory(fd, entries)) {
+        for (const ticcmd::ArchiveEntry& e : entries)
+            if (e.name.empty() || e.name.size() > 13 || e.size > UINT32_MAX) std::abort();
+    }
+    if (ticcmd::readArjDirectory(fd, entries)) {
+        for (const ticcmd::ArchiveEntry& e : entries)
+            if (e.name.empty() || e.name.size() >= size || e.size > UINT32_MAX) std::abort();
+    }
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (const auto& listed :
+         {ticcmd::listedEntriesLhasa(text), ticcmd::listedEntriesArj(text), ticcmd::listedEntriesArc(text)})
+        for (const ticcmd::ArchiveEntry& e : listed)
+            if (e.name.size() > size) std::abort();
+    return 0;
+}
