@@ -247,20 +247,6 @@ void abandonCopy(PendingCopy& copy) noexcept {
     if (!copy.partial.empty()) dos::remove(copy.partial.c_str());
 }
 
-int copyReceivedFile(const char* source, const char* destination) noexcept {
-    PendingCopy copy;
-    const int code = startCopy(source, destination, copy);
-    if (code != kCopied) return code;
-    // The copy is on stable storage before it takes its name.
-    if (dos::commit(copy.handle) != 0) {
-        abandonCopy(copy);
-        return kShortWrite;
-    }
-    const int finished = finishCopy(copy);
-    if (finished == kCopied) dos::commitDirectory(directoryText(copy.directory));
-    return finished;
-}
-
 namespace {
 
 // Says that the current TIC file's file could not be copied, and why: in the
