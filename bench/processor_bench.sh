@@ -19,7 +19,9 @@
 #   - calls/file and stats/file: the system calls per placed file, counted
 #     by strace -c -f (all calls, and the stat family: stat, fstat, lstat,
 #     newfstatat, statx), when strace is installed;
-#   - peak: ticproc's peak memory (maximum resident set, GNU time).
+#   - peak: ticproc's peak memory in the timed runs (the largest maximum
+#     resident set, from GNU time).
+# BENCH_STRACE=0 leaves the counting run out (at 50,000 files it is long).
 # With BENCH_TMUX=1 (and tmux installed) it also times ticproc in an 80x25
 # terminal under tmux, in BENCH_PAIRS pairs alternating with headless runs,
 # and prints the median of the pair ratios (tmux/headless).
@@ -82,10 +84,13 @@ divide() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", a / b }'; }
 
 run_ticproc() {
     local dir=$1 start end
+    local timer=()
+    [ -x /usr/bin/time ] && timer=(/usr/bin/time -f '%M' -o "$base/peak.txt")
     start=$(now)
-    (cd "$dir" && KORVELD_DRIVES="C=$dir" "$ticproc" </dev/null >/dev/null)
+    (cd "$dir" && KORVELD_DRIVES="C=$dir" "${timer[@]}" "$ticproc" </dev/null >/dev/null)
     end=$(now)
     [ -z "$(ls -A "$dir/TIC")" ] || { echo "ticproc left TIC files in $dir/TIC" >&2; exit 1; }
+    [ -s "$base/peak.txt" ] && cat "$base/peak.txt" >> "$base/peaks.txt"
     elapsed "$start" "$end"
 }
 
@@ -125,14 +130,6 @@ count_calls() {
         END { printf "%.1f %.1f\n", total / n, stats / n }' "$out"
 }
 
-# Peak memory of one run on a fresh layout, in MiB.
-peak_memory() {
-    local dir=$1 n=$2
-    layout "$dir" "$n"
-    (cd "$dir" && KORVELD_DRIVES="C=$dir" /usr/bin/time -f '%M' -o "$base/time.txt" "$ticproc" </dev/null >/dev/null)
-    awk '{ printf "%.1f\n", $1 / 1024 }' "$base/time.txt"
-}
-
 pairs=${BENCH_PAIRS:-3}
 printf '%8s %12s %12s %8s %10s %11s %11s %9s' N ticproc baseline ratio growth calls/file stats/file peak
 [ "${BENCH_TMUX:-0}" = 1 ] && printf ' %8s' tmux/hl
@@ -140,6 +137,7 @@ printf '\n'
 previous=""
 for n in "${sizes[@]}"; do
     times=() bases=() ratios=()
+    rm -f "$base/peaks.txt"
     for ((p = 0; p < pairs; p++)); do
         layout "$base/run" "$n"
         t=$(run_ticproc "$base/run")
@@ -153,9 +151,9 @@ for n in "${sizes[@]}"; do
     growth="-"
     [ -n "$previous" ] && growth=$(printf '%.2fx' "$(divide "$t" "$previous")")
     calls="- -"
-    command -v strace >/dev/null && calls=$(count_calls "$base/run" "$n")
+    [ "${BENCH_STRACE:-1}" = 1 ] && command -v strace >/dev/null && calls=$(count_calls "$base/run" "$n")
     peak="-"
-    [ -x /usr/bin/time ] && peak="$(peak_memory "$base/run" "$n")M"
+    [ -s "$base/peaks.txt" ] && peak=$(sort -n "$base/peaks.txt" | tail -1 | awk '{ printf "%.1fM", $1 / 1024 }')
     printf '%8d %11.3fs %11.3fs %7.2fx %10s %11s %11s %9s' "$n" "$t" "$b" "$ratio" "$growth" ${calls} "$peak"
     if [ "${BENCH_TMUX:-0}" = 1 ] && command -v tmux >/dev/null; then
         tmuxRatios=()

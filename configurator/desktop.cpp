@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "configurator/forms.h"
 #include "configurator/texts.h"
 
 namespace configurator {
@@ -76,7 +77,7 @@ void layOutEditorScreen() {
         drawFrameHeading();
         drawFrameFooter();
     }
-    ui::placeWindow(formWork, 4, 1, rows - 2, columns - 2);
+    if (ui::placeWindow(formWork, 4, 1, rows - 2, columns - 2) == 0) layOutRunningForm();
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ constexpr ui::FormAttributes kFormAttributes{0x1E, 0x1B, 0x4F, 0x18};
 
 char* recordBytes() { return reinterpret_cast<char*>(&config::record()); }
 
+// The form that runs now, for the layout after a resize.
+ui::Form* runningForm = nullptr;
+
 // Runs one form: frame, fields, the run from tag 1, and the frame closed.
 // `before` and `after` frame the run (the options form's conversions).
 template <typename Before, typename After>
@@ -27,7 +30,9 @@ void runForm(const FormTable& table, char* data, ui::KeyRoutine keyRoutine, Befo
         ui::Form form;
         buildForm(form, table, data, std::move(keyRoutine));
         form.setModeRoutine(showEditingMode);
+        runningForm = &form;
         form.run(1);
+        runningForm = nullptr;
     }  // the prompt and picture copies go with the form
     after();
     closeFormFrame();
@@ -36,6 +41,10 @@ void runForm(const FormTable& table, char* data, ui::KeyRoutine keyRoutine, Befo
 void nothing() {}
 
 }  // namespace
+
+void layOutRunningForm() noexcept {
+    if (runningForm != nullptr) runningForm->layOut();
+}
 
 OptionWords& optionWords() {
     static OptionWords words{};

@@ -14,6 +14,9 @@ namespace configurator {
 void runPathsForm();
 void runOptionsForm();
 void runCommandsForm();
+// After a resize, while a form runs: its fields take the new width and are
+// drawn again (the layout hook calls it once the frame has its new size).
+void layOutRunningForm() noexcept;
 
 // The key routines. escapeAcceptsKey (paths and commands): Esc accepts.
 // optionsFormKey: only the yes and no words can be set (see option_keys.h).

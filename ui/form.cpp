@@ -368,6 +368,18 @@ int Form::run(std::uint16_t startTag) noexcept {
 
 void Form::setModeRoutine(ModeRoutine routine) { state_->modeRoutine = std::move(routine); }
 
+void Form::layOut() noexcept {
+    State& s = *state_;
+    if (!windowOpen(s.window)) return;
+    const int columns = windowColumns(s.window);
+    for (Field& f : s.fields)
+        if (f.def.width <= 0) f.screenWidth = std::max(1, std::min(f.length, columns - f.def.fieldColumn));
+    if (s.current >= 0) s.place();
+    for (std::size_t i = 0; i < s.fields.size(); ++i)
+        if (static_cast<int>(i) != s.current) s.draw(static_cast<int>(i));
+    if (s.current >= 0) s.draw(s.current);  // last: it places the caret
+}
+
 int Form::setFieldText(std::uint16_t tag, std::string_view text) noexcept {
     State& s = *state_;
     const int index = s.find(tag);

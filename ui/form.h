@@ -138,6 +138,10 @@ public:
     int run(std::uint16_t startTag = 1) noexcept;
     // The routine that shows the editing mode (may be empty).
     void setModeRoutine(ModeRoutine routine);
+    // After the window changed size (a resized terminal): fields without a
+    // width of their own take the window's new width, and every field is
+    // drawn again. The program's layout hook calls it for a running form.
+    void layOut() noexcept;
 
     // Sets a field's text: cut to the field's length, shown at once, and the
     // field counts as changed. Usable while the form runs (from key and leave

@@ -123,11 +123,11 @@ void markRows(const Rect& area) {
 
 }  // namespace
 
-void followResize() {
+bool followResize() {
     KitState& k = kit();
     // Never in the middle of a drawing that holds the refresh.
-    if (!k.started || k.suspended || !k.backend || k.inLayout || k.refreshHolds > 0) return;
-    if (!k.backend->resized()) return;
+    if (!k.started || k.suspended || !k.backend || k.inLayout || k.refreshHolds > 0) return false;
+    if (!k.backend->resized()) return false;
     k.inLayout = true;
     k.smallAccepted = false;
     const ScreenSize size = k.backend->size();
@@ -145,6 +145,7 @@ void followResize() {
     k.stack.markAll();
     k.shownSelection = Rect{-1, -1, -2, -2};  // told again
     k.inLayout = false;
+    return true;
 }
 
 void present(bool force) {
@@ -343,7 +344,11 @@ const Screen& kitScreen() noexcept { return kit().started ? kit().stack.composed
 void refreshScreen() noexcept { internal::present(true); }
 
 void setLayoutHook(std::function<void()> hook) { kit().layoutHook = std::move(hook); }
-void followResize() noexcept { internal::followResize(); }
+// A program that reads no keys gets the new layout shown at once, not at
+// the next bounded refresh (after a long copy, say).
+void followResize() noexcept {
+    if (internal::followResize()) internal::present(true);
+}
 
 void markSelection(int row, int column, int columns) noexcept {
     internal::KitState& k = kit();

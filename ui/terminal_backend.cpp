@@ -278,8 +278,22 @@ public:
     }
 
     bool resized() override {
+        // A program that reads no keys (the processor) asks between two
+        // pieces of work: the terminal's news is read now, not only at the
+        // next refresh; at a bounded rate, as the refresh is, so a run of
+        // many small files does not look for each of them.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastPump_ >= std::chrono::milliseconds(30)) pumpInput();
         const bool was = resized_;
         resized_ = false;
+        if (was) {
+            // The terminal may have moved or kept what it showed in its own
+            // way (tmux keeps the old rows, a terminal may reflow them):
+            // the next refresh paints every cell anew instead of trusting
+            // what curses thinks is there.
+            erase();
+            clearok(curscr, TRUE);
+        }
         return was;
     }
 
@@ -422,6 +436,7 @@ private:
     // Reads what came in without waiting: keys are kept for readKey, and a
     // resize is noticed even by a program that never reads keys.
     void pumpInput() {
+        lastPump_ = std::chrono::steady_clock::now();
         if (queue_.size() > 64) return;
         wtimeout(stdscr, 0);
         for (int i = 0; i < 16; ++i) {
@@ -452,10 +467,13 @@ private:
 
     KeyCode functionKey(int ch) {
         if (ch == KEY_RESIZE) {
+            // Cleared only when the kit takes the resize up (resized()) and
+            // draws the whole screen in the same refresh: cleared here, in
+            // the middle of a refresh, the terminal showed a blank screen
+            // until the next one (for the whole of a long copy).
             resized_ = true;
             newSize_ = true;
             pending_ = true;
-            erase();
             return key::kNone;
         }
         if (ch == KEY_MOUSE) {
@@ -528,6 +546,7 @@ private:
     int caretRow_ = 0;
     int caretColumn_ = 0;
     bool caretVisible_ = false;
+    std::chrono::steady_clock::time_point lastPump_{};
     int shapeWanted_ = -1;  // -1 never asked; 0 underline; 1 block
     int shapeShown_ = -1;
     int mouseRow_ = 0;

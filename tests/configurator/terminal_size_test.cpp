@@ -235,5 +235,24 @@ TEST_F(TicconfTerminal, TheFirstKeyAfterCtrlZAndFgIsNotLost) {
     EXPECT_TRUE(moved) << s.capture(true);
 }
 
+// Every TERM and locale a sysop has: the editor starts, shows its menu and
+// its notice line on the last row, draws its boxes as the locale wants, and
+// reaches the save question.
+TEST_F(TicconfTerminal, EveryTermAndLocale) {
+    for (const char* term : {"xterm-256color", "screen", "linux", "vt100"}) {
+        for (const char* lang : {"C.UTF-8", "C"}) {
+            SCOPED_TRACE(std::string(term) + " " + lang);
+            auto s = start(80, 24, term, lang);
+            ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
+            EXPECT_TRUE(rowShows(*s, 23, notice_)) << s->lastScreen();
+            const std::string shown = s->capture();
+            const bool utf8 = std::string(lang) == "C.UTF-8";
+            EXPECT_EQ(shown.find("╔") != std::string::npos, utf8) << shown;
+            s->keys("Escape");
+            EXPECT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace configurator::test

@@ -226,21 +226,27 @@ TEST_F(TerminalTest, FormShowsTheModeAndFieldsTheirStartAcrossAWideTerminal) {
     s.keys("IC");
     ASSERT_TRUE(s.waitFor(insert)) << s.lastScreen();
     // 100 characters in a field that shows 95 (columns 36 to 130).
-    const std::string typed = "C:\\" + std::string(96, 'A');
+    const std::string typed = "C:\\" + std::string(90, 'A') + "TAILEND";
     s.type(typed);
-    ASSERT_TRUE(s.waitFor(std::string(90, 'A'))) << s.lastScreen();
+    ASSERT_TRUE(s.waitFor("TAILEND")) << s.lastScreen();
     s.keys("Tab");
-    ASSERT_TRUE(s.waitFor("C:\\" + std::string(91, 'A'))) << s.lastScreen();
+    ASSERT_TRUE(s.waitFor("C:\\" + std::string(90, 'A') + "TA\u2551")) << s.lastScreen();
     screen = s.screen();
     EXPECT_EQ(korveld::test::textAt(screen, 5, 36, 4), "C:\\A") << screen[5];
-    // Made smaller, the frame follows: divider, hints and the mode word on
-    // the new width and height.
+    // Back in the field, at its end; then the terminal made smaller: the
+    // frame follows (divider, hints and the mode word on the new width and
+    // height), and the field takes the new width, its end and the cursor
+    // in view (it showed its first 43 characters of the 95 it had).
+    s.keys("BTab End");
     s.resize(80, 24);
+    ASSERT_TRUE(s.waitFor("TAILEND")) << s.lastScreen();
     ASSERT_TRUE(s.waitFor(insert + "\u255D")) << s.lastScreen();
     screen = s.screen();
     ASSERT_GE(screen.size(), 24u);
     EXPECT_EQ(korveld::test::textAt(screen, 3, 78, 2), "\u2500\u2562") << screen[3];
     EXPECT_EQ(korveld::test::textAt(screen, 23, 69, 11), "\u2550\u2550 Insert \u255D") << screen[23];
+    EXPECT_EQ(korveld::test::textAt(screen, 5, 36, 43), std::string(34, 'A') + "TAILEND\\ ") << screen[5];  // its backslash added when left
+    EXPECT_EQ(korveld::test::textAt(screen, 5, 79, 1), "\u2551") << screen[5];
     s.keys("Escape");
     ASSERT_TRUE(s.waitFor(heading_)) << s.lastScreen();
 }

@@ -360,6 +360,11 @@ TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
     // the notice, the main panel where it was.
     const Frame& last = frames.back();
     ASSERT_TRUE(last.resized) << "no frame after the resize";
+    std::string seen;
+    for (const Frame& frame : frames)
+        seen += std::to_string(frame.processed) + (frame.resized ? "r" : "") +
+                (frame.rows.size() > 39 && frame.rows[39].find("Korveld") != std::string::npos ? "L " : " ");
+    SCOPED_TRACE("frames: " + seen);
     ASSERT_EQ(last.rows.size(), 40u);
     EXPECT_EQ(textAt(last.rows, 37, 0, 1), "\u2591") << last.rows[37];
     EXPECT_EQ(textAt(last.rows, 37, 80, 20), std::string(20, ' ')) << last.rows[37];

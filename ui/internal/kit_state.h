@@ -55,7 +55,7 @@ void showFrame(const Screen& frame);
 KeyCode readRawKey();
 // Lays the screen out again when the display changed size (the program's
 // layout hook places its windows); does nothing otherwise.
-void followResize();
+bool followResize();  // true when it laid the screen out
 
 // The critical-error handler stack, kept by critical_box.cpp.
 void suspendCriticalHandlers();
