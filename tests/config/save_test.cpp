@@ -127,8 +127,8 @@ TEST_P(SaveTest, AFileSizeLimitKeepsTheOldFileAndSaysSo) {
 // so nothing is replaced (even though the old file itself is writable).
 TEST_P(SaveTest, ADirectoryThatMayNotBeWrittenKeepsTheOldFileAndSaysSo) {
     writeOld();
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     const ChildSave save = saveInChild(dir.path(), GetParam(), [] {});
     fs::permissions(dir.path(), fs::perms::all);
     EXPECT_EQ(save.result, -1);
