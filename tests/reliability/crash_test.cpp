@@ -481,9 +481,7 @@ TEST(CheckedCopyKillTest, KillDuringACheckedCopyLeavesNothingPartialAndListsNoth
         for (const Received& r : good) ASSERT_EQ(readBytes(installation.filesDir() / r.file), r.bytes);
         const ListContents list = readList(readBytes(installation.listPath()));
         ASSERT_EQ(list.entries, (std::map<std::string, int>{{"ALPHA.BIN", 1}, {"CHARLIE.BIN", 1}}));
-        std::vector<std::string> tics = namesIn(installation.ticDir());
-        std::erase_if(tics, [](const std::string& name) { return name.starts_with("."); });  // as checkAllPlaced
-        ASSERT_EQ(tics, std::vector<std::string>{"A0000002.BAD"});
+        ASSERT_EQ(namesIn(installation.ticDir()), std::vector<std::string>{"A0000002.BAD"});
         ASSERT_EQ(namesIn(installation.inboundDir()), std::vector<std::string>{"BRAVO.BIN"});
     }
     std::printf("kill points: %ld file-changing system calls of a checked run, each killed\n", calls);
