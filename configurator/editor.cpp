@@ -12,6 +12,7 @@
 #include "configurator/texts.h"
 #include "msgbase/message_base.h"
 #include "msgbase/message_numbers.h"
+#include "ui/message_numbers.h"
 #include "ui/help.h"
 #include "ui/kit.h"
 
@@ -47,11 +48,7 @@ int openEditorMessages(std::string& error) {
         for (const std::string& place : msgbase::searchPlaces(kMessageBase)) error += "\n  " + shownPlace(place);
         return -1;
     }
-    ui::setMessageSource([](std::uint16_t number) -> std::optional<std::string> {
-        msgbase::MessageBase& base = msgbase::defaultBase();
-        if (!base.contains(number)) return std::nullopt;
-        return std::string(base.text(number));
-    });
+    ui::setMessageSource(msgbase::kitText);
     return 0;
 }
 
@@ -73,10 +70,10 @@ void defineEditorHelp() {
     const auto fromBase = [](std::uint16_t number, std::string& word) {
         if (msgbase::defaultBase().contains(number)) word = copyMessage(number);
     };
-    fromBase(msgbase::msg::kHelpClose, settings.closeWord);
-    fromBase(msgbase::msg::kHelpBack, settings.backWord);
-    fromBase(msgbase::msg::kKitNoHelp, settings.missingText);
-    fromBase(msgbase::msg::kHelpHint, settings.hintText);
+    fromBase(ui::msg::kHelpClose, settings.closeWord);
+    fromBase(ui::msg::kHelpBack, settings.backWord);
+    fromBase(ui::msg::kKitNoHelp, settings.missingText);
+    fromBase(ui::msg::kHelpHint, settings.hintText);
     ui::defineHelp(settings, [](std::uint16_t number, ui::HelpText& text) {
         msgbase::HelpPage page;
         if (!msgbase::helpPage(number, page)) return false;

@@ -2,6 +2,7 @@
 
 #include "msgbase/message_numbers.h"
 #include "ui/kit.h"
+#include "ui/message_numbers.h"
 
 namespace configurator {
 
@@ -32,8 +33,8 @@ void loadEditorTexts() {
     t.yesWord = wordFromMessage(ui::messageText(msg::kYesWord));
     t.noWord = wordFromMessage(ui::messageText(msg::kNoWord));
     t.noticeLine = copyMessage(msg::kNoticeLine);
-    t.insertWord = copyMessage(msg::kKitInsert);
-    t.overtypeWord = copyMessage(msg::kKitOverwrite);
+    t.insertWord = copyMessage(ui::msg::kKitInsert);
+    t.overtypeWord = copyMessage(ui::msg::kKitOverwrite);
 }
 
 }  // namespace configurator

@@ -300,4 +300,11 @@ MessageBase& defaultBase() noexcept {
     return base;
 }
 
+std::string kitText(std::uint16_t number) {
+    MessageBase& base = defaultBase();
+    if (!base.contains(number)) return kNoBaseText;
+    std::string text = base.wholeText(number);
+    return base.lastError() == 0 ? text : std::string(kNoBaseText);
+}
+
 }  // namespace msgbase

@@ -143,5 +143,9 @@ inline std::string wholeMessageText(std::uint16_t number) { return defaultBase()
 inline bool helpPage(std::uint16_t number, HelpPage& page) { return defaultBase().helpPage(number, page); }
 inline int lastError() noexcept { return defaultBase().lastError(); }
 inline void closeMessageBase() noexcept { defaultBase().close(); }
+// The whole text of a number for the kit's message source (ui::setMessageSource
+// takes it as it is): kNoBaseText where no base is open, the base lacks the
+// number or cannot decode it.
+std::string kitText(std::uint16_t number);
 
 }  // namespace msgbase

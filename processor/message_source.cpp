@@ -1,24 +1,18 @@
 #include "processor/message_source.h"
 
-#include "ui/kit.h"
-
-#if KORVELD_HAVE_MESSAGE_BASE
 #include "msgbase/message_base.h"
-#endif
+#include "ui/kit.h"
 
 namespace processor {
 
-void connectMessageBase([[maybe_unused]] const char* name) noexcept {
-#if KORVELD_HAVE_MESSAGE_BASE
-    if (msgbase::openMessageBase(name) != 0) return;
+void connectMessageBase(const char* name) noexcept {
+    // Plugged in even when no base opens: every text is then the base's
+    // substitute text.
+    msgbase::openMessageBase(name);
     try {
-        ui::setMessageSource([](std::uint16_t number) -> std::optional<std::string> {
-            if (!msgbase::defaultBase().contains(number)) return std::nullopt;
-            return msgbase::wholeMessageText(number);
-        });
+        ui::setMessageSource(msgbase::kitText);
     } catch (...) {
     }
-#endif
 }
 
 }  // namespace processor

@@ -23,9 +23,6 @@ constexpr ui::Attribute kTitleAttr = 0x79;
 constexpr ui::Attribute kShadowAttr = 0x08;
 constexpr ui::Attribute kPanelAttr = 0x13;
 
-// The notice line when the message base has none.
-constexpr const char* kDefaultNotice = "Korveld 1.0 - TIC file processor";
-
 }  // namespace
 
 ProcessorWindows& processorWindows() {
@@ -33,11 +30,7 @@ ProcessorWindows& processorWindows() {
     return windows;
 }
 
-std::string noticeLine() {
-    std::string text = ui::wholeMessage(msgbase::msg::kNoticeLine);
-    if (text.empty() || text == "Error: No Default Message File Found") return kDefaultNotice;
-    return text;
-}
+std::string noticeLine() { return ui::wholeMessage(msgbase::msg::kNoticeLine); }
 
 int startScreen(std::unique_ptr<ui::Backend> backend) noexcept {
     processorWindows() = ProcessorWindows{};

@@ -1,48 +1,23 @@
 // The detailed critical-error box and the stack of critical-error handlers.
-#include <array>
 #include <vector>
 
 #include "dos/ascii.h"
 #include "ui/internal/kit_state.h"
 #include "ui/kit.h"
+#include "ui/message_numbers.h"
 
 namespace ui {
 namespace {
 
 using dos::CriticalAction;
+using dos::CriticalCode;
 using dos::CriticalError;
 
-// DOS's texts for its critical-error codes 0 to 12, shown as they stand.
-constexpr std::array<const char*, 13> kErrorTexts = {
-    "Write-protected disk",
-    "Unknown Unit: invalid drive number",
-    "Device not ready",
-    "Unknown command request",
-    "CRC error",
-    "Bad request structure length",
-    "Seek error: move to requested track failed",
-    "Unknown media: disk format not recognized",
-    "Sector not found",
-    "Printer out of paper",
-    "Write error",
-    "Read error",
-    "General error",
-};
-
-// The disk areas, by dos::DiskArea.
-constexpr std::array<const char*, 4> kAreaTexts = {
-    "Error involved: DOS system files",
-    "Error involved: FAT",
-    "Error involved: directory",
-    "Error involved: data area of disk",
-};
-
-constexpr const char* kExplanations[] = {
-    "[Abort] the program",
-    "[Retry] the operation",
-    "[Ignore] the error; use with caution!",
-    "[Cancel] the operation",
-};
+// The box's texts come from the message base: DOS's texts for the codes 0
+// to 12 (msg::kCriticalErrorTexts + code), the disk areas by dos::DiskArea
+// (msg::kCriticalAreas + area), the four explanations and the four choices.
+constexpr std::size_t kCodeTexts = 13;
+constexpr std::size_t kAreaTexts = 4;
 
 // The box: 50 x 17, centred, all in bright white on red; offered choices
 // show their bracket and first letter in red on light grey.
@@ -62,16 +37,16 @@ constexpr int kTextColumn = 2;
 constexpr int kDriveColumn = 20;
 
 struct Choice {
-    const char* label;
+    std::uint16_t label;  // its message: "[Abort]" and so on
     CriticalAction action;
     unsigned allowFlag;  // 0: always offered
     int column;          // window-relative start of the label
 };
 constexpr Choice kChoices[] = {
-    {"[Abort]", CriticalAction::Abort, 0, 7},
-    {"[Retry]", CriticalAction::Retry, dos::kAllowRetry, 16},
-    {"[Ignore]", CriticalAction::Ignore, dos::kAllowIgnore, 25},
-    {"[Fail]", CriticalAction::Fail, dos::kAllowFail, 35},
+    {msg::kCriticalChoices + 0, CriticalAction::Abort, 0, 7},
+    {msg::kCriticalChoices + 1, CriticalAction::Retry, dos::kAllowRetry, 16},
+    {msg::kCriticalChoices + 2, CriticalAction::Ignore, dos::kAllowIgnore, 25},
+    {msg::kCriticalChoices + 3, CriticalAction::Fail, dos::kAllowFail, 35},
 };
 
 bool offered(const Choice& choice, unsigned allowed) {
@@ -87,23 +62,30 @@ std::string deviceName(const CriticalError& error) {
     return name;
 }
 
+std::string text(int number) { return wholeMessage(static_cast<std::uint16_t>(number)); }
+
 void drawLines(const CriticalError& error) {
     if (!error.diskError) {
-        printAt(kKindRow, kTextColumn, kBoxAttr, "Non-Disk Error");
-        printAt(kKindRow, kDriveColumn, kBoxAttr, "Device " + deviceName(error));
+        printAt(kKindRow, kTextColumn, kBoxAttr, text(msg::kCriticalNonDiskError));
+        printAt(kKindRow, kDriveColumn, kBoxAttr, text(msg::kCriticalDevice) + " " + deviceName(error));
     } else {
-        printAt(kKindRow, kTextColumn, kBoxAttr, error.fatError ? "FAT Error:" : "Disk Error:");
-        printAt(kKindRow, kDriveColumn, kBoxAttr, std::string("Drive ") + error.drive);
-        printAt(kOperationRow, kTextColumn, kBoxAttr, error.writing ? "Write error" : "Read error");
+        printAt(kKindRow, kTextColumn, kBoxAttr,
+                text(error.fatError ? msg::kCriticalFatError : msg::kCriticalDiskError));
+        printAt(kKindRow, kDriveColumn, kBoxAttr, text(msg::kCriticalDrive) + " " + error.drive);
+        const CriticalCode operation = error.writing ? CriticalCode::WriteFault : CriticalCode::ReadFault;
+        printAt(kOperationRow, kTextColumn, kBoxAttr, text(msg::kCriticalErrorTexts + static_cast<int>(operation)));
         const auto area = static_cast<std::size_t>(error.area);
-        if (area < kAreaTexts.size()) printAt(kAreaRow, kTextColumn, kBoxAttr, kAreaTexts[area]);
+        if (area < kAreaTexts) printAt(kAreaRow, kTextColumn, kBoxAttr, text(msg::kCriticalAreas + static_cast<int>(area)));
     }
     const auto code = static_cast<std::size_t>(error.code);
-    printAt(kCodeRow, kTextColumn, kBoxAttr, code < kErrorTexts.size() ? kErrorTexts[code] : "Unknown error code");
-    for (int i = 0; i < 4; ++i) printAt(kFirstExplanationRow + i, kTextColumn, kBoxAttr, kExplanations[i]);
+    printAt(kCodeRow, kTextColumn, kBoxAttr,
+            text(code < kCodeTexts ? msg::kCriticalErrorTexts + static_cast<int>(code) : msg::kCriticalUnknownCode));
+    for (int i = 0; i < 4; ++i)
+        printAt(kFirstExplanationRow + i, kTextColumn, kBoxAttr, text(msg::kCriticalExplanations + i));
     for (const Choice& choice : kChoices) {
-        printAt(kChoiceRow, choice.column, kBoxAttr, choice.label);
-        if (offered(choice, error.allowed)) printAt(kChoiceRow, choice.column, kChoiceAttr, std::string(choice.label, 2));
+        const std::string label = text(choice.label);
+        printAt(kChoiceRow, choice.column, kBoxAttr, label);
+        if (offered(choice, error.allowed)) printAt(kChoiceRow, choice.column, kChoiceAttr, label.substr(0, 2));
     }
 }
 
@@ -113,7 +95,7 @@ const Choice* choiceFor(KeyCode code, const Rect& inner) {
         if (mouseRow() != inner.top + kChoiceRow) return nullptr;
         for (const Choice& choice : kChoices) {
             const int first = inner.left + choice.column;
-            const int last = first + static_cast<int>(std::string_view(choice.label).size()) - 1;
+            const int last = first + static_cast<int>(text(choice.label).size()) - 1;
             if (mouseColumn() >= first && mouseColumn() <= last) return &choice;
         }
         return nullptr;
@@ -121,8 +103,11 @@ const Choice* choiceFor(KeyCode code, const Rect& inner) {
     if (isMouseEvent(code)) return nullptr;
     std::uint8_t ch = keyChar(code);
     ch = dos::toUpper(ch);
-    for (const Choice& choice : kChoices)
-        if (ch == static_cast<std::uint8_t>(choice.label[1])) return &choice;
+    // The choice's letter: the one after its bracket.
+    for (const Choice& choice : kChoices) {
+        const std::string label = text(choice.label);
+        if (label.size() > 1 && ch == dos::toUpper(static_cast<std::uint8_t>(label[1]))) return &choice;
+    }
     return nullptr;
 }
 
@@ -158,7 +143,7 @@ CriticalAction criticalErrorBox(const CriticalError& error) noexcept {
         boxShowing = false;
         return CriticalAction::Fail;
     }
-    borderText(BorderSide::Top, 2, kBoxAttr, "[Critical Error Information]");
+    borderText(BorderSide::Top, 2, kBoxAttr, text(msg::kCriticalTitle));
     drawLines(error);
     k.caretShown = false;
     bell();

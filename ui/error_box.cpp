@@ -8,6 +8,7 @@
 #include "dos/escape.h"
 #include "ui/internal/kit_state.h"
 #include "ui/kit.h"
+#include "ui/message_numbers.h"
 #include "ui/pushbutton.h"
 
 namespace ui {
@@ -37,8 +38,8 @@ void errorBox(std::string_view text) noexcept {
             std::fprintf(stderr, "%s\n", dos::escapeLines(text).c_str());
             return;
         }
-        const std::string title = std::string(" ") + messageText(kMsgErrorTitle) + " ";
-        const std::string hint = std::string(" ") + messageText(kMsgPressAnyKey) + " ";
+        const std::string title = std::string(" ") + messageText(msg::kKitErrorTitle) + " ";
+        const std::string hint = std::string(" ") + messageText(msg::kKitPressAnyKey) + " ";
         const int widest = std::min(kWidestText, screenColumns() - 6);
         const auto lines = boxLines(text, widest);
         int width = static_cast<int>(hint.size()) + 4;

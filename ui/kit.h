@@ -33,7 +33,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -138,28 +137,19 @@ public:
 
 // ---- Message texts -------------------------------------------------------
 
-// Where numbered texts come from: the program plugs in the message base
-// reader. The source returns nullopt for a number it does not have.
-using MessageSource = std::function<std::optional<std::string>(std::uint16_t number)>;
+// Where numbered texts come from: the program plugs in its message base
+// (the kit's own numbers are in ui/message_numbers.h). The source answers
+// every number: where its base lacks one, or no base could be opened, it
+// gives the base's substitute text. Before a source is plugged in, every
+// text is empty.
+using MessageSource = std::function<std::string(std::uint16_t number)>;
 void setMessageSource(MessageSource source);
 const std::string& messageBaseName() noexcept;
 // The text of a message for display, valid until the next request: at most
-// 254 characters. A number the source lacks gives the kit's own English text
-// for its numbers (0xF000 and up), else "Error: No Default Message File
-// Found".
+// 254 characters.
 const char* messageText(std::uint16_t number);
 // The same, whole and owned by the caller.
 std::string wholeMessage(std::uint16_t number);
-
-// The kit's own message numbers, as the message base numbers them (the
-// English texts are built in for when the base lacks them).
-inline constexpr std::uint16_t kMsgErrorTitle = 0xF000;   // "Error"
-inline constexpr std::uint16_t kMsgOk = 0xF001;           // "OK"
-inline constexpr std::uint16_t kMsgCancel = 0xF002;       // "Cancel"
-inline constexpr std::uint16_t kMsgHelp = 0xF003;         // "Help"
-inline constexpr std::uint16_t kMsgPressAnyKey = 0xF004;  // "Press any key to continue."
-inline constexpr std::uint16_t kMsgFirstDay = 0xF300;     // "Sunday" .. 0xF306 "Saturday"
-inline constexpr std::uint16_t kMsgFirstMonth = 0xF310;   // "January" .. 0xF31B "December"
 
 // ---- Windows -------------------------------------------------------------
 
@@ -332,7 +322,7 @@ bool kitSuspended() noexcept;
 
 enum class DateStyle : std::uint8_t {
     Numeric,  // "12-22-26": month, day, two-digit year with `separator`
-    Long,     // "December 22, 2026", the month from messages 0xF310..0xF31B
+    Long,     // "December 22, 2026", the month from msg::kMonthNames
 };
 std::string dateText(DateStyle style = DateStyle::Numeric, char separator = '-');
 std::string dateText(const dos::Date& date, DateStyle style = DateStyle::Numeric,

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include "terminal_fixture.h"
+#include "ui/message_numbers.h"
 
 namespace configurator::test {
 namespace {
@@ -217,8 +218,8 @@ TEST_F(TerminalTest, FormShowsTheModeAndFieldsTheirStartAcrossAWideTerminal) {
     ASSERT_TRUE(s.waitFor(heading_)) << s.lastScreen();
     s.keys("Enter");
     ASSERT_TRUE(s.waitFor(base_.text(msg::kPathsTitle))) << s.lastScreen();
-    const std::string overtype = " " + std::string(base_.text(msg::kKitOverwrite)) + " ";
-    const std::string insert = " " + std::string(base_.text(msg::kKitInsert)) + " ";
+    const std::string overtype = " " + std::string(base_.text(ui::msg::kKitOverwrite)) + " ";
+    const std::string insert = " " + std::string(base_.text(ui::msg::kKitInsert)) + " ";
     ASSERT_TRUE(s.waitFor(overtype + "\u255D")) << s.lastScreen();  // before the corner
     auto screen = s.screen();
     EXPECT_EQ(korveld::test::textAt(screen, 3, 0, 1), "\u255F") << screen[3];

@@ -1,4 +1,2 @@
 # The TIC reader with the description collector on TIC files of any bytes.
-if(TARGET korveld_processor)
-  korveld_fuzzer(tic_fuzz SOURCES tic_fuzz.cpp LINKS korveld_processor RUNS 50000 MAX_LEN 16384)
-endif()
+korveld_fuzzer(tic_fuzz SOURCES tic_fuzz.cpp LINKS korveld_processor RUNS 50000 MAX_LEN 16384)

@@ -8,6 +8,7 @@
 
 #include "msgbase/base_fixture.h"
 #include "msgbase/message_numbers.h"
+#include "ui/message_numbers.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST(Texts, HelpPagesOfTheMenuAndEveryField) {
 TEST(Texts, MonthNames) {
     const char* months[] = {"January", "February", "March",     "April",   "May",      "June",
                             "July",    "August",   "September", "October", "November", "December"};
-    for (int m = 0; m < 12; ++m) EXPECT_EQ(text(static_cast<std::uint16_t>(msg::kMonthNames + m)), months[m]);
+    for (int m = 0; m < 12; ++m) EXPECT_EQ(text(static_cast<std::uint16_t>(ui::msg::kMonthNames + m)), months[m]);
 }
 
 }  // namespace

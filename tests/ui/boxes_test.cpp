@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/message_base.h"
 #include "ui/kit.h"
+#include "ui/message_numbers.h"
 #include "kit_fixture.h"
 
 namespace {
@@ -68,21 +70,24 @@ TEST_F(BoxesTest, HeadlessErrorBoxPrintsControlBytesEscapedOnStandardError) {
     EXPECT_EQ(printed.find('\x1B'), std::string::npos);
 }
 
-TEST_F(BoxesTest, MessagesFromTheSourceWithTheKitsOwnAsFallback) {
-    EXPECT_STREQ(ui::messageText(35), "Error: No Default Message File Found");
-    EXPECT_STREQ(ui::messageText(0xF31B), "December");
-    ui::setMessageSource([](std::uint16_t n) -> std::optional<std::string> {
-        if (n == 35) return std::string("Save the configuration?");
-        if (n == 0xF31B) return std::string("Dezember");
+TEST_F(BoxesTest, MessagesComeFromTheSource) {
+    // The project's base: a program text, a kit text, and the base's
+    // substitute text for a number it lacks.
+    EXPECT_STREQ(ui::messageText(ui::msg::kMonthNames + 11), "December");
+    EXPECT_STREQ(ui::messageText(ui::msg::kKitErrorTitle), "Error");
+    EXPECT_STREQ(ui::messageText(36), "A  Paths and Files");
+    EXPECT_STREQ(ui::messageText(34), msgbase::kNoBaseText);
+    // Another source in its place: every text is its own, none of the base's.
+    ui::setMessageSource([](std::uint16_t n) -> std::string {
         if (n == 99) return std::string(300, 'x');
-        return std::nullopt;
+        return "text " + std::to_string(n);
     });
-    EXPECT_STREQ(ui::messageText(35), "Save the configuration?");
-    EXPECT_STREQ(ui::messageText(0xF31B), "Dezember");
-    EXPECT_STREQ(ui::messageText(0xF310), "January");
-    EXPECT_STREQ(ui::messageText(36), "Error: No Default Message File Found");
+    EXPECT_STREQ(ui::messageText(ui::msg::kMonthNames + 11), "text 62235");
     EXPECT_EQ(std::string(ui::messageText(99)).size(), 254u);
     EXPECT_EQ(ui::wholeMessage(99).size(), 300u);
+    // No source: no texts.
+    ui::setMessageSource(nullptr);
+    EXPECT_STREQ(ui::messageText(ui::msg::kKitErrorTitle), "");
     EXPECT_EQ(ui::messageBaseName(), "TEST.HLP");
 }
 

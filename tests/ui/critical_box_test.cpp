@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "dos/critical.h"
+#include "msgbase/base_writer.h"
+#include "msgbase/message_base.h"
 #include "ui/kit.h"
+#include "ui/message_numbers.h"
 #include "kit_fixture.h"
 
 namespace {
@@ -141,26 +144,80 @@ TEST_F(CriticalBoxTest, KindAreaAndCodeLines) {
     }
 }
 
-TEST_F(CriticalBoxTest, EveryDosErrorText) {
-    const char* const texts[] = {"Write-protected disk",
-                                 "Unknown Unit: invalid drive number",
-                                 "Device not ready",
-                                 "Unknown command request",
-                                 "CRC error",
-                                 "Bad request structure length",
-                                 "Seek error: move to requested track failed",
-                                 "Unknown media: disk format not recognized",
-                                 "Sector not found",
-                                 "Printer out of paper",
-                                 "Write error",
-                                 "Read error",
-                                 "General error"};
-    for (int code = 0; code <= 12; ++code) {
+TEST_F(CriticalBoxTest, EveryDosErrorTextAsTheBaseHasIt) {
+    for (int code = 0; code <= 13; ++code) {
         CriticalError e = driveNotReady();
         e.code = static_cast<CriticalCode>(code);
         const ui::Screen box = shownWhileWaiting(e);
-        EXPECT_EQ(ui::rowBytes(box, 11, 18, static_cast<int>(std::strlen(texts[code]))), texts[code]) << code;
+        const std::string text = ui::wholeMessage(
+            static_cast<std::uint16_t>(code < 13 ? ui::msg::kCriticalErrorTexts + code : ui::msg::kCriticalUnknownCode));
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(ui::rowBytes(box, 11, 18, static_cast<int>(text.size()) + 1), text + " ") << code;
     }
+}
+
+// A base of other words: the box shows every line in them, and its choices
+// are picked by the letters of the base's choice words.
+TEST_F(CriticalBoxTest, ABaseOfOtherWordsIsWhatTheBoxShows) {
+    namespace msg = ui::msg;
+    std::vector<msgbase::BaseText> texts = {
+        {msg::kCriticalTitle, "[Kritischer Fehler]"},
+        {msg::kCriticalDiskError, "Plattenfehler:"},
+        {msg::kCriticalDrive, "Laufwerk"},
+        {msg::kCriticalAreas + 3, "Betroffen: Datenbereich"},
+        {msg::kCriticalExplanations + 0, "[Ende] des Programms"},
+        {msg::kCriticalExplanations + 1, "[Nochmal] versuchen"},
+        {msg::kCriticalExplanations + 2, "[Weiter] trotz Fehler"},
+        {msg::kCriticalExplanations + 3, "[Aus] der Operation"},
+        {msg::kCriticalChoices + 0, "[Ende]"},
+        {msg::kCriticalChoices + 1, "[Noch]"},
+        {msg::kCriticalChoices + 2, "[Weg]"},
+        {msg::kCriticalChoices + 3, "[Aus]"},
+    };
+    for (int code = 0; code <= 12; ++code)
+        texts.push_back({static_cast<std::uint16_t>(msg::kCriticalErrorTexts + code), "Fehler " + std::to_string(code)});
+    std::string image, error;
+    ASSERT_EQ(msgbase::buildBase(texts, image, error), 0) << error;
+    ASSERT_EQ(msgbase::defaultBase().openImage(image), 0);
+
+    const ui::Screen box = shownWhileWaiting(driveNotReady(), 'a');
+    const std::vector<std::string> expected = {
+        "╔═[Kritischer Fehler]════════════════════════════╗",
+        "║                                                ║",
+        "║  Plattenfehler:    Laufwerk A                  ║",
+        "║                                                ║",
+        "║  Fehler 11                                     ║",
+        "║  Betroffen: Datenbereich                       ║",
+        "║                                                ║",
+        "║  Fehler 2                                      ║",
+        "║                                                ║",
+        "║  [Ende] des Programms                          ║",
+        "║  [Nochmal] versuchen                           ║",
+        "║  [Weiter] trotz Fehler                         ║",
+        "║  [Aus] der Operation                           ║",
+        "║                                                ║",
+        "║       [Ende]   [Noch]   [Weg]     [Aus]        ║",
+        "║                                                ║",
+        "╚════════════════════════════════════════════════╝",
+    };
+    EXPECT_EQ(ui::screenText(box, ui::Rect{4, 15, 20, 64}), expected);
+    // The bracket and first letter of an offered choice stand out: [N of
+    // [Noch], [A of [Aus]; [Weg] (Ignore) is not offered.
+    EXPECT_EQ(box.at(18, 32).attr, 0x74);
+    EXPECT_EQ(box.at(18, 33).attr, 0x74);
+    EXPECT_EQ(box.at(18, 41).attr, 0x4F);
+    // The letters are the base's: R (of the old [Retry]) and the unoffered
+    // W ring the bell, N picks Retry.
+    backend_->queueText("rwn");
+    const int bells = backend_->bells();
+    EXPECT_EQ(ui::criticalErrorBox(driveNotReady()), CriticalAction::Retry);
+    EXPECT_EQ(backend_->bells() - bells, 3);
+    // A line the base lacks shows its substitute text.
+    CriticalError device{};
+    device.diskError = false;
+    std::strcpy(device.device, "PRN     ");
+    const ui::Screen deviceBox = shownWhileWaiting(device, 'e');
+    EXPECT_EQ(ui::rowBytes(deviceBox, 6, 18, 18), std::string(msgbase::kNoBaseText).substr(0, 18));
 }
 
 TEST_F(CriticalBoxTest, KeysPickOfferedChoicesAndRingForTheRest) {

@@ -1,10 +1,13 @@
 #pragma once
-// Starts the kit on the test backend for one test and ends it afterwards.
+// Starts the kit on the test backend for one test and ends it afterwards,
+// with the project's message base (the build's KORVELD.HLP) as its source of
+// texts, as the programs plug it in.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "msgbase/message_base.h"
 #include "ui/kit.h"
 #include "ui/test_backend.h"
 
@@ -21,11 +24,14 @@ protected:
         if (userScreen != nullptr) backend_->setStartScreen(*userScreen);
         std::string error;
         ASSERT_EQ(ui::kitStart("TEST.HLP", std::move(owned), &error), 0) << error;
+        ASSERT_EQ(msgbase::defaultBase().openFile(KORVELD_MESSAGE_BASE), 0) << KORVELD_MESSAGE_BASE;
+        ui::setMessageSource(msgbase::kitText);
     }
     void SetUp() override { startKit(); }
     void TearDown() override {
         ui::kitEnd();
         ui::setMessageSource(nullptr);
+        msgbase::closeMessageBase();
     }
     // Restarts the kit with a user screen under it.
     void restartWith(const ui::Screen& userScreen) {
