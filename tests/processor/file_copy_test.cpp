@@ -68,7 +68,9 @@ TEST_F(FileCopyTest, EachWayGivesTheSameBytesAndTheCrcWhenWanted) {
                                        way.checked ? &stated : nullptr),
                   processor::kCopied);
         EXPECT_EQ(copy.size, 700000);
-        if (way.checked) EXPECT_EQ(copy.crc, 0xAE4DE8CFu);
+        if (way.checked) {
+            EXPECT_EQ(copy.crc, 0xAE4DE8CFu);
+        }
         ASSERT_EQ(processor::finishCopy(copy), processor::kCopied);
         EXPECT_EQ(placedBytes("BIG.BIN"), bytes);
     }
