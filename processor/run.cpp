@@ -189,7 +189,10 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
     }
     if (!unknown.empty()) {
         std::string names;
-        for (const std::string& argument : unknown) names += (names.empty() ? "" : " ") + ("\"" + dos::escapeControls(argument) + "\"");
+        for (const std::string& argument : unknown) {
+            if (!names.empty()) names += ' ';
+            names.append("\"").append(dos::escapeControls(argument)).append("\"");
+        }
         std::fprintf(stderr, "ticproc: ignoring unknown %s %s (see ticproc --help)\n",
                      unknown.size() == 1 ? "argument" : "arguments", names.c_str());
     }
