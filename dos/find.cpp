@@ -11,6 +11,7 @@
 
 #include "dos/internal/host_path.h"
 #include "dos/internal/kept.h"
+#include "dos/lookup.h"
 
 namespace dos {
 namespace {
@@ -18,14 +19,11 @@ namespace {
 // True when the search attributes take the entry. The kind comes from the
 // directory itself where it can; a link (or a file system that does not
 // say) is looked at through the link.
-bool wanted(int directory, const dirent* entry, unsigned attributes) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") return false;
+bool wanted(int directory, std::string_view name, unsigned char kind, unsigned attributes) {
     if (name.front() == '.' && !(attributes & kAttrHidden)) return false;
-    unsigned char kind = entry->d_type;
     if (kind != DT_REG && kind != DT_DIR) {
         struct stat st {};
-        if (::fstatat(directory, entry->d_name, &st, 0) != 0) return false;  // a dangling link is no file
+        if (::fstatat(directory, std::string(name).c_str(), &st, 0) != 0) return false;  // a dangling link is no file
         kind = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
     }
     if (kind == DT_DIR) return (attributes & kAttrDirectory) != 0;
@@ -75,22 +73,14 @@ int takeSnapshot(const char* pattern, unsigned attributes, std::vector<std::stri
     const int handle = ::openat(where.at(), where.kept ? "." : where.directory.empty() ? "." : where.directory.c_str(),
                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0) return -1;
-    const int listed = ::dup(handle);
-    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (dir == nullptr) {
-        if (listed >= 0) ::close(listed);
-        ::close(handle);
-        return -1;
-    }
     held = std::shared_ptr<const int>(new int(handle), [](const int* fd) {
         ::close(*fd);
         delete fd;
     });
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!wildcardMatch(wildcard, entry->d_name)) continue;
-        if (wanted(handle, entry, attributes)) names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
+    if (!forEachEntry(handle, ".", [&](std::string_view name, unsigned char kind) {
+            if (wildcardMatch(wildcard, name) && wanted(handle, name, kind, attributes)) names.emplace_back(name);
+        }))
+        return -1;
     std::sort(names.begin(), names.end());
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "dos/lookup.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -18,16 +20,28 @@ std::string join(std::string_view directory, std::string_view name) {
 
 }  // namespace
 
-std::vector<std::string> matchingEntries(const std::string& directory, std::string_view wanted, NameRule rule) {
-    std::vector<std::string> found;
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (dir == nullptr) return found;
+bool forEachEntry(int at, const char* path, const std::function<void(std::string_view name, unsigned char kind)>& each) {
+    const int handle = ::openat(at, path && *path ? path : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return false;
+    DIR* dir = ::fdopendir(handle);
+    if (dir == nullptr) {
+        ::close(handle);
+        return false;
+    }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (rule(name, wanted)) found.emplace_back(name);
+        each(name, entry->d_type);
     }
     ::closedir(dir);
+    return true;
+}
+
+std::vector<std::string> matchingEntries(const std::string& directory, std::string_view wanted, NameRule rule) {
+    std::vector<std::string> found;
+    forEachEntry(AT_FDCWD, directory.c_str(), [&](std::string_view name, unsigned char) {
+        if (rule(name, wanted)) found.emplace_back(name);
+    });
     std::sort(found.begin(), found.end());
     return found;
 }

@@ -21,6 +21,13 @@ using NameRule = bool (*)(std::string_view entry, std::string_view wanted);
 // base that opens, ...); the search goes on past one that does not.
 using EntryTest = std::function<bool(const std::string& hostPath)>;
 
+// Calls `each` with the name of every entry of a directory and its kind as
+// the directory tells it (a dirent d_type; DT_UNKNOWN where the file system
+// does not say), "." and ".." left out. The directory is `path` relative
+// to the descriptor `at` (AT_FDCWD: the current directory). False when it
+// cannot be read.
+bool forEachEntry(int at, const char* path, const std::function<void(std::string_view name, unsigned char kind)>& each);
+
 // The real names of the entries of a host directory ("" is the current one)
 // that the rule takes, in byte order. Empty when none or unreadable.
 std::vector<std::string> matchingEntries(const std::string& directory, std::string_view wanted, NameRule rule);

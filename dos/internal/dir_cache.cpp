@@ -1,6 +1,6 @@
 #include "dos/internal/dir_cache.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <unordered_map>
@@ -41,16 +41,9 @@ bool stampOf(const std::string& directory, Stamp& stamp) {
 }
 
 bool scan(const std::string& directory, Directory& dir) {
-    DIR* handle = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (handle == nullptr) return false;
     dir.names.clear();
-    while (const dirent* entry = ::readdir(handle)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        dir.names.add(name);
-    }
-    ::closedir(handle);
-    return true;
+    return forEachEntry(AT_FDCWD, directory.c_str(),
+                        [&](std::string_view name, unsigned char) { dir.names.add(std::string(name)); });
 }
 
 // The cached directory, scanned afresh when its stamp changed.

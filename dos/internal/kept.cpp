@@ -2,7 +2,6 @@
 
 #include "dos/internal/kept.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,19 +67,8 @@ void readListing(KeptDirectory& directory) {
     directory.listed = true;
     struct stat st {};
     if (::fstat(directory.handle, &st) == 0) directory.stamp = st.st_mtim;
-    const int handle = ::openat(directory.handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0) return;
-    DIR* dir = ::fdopendir(handle);
-    if (dir == nullptr) {
-        ::close(handle);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        directory.listing.add(std::string(name));
-    }
-    ::closedir(dir);
+    forEachEntry(directory.handle, ".",
+                 [&](std::string_view name, unsigned char) { directory.listing.add(std::string(name)); });
 }
 
 }  // namespace
