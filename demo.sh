@@ -9,7 +9,4 @@ cd "$korveld_root"
 korveld_install_packages
 mkdir -p build
 korveld_build build/demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELD_BUILD_TESTS=OFF -DKORVELD_BUILD_BENCH=OFF
-if [ -x demo/run-demo.sh ] && [ -x build/demo/processor/ticproc ]; then
-  exec demo/run-demo.sh build/demo
-fi
-echo "Built. The processor (ticproc) and its demo area are not there yet."
+exec demo/run-demo.sh build/demo

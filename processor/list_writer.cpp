@@ -88,24 +88,6 @@ std::string buildListEntry(long long size) {
     return withoutEndOfFileMarks(entry);
 }
 
-int writeListText(const std::string& text) noexcept {
-    const dos::Handle list = runState().newFilesList;
-    if (list == dos::kNoHandle) return -1;
-    // Another program may have appended since: write at the end as it is now.
-    if (dos::seek(list, 0, dos::Seek::End) < 0) return -1;
-    const long written = dos::write(list, text.data(), text.size());
-    if (written != static_cast<long>(text.size())) return -1;
-    return dos::commit(list) == 0 ? 0 : -1;
-}
-
-int writeListEntry(long long size) noexcept {
-    try {
-        return writeListText(buildListEntry(size));
-    } catch (...) {
-        return -1;
-    }
-}
-
 dos::Handle openNewFilesList() noexcept {
     const std::string path(config::fieldText(config::record().newFilesList));
     if (path.empty()) return dos::kNoHandle;

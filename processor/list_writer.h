@@ -38,15 +38,6 @@ std::string entryHeader(const char* fileName, long long size, const dos::Date& d
 // buffer, the area and the run's options. Turns `area seen` off.
 std::string buildListEntry(long long size);
 
-// Appends the entry for the current TIC file to the new-files list and puts
-// it on stable storage. 0 when the whole entry was written and committed,
-// -1 otherwise (the caller then keeps the received and TIC files).
-int writeListEntry(long long size) noexcept;
-
-// Appends entries already built to the new-files list and commits them: 0
-// when all of the text was written and committed.
-int writeListText(const std::string& text) noexcept;
-
 // Opens the new-files list at newFilesList: an existing one for reading and
 // writing at its end, else a new one. -1 when neither works.
 dos::Handle openNewFilesList() noexcept;

@@ -238,20 +238,6 @@ void abandonCopy(PendingCopy& copy) noexcept {
     if (!copy.partial.empty()) dos::remove(copy.partial.c_str());
 }
 
-int copyReceivedFile(const char* source, const char* destination) noexcept {
-    PendingCopy copy;
-    const int code = startCopy(source, destination, copy);
-    if (code != kCopied) return code;
-    // The copy is on stable storage before it takes its name.
-    if (dos::commit(copy.handle) != 0) {
-        abandonCopy(copy);
-        return kShortWrite;
-    }
-    const int finished = finishCopy(copy);
-    if (finished == kCopied) dos::commitDirectory(directoryText(copy.directory));
-    return finished;
-}
-
 void placeReceivedFile() noexcept {
     try {
         RunState& state = runState();

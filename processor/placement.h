@@ -27,7 +27,7 @@
 
 namespace processor {
 
-// Result codes of copyReceivedFile.
+// Result codes of a copy (startCopy, finishCopy).
 inline constexpr int kCopied = 0;
 inline constexpr int kDuplicate = 1;      // a file of that name is in the destination
 inline constexpr int kSameFile = 2;       // source and destination are one file
@@ -63,11 +63,6 @@ int startCopy(const char* source, const char* destination, PendingCopy& copy,
 int finishCopy(PendingCopy& copy) noexcept;
 // Throws a temporary copy away.
 void abandonCopy(PendingCopy& copy) noexcept;
-
-// Copies source to destination (DOS paths) as described above, committed
-// and published at once. The destination is complete or absent afterwards,
-// never partial.
-int copyReceivedFile(const char* source, const char* destination) noexcept;
 
 // Places the current TIC file's received file: copies it, and lists it and
 // deletes or renames the inbound and TIC files as the configuration says

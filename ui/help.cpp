@@ -362,7 +362,6 @@ void endHelp() {
 }
 
 bool helpDefined() noexcept { return definition().defined; }
-const HelpSettings& helpSettings() noexcept { return definition().settings; }
 
 void setHelpContext(std::uint16_t page) noexcept { definition().context = page; }
 std::uint16_t helpContext() noexcept { return definition().context; }

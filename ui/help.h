@@ -94,7 +94,6 @@ int defineHelp(const HelpSettings& settings, HelpSource source);
 // Removes the help key and forgets the definition.
 void endHelp();
 bool helpDefined() noexcept;
-const HelpSettings& helpSettings() noexcept;
 
 // The page the help key shows (0: none, F1 then only sounds the bell).
 void setHelpContext(std::uint16_t page) noexcept;

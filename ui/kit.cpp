@@ -464,13 +464,6 @@ void bell() noexcept {
     if (kit().started && !kit().suspended) kit().backend->bell();
 }
 
-void effectPause(int milliseconds) noexcept {
-    internal::KitState& k = kit();
-    if (!k.started || k.suspended || !k.backend->effects()) return;
-    internal::present(true);
-    k.backend->pause(milliseconds);
-}
-
 // ---- Child programs --------------------------------------------------------
 
 void suspendKit() noexcept {

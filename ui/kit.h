@@ -186,10 +186,6 @@ bool windowOpen(WindowHandle window) noexcept;
 Rect windowRect(WindowHandle window) noexcept;
 int windowRows(WindowHandle window) noexcept;
 int windowColumns(WindowHandle window) noexcept;
-// The window's text attribute, used by clear and the cursor output; can be
-// changed.
-Attribute textAttribute() noexcept;
-int setTextAttribute(Attribute attr) noexcept;
 
 // A shadow on the active window: one row below and two columns to the right,
 // offset by one row and two columns; the cells there keep their characters
@@ -283,9 +279,6 @@ int mouseColumn() noexcept;
 void setHelpKey(KeyCode code, std::function<void()> onHelp);
 
 void bell() noexcept;
-// Waits a little where effects are shown (a terminal); returns at once
-// elsewhere.
-void effectPause(int milliseconds) noexcept;
 
 // ---- Boxes ---------------------------------------------------------------
 

@@ -139,17 +139,6 @@ int windowColumns(WindowHandle window) noexcept {
     return w != nullptr ? w->innerColumns() : 0;
 }
 
-Attribute textAttribute() noexcept {
-    const internal::Window* w = kit().stack.active();
-    return w != nullptr ? w->textAttr : Attribute{0x07};
-}
-int setTextAttribute(Attribute attr) noexcept {
-    internal::Window* w = kit().stack.active();
-    if (w == nullptr) return -1;
-    w->textAttr = attr;
-    return 0;
-}
-
 int setShadow(Attribute attr) noexcept { return setShadow(kit().stack.activeHandle(), attr); }
 int shadowOff() noexcept { return shadowOff(kit().stack.activeHandle()); }
 int setShadow(WindowHandle window, Attribute attr) noexcept {

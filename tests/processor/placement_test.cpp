@@ -27,6 +27,19 @@ std::string pattern(std::size_t size) {
     return bytes;
 }
 
+// A copy from start to its real name, as a group settles it: written,
+// committed, named.
+int copyAndName(const char* source, const char* destination) {
+    processor::PendingCopy copy;
+    const int code = processor::startCopy(source, destination, copy);
+    if (code != processor::kCopied) return code;
+    if (dos::commit(copy.handle) != 0) {
+        processor::abandonCopy(copy);
+        return processor::kShortWrite;
+    }
+    return processor::finishCopy(copy);
+}
+
 class PlacementTest : public ProcessorTest {
 protected:
     void SetUp() override {
@@ -63,7 +76,7 @@ TEST_P(CopyWayTest, CopiesEverySizeWholeAndKeepsTheTimeStamp) {
         dos::forgetDirectoryCache();
         const std::string from = "C:\\INBOUND\\" + name;
         const std::string to = "C:\\FILES\\" + name;
-        ASSERT_EQ(processor::copyReceivedFile(from.c_str(), to.c_str()), processor::kCopied);
+        ASSERT_EQ(copyAndName(from.c_str(), to.c_str()), processor::kCopied);
         EXPECT_EQ(placedBytes(name), bytes);
         EXPECT_EQ(std::filesystem::last_write_time(scratch() / "FILES" / name), stamp);
     }
@@ -76,17 +89,17 @@ TEST_P(CopyWayTest, ResultCodes) {
     scratch().write("FILES/A.ZIP", "old");
     scratch().write("FILES/same.zip", "one file");
     dos::forgetDirectoryCache();
-    EXPECT_EQ(processor::copyReceivedFile("C:\\INBOUND\\A.ZIP", "C:\\FILES\\A.ZIP"), processor::kDuplicate);
+    EXPECT_EQ(copyAndName("C:\\INBOUND\\A.ZIP", "C:\\FILES\\A.ZIP"), processor::kDuplicate);
     EXPECT_EQ(scratch().read("FILES/A.ZIP"), "old");
     // A duplicate in another letter case is a duplicate too.
-    EXPECT_EQ(processor::copyReceivedFile("C:\\INBOUND\\A.ZIP", "C:\\FILES\\a.zip"), processor::kDuplicate);
-    EXPECT_EQ(processor::copyReceivedFile("C:\\INBOUND\\NONE.ZIP", "C:\\FILES\\NONE.ZIP"), processor::kCannotCopy);
+    EXPECT_EQ(copyAndName("C:\\INBOUND\\A.ZIP", "C:\\FILES\\a.zip"), processor::kDuplicate);
+    EXPECT_EQ(copyAndName("C:\\INBOUND\\NONE.ZIP", "C:\\FILES\\NONE.ZIP"), processor::kCannotCopy);
     EXPECT_FALSE(placed("NONE.ZIP"));
-    EXPECT_EQ(processor::copyReceivedFile("C:\\INBOUND\\A.ZIP", "C:\\NODIR\\A.ZIP"), processor::kCannotCopy);
+    EXPECT_EQ(copyAndName("C:\\INBOUND\\A.ZIP", "C:\\NODIR\\A.ZIP"), processor::kCannotCopy);
     // One file under two spellings: never its own duplicate.
-    EXPECT_EQ(processor::copyReceivedFile("C:\\FILES\\SAME.ZIP", "C:\\FILES\\SAME.ZIP"), processor::kSameFile);
-    EXPECT_EQ(processor::copyReceivedFile("C:\\FILES\\SAME.ZIP", "c:/files/./same.zip"), processor::kSameFile);
-    EXPECT_EQ(processor::copyReceivedFile("C:\\TIC\\..\\FILES\\same.zip", "C:\\FILES\\SAME.ZIP"),
+    EXPECT_EQ(copyAndName("C:\\FILES\\SAME.ZIP", "C:\\FILES\\SAME.ZIP"), processor::kSameFile);
+    EXPECT_EQ(copyAndName("C:\\FILES\\SAME.ZIP", "c:/files/./same.zip"), processor::kSameFile);
+    EXPECT_EQ(copyAndName("C:\\TIC\\..\\FILES\\same.zip", "C:\\FILES\\SAME.ZIP"),
               processor::kSameFile);
     EXPECT_EQ(scratch().read("FILES/same.zip"), "one file");
 }
@@ -102,7 +115,7 @@ TEST_P(CopyWayTest, FullDiskLeavesNoPartialFile) {
     rlimit small = saved;
     small.rlim_cur = 20000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int code = processor::copyReceivedFile("C:\\INBOUND\\BIG.BIN", "C:\\FILES\\BIG.BIN");
+    const int code = copyAndName("C:\\INBOUND\\BIG.BIN", "C:\\FILES\\BIG.BIN");
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(code, processor::kShortWrite);
