@@ -39,7 +39,14 @@ std::uint16_t dosErrorOf(int error) noexcept {
 // The swap file's full path: a name relative to the current directory is
 // made absolute now, so that it is the directory of the call that counts.
 std::string swapFilePath(const char* swapFile) {
-    std::string path = dos::hostPath(swapFile ? swapFile : "");
+    const std::string_view name = swapFile ? swapFile : "";
+    // A bare name (the usual TICSWAP.SWP) is that very name in the current
+    // directory: the swap file is made only where nothing of that name is,
+    // so no other spelling of it needs looking up (which would read the
+    // whole directory again at every call, as the swap file changes it).
+    std::string path = !name.empty() && name.find_first_of("\\/:") == std::string_view::npos
+                           ? std::string(name)
+                           : dos::hostPath(std::string(name).c_str());
     if (!path.empty() && path.front() == '/') return path;
     char cwd[4096];
     if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
@@ -49,6 +56,25 @@ std::string swapFilePath(const char* swapFile) {
     return full + path;
 }
 
+
+// The host path of the program, a DOS path resolved through the drive map
+// (a name without a directory is a file in the current directory: the
+// loader never searches PATH for it). The interpreter is the same for every
+// archive of a run, so the last resolution is kept; `fresh` resolves again.
+std::string programPath(const char* program, bool fresh) {
+    static std::string lastProgram;
+    static std::string lastPath;
+    static std::string lastDirectory;
+    char cwd[4096];
+    const std::string directory = ::getcwd(cwd, sizeof cwd) ? cwd : "";
+    if (!fresh && !lastPath.empty() && lastProgram == program && lastDirectory == directory) return lastPath;
+    std::string path = dos::hostPath(program);
+    if (path.find('/') == std::string::npos) path = "./" + path;
+    lastProgram = program;
+    lastPath = path;
+    lastDirectory = directory;
+    return path;
+}
 
 // The swap file of one call: the kit's record of the swap (who swapped,
 // what runs, since when). It is created only where no file of that name is
@@ -218,10 +244,7 @@ int spawnProgram(const char* program, const char* commandTail, std::uint16_t* ex
         SwapFile swap;
         if (!swap.create(swapPath, name)) return kSpawnNoMedium;
 
-        std::string path = dos::hostPath(name);
-        // A name without a directory is a file in the current directory:
-        // the loader never searches PATH for it.
-        if (path.find('/') == std::string::npos) path = "./" + path;
+        std::string path = programPath(name, false);
         std::vector<std::string> args;
         args.emplace_back(name);
         for (std::string& word : splitCommandLine(commandTailSeen(commandTail)))
@@ -233,7 +256,13 @@ int spawnProgram(const char* program, const char* commandTail, std::uint16_t* ex
         }
         const int log = openChildLog();
         if (log >= 0) logCommand(log, name, commandTailSeen(commandTail));
-        const int result = runChild(path, args, log, code);
+        int result = runChild(path, args, log, code);
+        if (result == kSpawnNotLoaded && code == kDosFileNotFound) {
+            // The program's file was found under another name last time:
+            // look for it afresh.
+            const std::string fresh = programPath(name, true);
+            if (fresh != path) result = runChild(fresh, args, log, code);
+        }
         if (log >= 0) ::close(log);
         return result;
     } catch (...) {
