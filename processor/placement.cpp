@@ -1,10 +1,13 @@
 #include "processor/placement.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "config/config.h"
+#include "dos/escape.h"
 #include "dos/find.h"
 #include "dos/unnamed.h"
 #include "processor/file_copy.h"
@@ -13,7 +16,9 @@
 #include "processor/file_name.h"
 #include "processor/host_files.h"
 #include "processor/run_state.h"
+#include "processor/screen.h"
 #include "processor/tic_reader.h"
+#include "ui/kit.h"
 
 namespace processor {
 namespace {
@@ -189,7 +194,9 @@ int startCopy(const char* source, const char* destination, PendingCopy& copy,
             copy.partial = copy.directory + nextPartialName();
             copy.handle = dos::createNew(copy.partial.c_str());
             if (copy.handle == dos::kNoHandle) {
+                const int reason = errno;
                 dos::close(in);
+                errno = reason;
                 return kCannotCopy;
             }
             holdPartial(copy.handle);
@@ -204,8 +211,10 @@ int startCopy(const char* source, const char* destination, PendingCopy& copy,
             timespec stamp{};
             if (dos::getFileTime(in, stamp) == 0) dos::setFileTime(copy.handle, stamp);
         }
+        const int reason = errno;
         dos::close(in);
         if (code != kCopied) abandonCopy(copy);
+        errno = reason;
         return code;
     } catch (...) {
         abandonCopy(copy);
@@ -238,6 +247,28 @@ void abandonCopy(PendingCopy& copy) noexcept {
     if (!copy.partial.empty()) dos::remove(copy.partial.c_str());
 }
 
+namespace {
+
+// Says that the current TIC file's file could not be copied, and why: in the
+// activity window, and on standard error when headless. Its inbound and TIC
+// files stay for the next run.
+void tellFailedCopy(const std::string& destination, int code, int reason) noexcept {
+    try {
+        const RunState& state = runState();
+        const std::string why = reason != 0 ? std::string(std::strerror(reason))
+                                : code == kShortWrite ? std::string("a write was cut short")
+                                                      : std::string("it could not be read");
+        showActivityNote("Not copied to " + destination + ": " + why);
+        if (!ui::kitInteractive())
+            std::fprintf(stderr, "ticproc: %s: %s not placed: cannot copy it to %s: %s; left for the next run\n",
+                         dos::escapeControls(state.ticName).c_str(), dos::escapeControls(state.fileName).c_str(),
+                         dos::escapeControls(destination).c_str(), why.c_str());
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 void placeReceivedFile() noexcept {
     try {
         RunState& state = runState();
@@ -247,8 +278,10 @@ void placeReceivedFile() noexcept {
             std::string(config::fieldText(configuration.destinationDirectory)) + state.fileName;
 
         Placement placement;
+        errno = 0;
         const int code = startCopy(inbound.c_str(), destination.c_str(), placement.copy,
                                    state.checkCrc ? &state.stated : nullptr);
+        const int reason = errno;
         if (code == kDuplicate) {
             treatDuplicate(inbound, state.ticPath);
             return;
@@ -258,6 +291,10 @@ void placeReceivedFile() noexcept {
             return;
         }
         // Same file, or a failed copy: everything stays for the next run.
+        // A failed copy is told (a full disk, a destination directory that
+        // is not there): a run that places nothing must not look like one
+        // that had nothing to do.
+        if (code == kCannotCopy || code == kShortWrite) tellFailedCopy(destination, code, reason);
         if (code != kCopied) return;
         // The archive passed the check: now its archiver may see it.
         if (state.tic.archiveDescriptionWaiting) describeFromArchive();

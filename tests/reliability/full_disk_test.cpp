@@ -84,6 +84,11 @@ TEST_P(FullDiskTest, PartialCopyGoesAndTheRunGoesOn) {
     }
     const RunResult result = installation.wait(installation.start({}, {}, limitChild));
     ASSERT_EQ(result.status, 0) << result.err;
+    // The failed copy is told, not passed over in silence.
+    EXPECT_NE(result.err.find("ticproc: A0000001.TIC: BIG.BIN not placed: cannot copy it to K:\\FILES\\BIG.BIN: "),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("SMALL.BIN"), std::string::npos) << result.err;
 
     EXPECT_EQ(namesIn(installation.filesDir()), std::vector<std::string>{"SMALL.BIN"});
     EXPECT_EQ(readBytes(installation.filesDir() / "SMALL.BIN"), small.bytes);
@@ -105,6 +110,34 @@ TEST_P(FullDiskTest, PartialCopyGoesAndTheRunGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Limits, FullDiskTest, ::testing::ValuesIn(kDiskCases),
                          [](const ::testing::TestParamInfo<DiskCase>& caseInfo) { return caseInfo.param.name; });
 
+
+// A destination directory that is not there (a mistyped configuration):
+// every run placed nothing, said nothing and ended with 0, as if there had
+// been nothing to do. Now each file is named on standard error with the
+// reason, and everything stays for the run after the mend.
+TEST(MissingDestinationTest, EveryFileThatCannotBeCopiedIsTold) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    ScratchDir scratch;
+    const Installation installation(scratch / "BBS", Options{});
+    const std::vector<Received> files = {{"A0000001.TIC", "FIRST.BIN", contentsFor(41, 3000)},
+                                         {"A0000002.TIC", "SECOND.BIN", contentsFor(42, 10)}};
+    for (const Received& received : files) installation.receive(received);
+    fs::remove(installation.filesDir());
+    const RunResult result = installation.run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (const Received& received : files) {
+        EXPECT_NE(result.err.find(received.tic + ": " + received.file + " not placed: cannot copy it to K:\\FILES\\" +
+                                  received.file + ": No such file or directory; left for the next run"),
+                  std::string::npos)
+            << result.err;
+    }
+    EXPECT_EQ(checkNothingLost(installation, files), "");
+    fs::create_directory(installation.filesDir());
+    const RunResult mended = installation.run();
+    ASSERT_EQ(mended.status, 0) << mended.err;
+    EXPECT_EQ(mended.err, "");
+    EXPECT_EQ(checkAllPlaced(installation, files), "");
+}
 
 // The TIC directory full: the placement journal cannot be written, so no
 // copy takes its name (a kill then could not be finished by the next run).
