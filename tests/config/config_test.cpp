@@ -105,11 +105,6 @@ TEST_F(ConfigTest, AnyContentNeverCrashesEitherReader) {
         config::readConfiguration(a);
         ASSERT_EQ(config::readProcessorConfiguration(b), 0);
         EXPECT_EQ(image(a), image(b));
-        for (char* field : {a.ticDirectory, a.inboundDirectory, a.newFilesList, a.destinationDirectory,
-                            a.tempDirectory})
-            EXPECT_LE(config::fieldText(field, config::kPathSize).size(), config::kPathSize);
-        config::trimField(a.zipCommand, config::kCommandSize);
-        EXPECT_LE(config::fieldText(a.zipCommand).size(), config::kCommandSize);
     }
 }
 

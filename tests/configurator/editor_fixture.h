@@ -18,6 +18,7 @@
 #include "dos/path.h"
 #include "msgbase/message_base.h"
 #include "support/scratch_dir.h"
+#include "support/kit_print.h"
 #include "ui/test_backend.h"
 
 namespace configurator::test {

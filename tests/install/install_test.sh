@@ -20,7 +20,16 @@ for f in bin/ticproc bin/ticconf bin/ticcmd share/korveld/KORVELD.HLP \
          share/man/man1/ticproc.1 share/man/man1/ticconf.1 share/man/man1/ticcmd.1; do
   [ -f "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
-man -l "$work/prefix/share/man/man1/ticproc.1" >/dev/null 2>&1 || true
+# Each installed page renders, with its name in its NAME section (where man
+# is on the machine).
+if command -v man >/dev/null; then
+  for page in ticproc ticconf ticcmd; do
+    shown=$(MANWIDTH=80 man -l "$work/prefix/share/man/man1/$page.1" 2>&1)
+    if ! grep -q "^NAME" <<<"$shown" || ! grep -qi "^ *$page " <<<"$shown"; then
+      echo "the installed $page.1 does not render:"; echo "$shown" | head -20; exit 1
+    fi
+  done
+fi
 
 if ! command -v tmux >/dev/null; then
   echo "tmux missing: the terminal part is skipped"

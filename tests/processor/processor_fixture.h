@@ -19,6 +19,7 @@
 #include "processor/run.h"
 #include "support/drive_mapping.h"
 #include "support/scratch_dir.h"
+#include "support/kit_print.h"
 #include "ui/test_backend.h"
 
 namespace korveld::test {

@@ -14,6 +14,7 @@
 #include "processor/screen.h"
 #include "support/scratch_dir.h"
 #include "support/terminal_screen.h"
+#include "support/kit_print.h"
 #include "ui/test_backend.h"
 
 namespace korveld::test {

@@ -9,6 +9,7 @@
 
 #include "msgbase/message_base.h"
 #include "ui/kit.h"
+#include "support/kit_print.h"
 #include "ui/test_backend.h"
 
 namespace korveld::test {

@@ -10,6 +10,7 @@
 #include "ui/kit.h"
 #include "ui/menu.h"
 #include "ui/pushbutton.h"
+#include "support/kit_print.h"
 #include "ui/test_backend.h"
 
 namespace {

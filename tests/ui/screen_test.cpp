@@ -1,6 +1,7 @@
 // The cell model and its text forms; CP437 at the terminal's edge.
 #include <gtest/gtest.h>
 
+#include "support/kit_print.h"
 #include "ui/cp437.h"
 #include "ui/screen.h"
 
@@ -44,6 +45,18 @@ TEST(Screen, OutsideCellsReadBlankAndIgnoreWrites) {
     s.fill(ui::Rect{-5, -5, 0, 0}, Cell{'z', 0x20});
     EXPECT_EQ(s.at(0, 0), (Cell{'z', 0x20}));
     EXPECT_EQ(s.at(0, 1), (Cell{'x', 0x13}));
+}
+
+// A failed comparison shows a screen as its glyphs and its attribute grid,
+// a cell and a rectangle by their parts.
+TEST(Screen, PrintedAsTextAndAttributes) {
+    ui::Screen s(2, 3, ui::Cell{' ', 0x13});
+    s.set(0, 0, ui::Cell{0xC9, 0x4F});
+    s.set(1, 2, ui::Cell{'x', 0x07});
+    EXPECT_EQ(testing::PrintToString(s),
+              "2 x 3 screen, text:\n  |\u2554  |\n  |  x|\nattributes:\n  4F1313\n  131307\n");
+    EXPECT_EQ(testing::PrintToString(ui::Cell{0xB0, 0x30}), "{0xB0 '\u2591' attr 0x30}");
+    EXPECT_EQ(testing::PrintToString(ui::Rect{4, 15, 20, 64}), "{rows 4..20, columns 15..64}");
 }
 
 TEST(Screen, TextAndAttributeGrids) {

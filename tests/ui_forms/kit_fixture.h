@@ -9,6 +9,7 @@
 
 #include "ui/help.h"
 #include "ui/kit.h"
+#include "support/kit_print.h"
 #include "ui/test_backend.h"
 
 namespace forms_test {
