@@ -1,11 +1,14 @@
 #include "processor/tic_reader.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "config/config.h"
 #include "dos/ascii.h"
 #include "dos/dos.h"
+#include "dos/escape.h"
 #include "dos/unnamed.h"
 #include "processor/archive.h"
 #include "processor/description.h"
@@ -15,6 +18,8 @@
 #include "processor/line_reader.h"
 #include "processor/placement.h"
 #include "processor/run_state.h"
+#include "processor/screen.h"
+#include "ui/kit.h"
 
 namespace processor {
 namespace {
@@ -177,6 +182,34 @@ bool isOwnFile(const FileIdentity& file) {
 
 }  // namespace
 
+namespace {
+
+// True when the temporary directory's FILE_ID.DIZ is a received file or a
+// placed one: the temporary directory is the inbound or the destination
+// directory, and a file of that name came or was placed there. It is then
+// nobody's leftover, and the extraction (which removes an old FILE_ID.DIZ
+// first, writes its own and removes it) would destroy it.
+bool tempDescriptionIsSomeonesFile() noexcept {
+    try {
+        const config::Record& rec = config::record();
+        dos::EntryStatus temporary;
+        if (dos::entryStatus(tempDescriptionPath().c_str(), temporary) != 0) return false;
+        for (const std::string_view directory :
+             {config::fieldText(rec.inboundDirectory), config::fieldText(rec.destinationDirectory)}) {
+            const std::string path = std::string(directory) + kArchiveDescriptionName;
+            dos::EntryStatus other;
+            if (dos::entryStatus(path.c_str(), other) == 0 && other.device == temporary.device &&
+                other.inode == temporary.inode)
+                return true;
+        }
+        return false;
+    } catch (...) {
+        return true;  // when in doubt, the file stays
+    }
+}
+
+}  // namespace
+
 void describeFromArchive() noexcept {
     RunState& state = runState();
     state.tic.archiveDescriptionWaiting = false;
@@ -187,6 +220,21 @@ void describeFromArchive() noexcept {
     if (temporary.acquire(std::string(config::fieldText(config::record().tempDirectory)),
                           kTempDirectoryWaitSeconds) != 0)
         return;
+    // A FILE_ID.DIZ that was received or placed there is left alone; the
+    // TIC lines keep the description.
+    if (tempDescriptionIsSomeonesFile()) {
+        const char* why = "FILE_ID.DIZ in the temporary directory is a received or placed file";
+        showActivityNote(std::string("No description taken: ") + why);
+        if (!ui::kitInteractive()) {
+            try {
+                std::fprintf(stderr, "ticproc: %s: no description taken from %s: %s\n",
+                             dos::escapeControls(state.ticName).c_str(),
+                             dos::escapeControls(state.fileName).c_str(), why);
+            } catch (...) {
+            }
+        }
+        return;
+    }
     // The extraction removes an earlier archive's FILE_ID.DIZ first, so that
     // it is never taken for this one.
     const bool extracted = extractArchiveDescription();

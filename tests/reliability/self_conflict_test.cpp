@@ -89,5 +89,54 @@ TEST(SelfConflictTest, TemporaryDirectoryThatIsTheTicDirectoryStillGivesTheArchi
     EXPECT_EQ(list.find("From the TIC"), std::string::npos) << list;
 }
 
+// The temporary directory configured as the inbound or the destination
+// directory: the extraction removed the FILE_ID.DIZ there before writing
+// its own, and its own afterwards. A received FILE_ID.DIZ (its TIC file
+// waiting) was lost, the TIC file renamed to .FIL; a FILE_ID.DIZ placed in
+// the files area by an earlier run was deleted. Now such a file is left
+// alone and the archive keeps its TIC description.
+TEST(SelfConflictTest, ExtractionNeverRemovesAReceivedOrPlacedFileIdDiz) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    if (ticcmdProgram().empty()) GTEST_SKIP() << "no ticcmd in this build";
+    if (!installed("zip") || !installed("unzip")) GTEST_SKIP() << "zip or unzip is not installed";
+    for (const char* temporary : {"K:\\INBOUND\\", "K:\\FILES\\"}) {
+        SCOPED_TRACE(temporary);
+        ScratchDir scratch;
+        Installation installation(scratch / "BBS", Options{});
+        config::setField(installation.record().zipCommand, "PKUNZIP.EXE %1 %2 %3");
+        config::setField(installation.record().tempDirectory, temporary);
+        installation.writeConfig();
+        const fs::path work = scratch / "MAKE";
+        fs::create_directories(work);
+        installation.writeFile(work / "FILE_ID.DIZ", "Words from inside the archive\r\n");
+        ASSERT_EQ(zipIn(work, {"-q", (installation.inboundDir() / "DIZ.ZIP").string(), "FILE_ID.DIZ"}), 0);
+        // In search order: the archive first, then the received FILE_ID.DIZ.
+        installation.writeFile(installation.ticDir() / "A0000001.TIC", "Area X\r\nFile DIZ.ZIP\r\nDesc From the TIC\r\n");
+        installation.receive({"A0000002.TIC", "FILE_ID.DIZ", "A received description file\r\n"});
+        const std::string placed = "Placed by an earlier run\r\n";
+        const bool intoFiles = std::string_view(temporary).find("FILES") != std::string_view::npos;
+        if (intoFiles) installation.writeFile(installation.filesDir() / "FILE_ID.DIZ", placed);
+        const RunResult result = installation.wait(installation.start({}, {"COMSPEC=" + ticcmdProgram().string()}),
+                                                   sanitizedBuild() ? 600 : 120);
+        ASSERT_FALSE(result.timedOut);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.err.find("ticproc: A0000001.TIC: no description taken from DIZ.ZIP: FILE_ID.DIZ in the "
+                                  "temporary directory is a received or placed file"),
+                  std::string::npos)
+            << result.err;
+        const ListContents list = readList(readBytes(installation.listPath()));
+        EXPECT_EQ(list.entries.count("DIZ.ZIP"), 1u);
+        EXPECT_NE(readBytes(installation.listPath()).find("From the TIC"), std::string::npos);
+        EXPECT_FALSE(fs::exists(installation.ticDir() / "A0000002.FIL")) << "the received FILE_ID.DIZ was lost";
+        if (intoFiles) {
+            // The placed one stays; the received one is its duplicate.
+            EXPECT_EQ(readBytes(installation.filesDir() / "FILE_ID.DIZ"), placed);
+        } else {
+            EXPECT_EQ(readBytes(installation.filesDir() / "FILE_ID.DIZ"), "A received description file\r\n");
+            EXPECT_EQ(list.entries.count("FILE_ID.DIZ"), 1u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korveld::test
