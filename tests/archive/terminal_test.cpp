@@ -11,6 +11,7 @@
 #include "archive_tools.h"
 #include "processor_fixture.h"
 #include "support/tmux_pane.h"
+#include "support/wait.h"
 
 namespace korveld::test {
 namespace {
@@ -50,9 +51,7 @@ TEST_F(ArchiverTerminalTest, AnEncryptedArchiveDoesNotStopTheRun) {
                                 "; echo $? > .exit.tmp; mv .exit.tmp .exit";
     pane_ = std::make_unique<TmuxPane>("TERM=xterm-256color sh -c " + shellQuote(command + "; sleep 60"));
     ASSERT_TRUE(pane_->started());
-    // No time limit of its own: a run that hung would be ended by the test
-    // runner's timeout.
-    while (!scratch().exists(".exit")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitForFile(scratch().path() / ".exit")) << "the run did not end in time\n" << capture();
     EXPECT_EQ(scratch().read(".exit"), "0\n");
     EXPECT_EQ(capture().find("Korveld Processor"), std::string::npos) << capture();
     const std::string list = this->list();
@@ -111,9 +110,9 @@ TEST_F(ArchiverTerminalTest, TheProgramsScreenStaysUpAroundEveryArchiver) {
     bool screenSeen = false;
     bool screenLeft = false;
     int reentered = 0;
-    // No time limit of its own: a run that hung would be ended by the test
-    // runner's timeout.
+    const Deadline deadline;
     while (!scratch().exists(".exit")) {
+        ASSERT_FALSE(deadline.passed()) << "the run did not end in time";
         const TmuxPane::Frame f = pane_->frame();
         if (!f.read) continue;
         EXPECT_EQ(f.title.find("PWNED"), std::string::npos) << f.title;

@@ -14,21 +14,17 @@
 #include "processor/integrity.h"
 #include "processor/placement.h"
 #include "processor_fixture.h"
+#include "support/pattern.h"
 
 namespace korveld::test {
 namespace {
 
-// Bytes (i * 131 + 7) & 0xFF; zlib.crc32 of the first 700000 is 0xAE4DE8CF.
-std::string pattern(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) & 0xFF);
-    return bytes;
-}
+// patternBytes(700000) has the CRC-32 0xAE4DE8CF.
 
 class FileCopyTest : public ProcessorTest {};
 
 TEST_F(FileCopyTest, EachWayGivesTheSameBytesAndTheCrcWhenWanted) {
-    const std::string bytes = pattern(700000);
+    const std::string bytes = patternBytes(700000);
     writeInbound("BIG.BIN", bytes);
     // A second file system for the source where there is one (tmpfs): the
     // kernel's copy between two kinds of file system may be refused.

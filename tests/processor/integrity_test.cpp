@@ -15,6 +15,7 @@
 #include "processor/run_state.h"
 #include "processor_fixture.h"
 #include "ui/kit.h"
+#include "support/pattern.h"
 
 namespace korveld::test {
 namespace {
@@ -26,13 +27,8 @@ const std::string kHello = "hello world\n";
 // zeros, which some senders drop.
 const std::string kLeadingZeros = "received file 1422\r\n";
 
-// Bytes (i * 131 + 7) & 0xFF; zlib.crc32 of the first 600000 is 0x6C43193F,
-// of the first 40000 0x47F96D75.
-std::string pattern(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) & 0xFF);
-    return bytes;
-}
+// patternBytes(600000) has the CRC-32 0x6C43193F, patternBytes(40000)
+// 0x47F96D75.
 
 // The text of the activity window (rows 7 to 15, columns 9 to 70), rows
 // joined with '|'.
@@ -75,7 +71,7 @@ struct CheckCase {
 };
 
 TEST_F(IntegrityTest, SizeAndCrcLinesDecideWhetherTheFileIsPlaced) {
-    const std::string big = pattern(600000);
+    const std::string big = patternBytes(600000);
     const CheckCase cases[] = {
         {"matching Size and Crc", {"Size 12", "Crc AF083B2D"}, kHello, true, true, ""},
         {"wrong Crc", {"Size 12", "Crc AF083B2E"}, kHello, true, false,
@@ -159,8 +155,8 @@ TEST_F(IntegrityTest, FailedFileAmongGoodOnesOnlyItStays) {
     writeTic("A.TIC", crlfLines({"Area ONE", "File a.bin", "Size 40000", "Crc 47F96D75"}));
     writeTic("B.TIC", crlfLines({"Area TWO", "File b.bin", "Size 40000", "Crc 47F96D75"}));
     writeTic("C.TIC", crlfLines({"Area THREE", "File c.bin", "Crc AF083B2D", "Size 12"}));
-    writeInbound("A.BIN", pattern(40000));
-    std::string damaged = pattern(40000);
+    writeInbound("A.BIN", patternBytes(40000));
+    std::string damaged = patternBytes(40000);
     damaged[20000] ^= 0x01;  // one bit changed on the way
     writeInbound("B.BIN", damaged);
     writeInbound("C.BIN", kHello);
@@ -201,7 +197,7 @@ TEST(Crc32, TheStandardCrcOfKnownBytes) {
     // pieces gives the same CRC as the whole.
     EXPECT_EQ(processor::crc32Of(0, kHello.data(), kHello.size()), 0xAF083B2Du);
     EXPECT_EQ(processor::crc32Of(0, "", 0), 0u);
-    const std::string big = pattern(600000);
+    const std::string big = patternBytes(600000);
     EXPECT_EQ(processor::crc32Of(0, big.data(), big.size()), 0x6C43193Fu);
     std::uint32_t pieces = 0;
     for (std::size_t at = 0; at < big.size(); at += 77777)

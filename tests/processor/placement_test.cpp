@@ -17,15 +17,10 @@
 #include "processor/placement.h"
 #include "processor/run_state.h"
 #include "processor_fixture.h"
+#include "support/pattern.h"
 
 namespace korveld::test {
 namespace {
-
-std::string pattern(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) & 0xFF);
-    return bytes;
-}
 
 // A copy from start to its real name, as a group settles it: written,
 // committed, named.
@@ -68,7 +63,7 @@ TEST_P(CopyWayTest, CopiesEverySizeWholeAndKeepsTheTimeStamp) {
     for (const std::size_t size : {40000u, 32768u, 16384u, 16383u, 1u, 0u}) {
         SCOPED_TRACE(size);
         const std::string name = std::string("F").append(std::to_string(size)).append(".BIN");
-        const std::string bytes = pattern(size);
+        const std::string bytes = patternBytes(size);
         writeInbound(name, bytes);
         const auto source = scratch() / "INBOUND" / name;
         const auto stamp = std::filesystem::file_time_type(std::chrono::seconds(800000000));
@@ -107,7 +102,7 @@ TEST_P(CopyWayTest, ResultCodes) {
 TEST_P(CopyWayTest, FullDiskLeavesNoPartialFile) {
     // A file size limit makes every write past 20000 bytes fail as a full
     // disk would: the copy stops with code 4 and leaves nothing behind.
-    writeInbound("BIG.BIN", pattern(40000));
+    writeInbound("BIG.BIN", patternBytes(40000));
     dos::forgetDirectoryCache();
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "dos/path.h"
+#include "support/installation.h"
 
 namespace korveld::test {
 
@@ -20,15 +21,10 @@ std::string crlfLines(std::initializer_list<std::string_view> lines) {
 
 void ProcessorTest::SetUp() {
     drives_.emplace('C', scratch_.path());
-    for (const char* directory : {"TIC", "INBOUND", "FILES", "TEMP"})
-        std::filesystem::create_directories(scratch_ / directory);
+    makeInstallationDirectories(scratch_.path());
     here_ = std::make_unique<CurrentDir>(scratch_.path());
     config::setDefaults(record_);
-    config::setField(record_.ticDirectory, "C:\\TIC\\");
-    config::setField(record_.inboundDirectory, "C:\\INBOUND\\");
-    config::setField(record_.newFilesList, "C:\\NEWFILES.TXT");
-    config::setField(record_.destinationDirectory, "C:\\FILES\\");
-    config::setField(record_.tempDirectory, "C:\\TEMP\\");
+    nameInstallationPaths(record_, 'C');
     record_.deleteTicAfterPlacing = 1;
     record_.deleteInboundAfterPlacing = 1;
     writeConfig();

@@ -19,6 +19,7 @@
 #include "processor/list_writer.h"
 #include "processor_fixture.h"
 #include "support/tmux_pane.h"
+#include "support/wait.h"
 
 extern char** environ;
 
@@ -224,10 +225,9 @@ protected:
         ProgramTest::TearDown();
     }
     std::string capture() { return pane_->capture(); }
-    // Waits (without a time limit of its own: the test runner has one) for
-    // a file to appear.
+    // Waits for a file to appear, within the tests' time limit.
     void waitFor(const std::filesystem::path& file) {
-        while (!std::filesystem::exists(file)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(waitForFile(file)) << file << " did not appear in time\n" << capture();
     }
     // With `writePid`, the program's process id is left in .pid first.
     void start(bool writePid = false) {
@@ -307,7 +307,8 @@ TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
     };
     std::vector<Frame> frames;
     bool resized = false;
-    while (!std::filesystem::exists(scratch() / ".exit")) {
+    const Deadline deadline;
+    while (!std::filesystem::exists(scratch() / ".exit") && !deadline.passed()) {
         if (!resized && frames.size() == 3) {
             pane_->resize(100, 40);
             resized = true;

@@ -20,6 +20,7 @@
 
 #include "reliability/harness.h"
 #include "support/scratch_dir.h"
+#include "support/pattern.h"
 
 namespace korveld::test {
 namespace {
@@ -416,12 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Options, SystemCallKillTest, ::testing::ValuesIn(kCrash
 
 // ---- Kills during checked copies (/CHECKCRC) ------------------------------
 
-// Bytes (i * 131 + 7) & 0xFF. Python's zlib.crc32 gave the CRCs below.
-std::string patternBytes(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) & 0xFF);
-    return bytes;
-}
+// The CRCs below are those of patternBytes (support/pattern.h).
 
 TEST(CheckedCopyKillTest, KillDuringACheckedCopyLeavesNothingPartialAndListsNothingBad) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";

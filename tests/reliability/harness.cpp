@@ -1,4 +1,5 @@
 #include "reliability/harness.h"
+#include "support/installation.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -101,14 +102,10 @@ std::string ticFor(const Received& received) {
 }
 
 Installation::Installation(const fs::path& root, const Options& options) : root_(root) {
-    for (const char* directory : {"TIC", "INBOUND", "FILES", "TEMP"}) fs::create_directories(root_ / directory);
+    makeInstallationDirectories(root_);
     logs_ = root_.parent_path() / (root_.filename().string() + ".logs");
     fs::create_directories(logs_);
-    config::setField(record_.ticDirectory, "K:\\TIC\\");
-    config::setField(record_.inboundDirectory, "K:\\INBOUND\\");
-    config::setField(record_.newFilesList, "K:\\NEWFILES.TXT");
-    config::setField(record_.destinationDirectory, "K:\\FILES\\");
-    config::setField(record_.tempDirectory, "K:\\TEMP\\");
+    nameInstallationPaths(record_, 'K');
     record_.deleteTicAfterPlacing = options.deleteTic;
     record_.deleteInboundAfterPlacing = options.deleteInbound;
     record_.renameTicWhenMissing = options.renameMissing;
