@@ -174,7 +174,13 @@ TEST_F(SmallDisk, WithoutRoomForTheJournalTheFilesWait) {
         while (filler.write(block.data(), block.size())) {
         }
     }
-    ASSERT_EQ(installation.run().status, 0);
+    const RunResult full = installation.run();
+    ASSERT_EQ(full.status, 0) << full.err;
+    // The waiting files are told, not passed over in silence.
+    EXPECT_NE(full.err.find("ticproc: 2 files not placed: the placement journal cannot be written in K:\\TIC\\: "
+                            "No space left on device; left for the next run"),
+              std::string::npos)
+        << full.err;
     EXPECT_EQ(checkNothingLost(installation, files), "");
     EXPECT_EQ(namesIn(installation.filesDir()), std::vector<std::string>{});
     EXPECT_TRUE(readList(readBytes(installation.listPath())).entries.empty());
