@@ -149,20 +149,27 @@ void processTicFile(RunState& state, const config::Record& configuration, const 
 }
 
 // Shows a list problem and ends the run with the list's exit code.
-void tellMissingTicDirectory(const config::Record& configuration) noexcept {
+// False, with a message on standard error, when the directory of the field
+// cannot be opened as a directory.
+bool directoryThere(const char* what, std::string_view directory) noexcept {
     try {
-        const std::string_view directory = config::fieldText(configuration.ticDirectory);
         const std::string host = directory.empty() ? std::string(".") : dos::hostPath(directory);
         const int handle = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (handle >= 0) {
             ::close(handle);
-            return;
+            return true;
         }
         const int reason = errno;
-        std::fprintf(stderr, "ticproc: the TIC directory (%s) cannot be searched: %s: %s\n",
+        std::fprintf(stderr, "ticproc: the %s (%s) cannot be searched: %s: %s\n", what,
                      dos::escapeControls(directory).c_str(), dos::escapeControls(host).c_str(), std::strerror(reason));
+        return false;
     } catch (...) {
+        return true;
     }
+}
+
+void tellMissingTicDirectory(const config::Record& configuration) noexcept {
+    directoryThere("TIC directory", config::fieldText(configuration.ticDirectory));
 }
 
 int stopForList(const RunHooks& hooks, const std::string& text) {
@@ -268,8 +275,12 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
         }
     }
 
+    // An inbound directory that is not there (a mount that is not up) would
+    // make every TIC file's file missing, and renameTicWhenMissing would
+    // put every TIC file out of reach (.FIL): the TIC files wait instead.
+    const bool inboundThere = directoryThere("inbound directory", config::fieldText(configuration.inboundDirectory));
     const std::string pattern = std::string(config::fieldText(configuration.ticDirectory)) + "*.TIC";
-    const std::vector<std::string> names = ticFiles(pattern);
+    const std::vector<std::string> names = inboundThere ? ticFiles(pattern) : std::vector<std::string>{};
     state.total = static_cast<std::int32_t>(names.size());
 
     if (!names.empty()) {
