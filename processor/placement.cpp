@@ -76,6 +76,21 @@ void treatDuplicate(const std::string& inbound, const std::string& ticPath) {
 }
 
 // Settles a group: see placement.h and journal.h for the order and why.
+// Says that a group's files wait for the next run because its journal could
+// not be written (the TIC directory's disk full): a run that places nothing
+// must not look like one that had nothing to do.
+void tellJournalFailed(std::size_t files, const std::string& ticDirectory, int reason) noexcept {
+    try {
+        const std::string why = reason != 0 ? std::string(std::strerror(reason)) : std::string("it was cut short");
+        const std::string text = std::to_string(files) + (files == 1 ? " file" : " files") +
+                                 " not placed: the placement journal cannot be written in " + ticDirectory + ": " +
+                                 why + "; left for the next run";
+        showActivityNote(text);
+        if (!ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", dos::escapeControls(text).c_str());
+    } catch (...) {
+    }
+}
+
 void settleGroup(std::vector<Placement>& placements) {
     const config::Record& configuration = config::record();
 
@@ -110,12 +125,16 @@ void settleGroup(std::vector<Placement>& placements) {
         return;
     }
     std::string journalPath;
+    errno = 0;
     const dos::Handle journalHandle = writeJournal(journal, journalPath);
+    const int journalReason = errno;
     // Without its journal the group does not go on: a run killed between the
     // names and the entries could not be finished by the next one. The files
     // stay for the next run, as after any failed copy.
     if (journalHandle == dos::kNoHandle) {
         for (Placement& placement : placements) abandonCopy(placement.copy);
+        tellJournalFailed(journal.files.size(), std::string(config::fieldText(configuration.ticDirectory)),
+                          journalReason);
         return;
     }
 

@@ -2,9 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "config/config.h"
 #include "dos/directory.h"
@@ -145,6 +149,22 @@ void processTicFile(RunState& state, const config::Record& configuration, const 
 }
 
 // Shows a list problem and ends the run with the list's exit code.
+void tellMissingTicDirectory(const config::Record& configuration) noexcept {
+    try {
+        const std::string_view directory = config::fieldText(configuration.ticDirectory);
+        const std::string host = directory.empty() ? std::string(".") : dos::hostPath(directory);
+        const int handle = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (handle >= 0) {
+            ::close(handle);
+            return;
+        }
+        const int reason = errno;
+        std::fprintf(stderr, "ticproc: the TIC directory (%s) cannot be searched: %s: %s\n",
+                     dos::escapeControls(directory).c_str(), dos::escapeControls(host).c_str(), std::strerror(reason));
+    } catch (...) {
+    }
+}
+
 int stopForList(const RunHooks& hooks, const std::string& text) {
     showError(text);
     stopScreen(hooks.afterWindowsClosed);
@@ -219,6 +239,10 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
                      dos::escapeControls(config::fieldText(configuration.ticDirectory)).c_str());
         return kExitNormal;
     }
+
+    // A TIC directory that is not there (mistyped, not mounted) would look
+    // like a run with nothing to do: it is told.
+    tellMissingTicDirectory(configuration);
 
     // The run's directories are resolved once and kept open: every file of
     // the run is touched relative to them.

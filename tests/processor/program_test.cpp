@@ -281,9 +281,11 @@ TEST_F(TmuxTest, RunInATerminalPlacesAndRestoresTheScreen) {
 // shows progress must show the TIC lines in the activity window (rows 7 to
 // 15, columns 9 to 70), and over the run the names must scroll by. Before,
 // the bounded refresh always fell on the progress update, with the main
-// panel in front, and the activity window was never seen. Halfway through
+// panel in front, and the activity window was never seen. During
 // the watching, the terminal grows to 100x40: the run lays its screen out
-// again, the status line and the notice on the new last rows.
+// again, the status line and the notice on the new last rows. The terminal
+// grows after the first frame, so that most of the run is left to show the
+// new layout even on a slow, busy machine.
 TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
     constexpr int kFiles = 300;
     for (int i = 1; i <= kFiles; ++i) {
@@ -309,7 +311,7 @@ TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
     bool resized = false;
     const Deadline deadline;
     while (!std::filesystem::exists(scratch() / ".exit") && !deadline.passed()) {
-        if (!resized && frames.size() == 3) {
+        if (!resized && frames.size() == 1) {
             pane_->resize(100, 40);
             resized = true;
         }

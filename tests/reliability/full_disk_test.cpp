@@ -139,6 +139,23 @@ TEST(MissingDestinationTest, EveryFileThatCannotBeCopiedIsTold) {
     EXPECT_EQ(checkAllPlaced(installation, files), "");
 }
 
+// A TIC directory that is not there (mistyped, a mount that is not up): the
+// run looked exactly like one with nothing to do. Now it says so.
+TEST(MissingDestinationTest, AMissingTicDirectoryIsTold) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    ScratchDir scratch;
+    const Installation installation(scratch / "BBS", Options{});
+    fs::remove(installation.ticDir());
+    const RunResult result = installation.run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("ticproc: the TIC directory (K:\\TIC\\) cannot be searched: " +
+                              installation.ticDir().string() + ": No such file or directory"),
+              std::string::npos)
+        << result.err;
+    fs::create_directory(installation.ticDir());
+    EXPECT_EQ(installation.run().err, "");
+}
+
 // The TIC directory full: the placement journal cannot be written, so no
 // copy takes its name (a kill then could not be finished by the next run).
 // Nothing is placed and nothing lost; with room again everything is placed.
@@ -157,7 +174,13 @@ TEST_F(SmallDisk, WithoutRoomForTheJournalTheFilesWait) {
         while (filler.write(block.data(), block.size())) {
         }
     }
-    ASSERT_EQ(installation.run().status, 0);
+    const RunResult full = installation.run();
+    ASSERT_EQ(full.status, 0) << full.err;
+    // The waiting files are told, not passed over in silence.
+    EXPECT_NE(full.err.find("ticproc: 2 files not placed: the placement journal cannot be written in K:\\TIC\\: "
+                            "No space left on device; left for the next run"),
+              std::string::npos)
+        << full.err;
     EXPECT_EQ(checkNothingLost(installation, files), "");
     EXPECT_EQ(namesIn(installation.filesDir()), std::vector<std::string>{});
     EXPECT_TRUE(readList(readBytes(installation.listPath())).entries.empty());
