@@ -17,8 +17,9 @@
 #include "configurator/editor.h"
 #include "dos/path.h"
 #include "msgbase/message_base.h"
-#include "support/scratch_dir.h"
+#include "support/drive_mapping.h"
 #include "support/kit_print.h"
+#include "support/scratch_dir.h"
 #include "ui/test_backend.h"
 
 namespace configurator::test {
@@ -58,16 +59,13 @@ protected:
         std::filesystem::create_directories(scratch_ / "c");
         std::filesystem::create_directories(scratch_ / "cwd");
         std::filesystem::copy_file(builtMessageBase(), scratch_ / "cwd" / "KORVELD.HLP");
-        const std::string map = "C=" + (scratch_ / "c").string();
-        setenv("KORVELD_DRIVES", map.c_str(), 1);
-        dos::reloadDriveMap();
+        drives_.emplace('C', scratch_ / "c");
         here_.emplace(scratch_ / "cwd");
         texts_.openFile((scratch_ / "cwd" / "KORVELD.HLP").string());
     }
     ~EditorTest() override {
         here_.reset();
-        unsetenv("KORVELD_DRIVES");
-        dos::reloadDriveMap();
+        drives_.reset();
     }
 
     // Runs the editor on `keys` (kSnapshot marks the snapshots); returns its
@@ -91,6 +89,7 @@ protected:
     ui::Screen last_;
 
 private:
+    std::optional<korveld::test::DriveMapping> drives_;
     std::optional<korveld::test::CurrentDir> here_;
 };
 

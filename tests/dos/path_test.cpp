@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstdlib>
 
 #include "dos/dos.h"
 #include "dos/path.h"
+#include "support/environment.h"
 #include "support/scratch_dir.h"
 
 using korveld::test::CurrentDir;
@@ -17,13 +20,14 @@ namespace {
 class DrivesTest : public ::testing::Test {
 protected:
     void mapDrives(const std::string& map) {
-        setenv("KORVELD_DRIVES", map.c_str(), 1);
+        drives_.emplace("KORVELD_DRIVES", map);
         dos::reloadDriveMap();
     }
     void TearDown() override {
-        unsetenv("KORVELD_DRIVES");
+        drives_.reset();
         dos::reloadDriveMap();
     }
+    std::optional<korveld::test::EnvironmentGuard> drives_;
     ScratchDir dir;
 };
 

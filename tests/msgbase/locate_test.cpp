@@ -14,38 +14,16 @@
 #include "msgbase/message_base.h"
 #include "msgbase/resource.h"
 #include "support/scratch_dir.h"
+#include "support/environment.h"
 
 namespace {
 
 using korveld::test::buildImage;
 using korveld::test::CurrentDir;
+using korveld::test::EnvironmentGuard;
 using korveld::test::runProgram;
 using korveld::test::ScratchDir;
 using msgbase::MessageBase;
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            ::setenv(name_, old_.c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 TEST(Locate, CurrentDirectoryWithoutRegardToCase) {
     ScratchDir dir;
@@ -63,7 +41,7 @@ TEST(Locate, AlongPathAfterTheCurrentDirectory) {
     dir.write("bin2/Korveld.Hlp", buildImage({{35, "from PATH"}}));
     dir.write("work/readme", "x");
     CurrentDir here(dir / "work");
-    ScopedEnv path("PATH", (dir / "bin1").string() + ":" + (dir / "bin2").string());
+    EnvironmentGuard path("PATH", (dir / "bin1").string() + ":" + (dir / "bin2").string());
     MessageBase base;
     ASSERT_EQ(base.open("KORVELD.HLP"), 0);
     EXPECT_STREQ(base.text(35), "from PATH");
@@ -80,7 +58,7 @@ TEST(Locate, ADamagedBaseDoesNotHideAGoodOneButItsErrorIsKept) {
                                   "....................................................................");
     dir.write("bin/TESTBASE.HLP", buildImage({{35, "the good one"}}));
     CurrentDir here(dir / "work");
-    ScopedEnv path("PATH", (dir / "bin").string());
+    EnvironmentGuard path("PATH", (dir / "bin").string());
     MessageBase base;
     ASSERT_EQ(base.open("TESTBASE.HLP"), 0);
     EXPECT_STREQ(base.text(35), "the good one");

@@ -22,6 +22,7 @@
 #include "processor/screen.h"
 #include "processor_fixture.h"
 #include "ui/kit.h"
+#include "support/environment.h"
 
 namespace korveld::test {
 namespace {
@@ -233,16 +234,14 @@ TEST_F(RunTest, ArchiverCommandsTrimmedIntoTheMask) {
 }
 
 TEST_F(RunTest, CommandInterpreterFromComspec) {
-    const char* before = std::getenv("COMSPEC");
-    const bool had = before != nullptr;
-    const std::string saved = had ? before : "";
-    ::setenv("COMSPEC", "C:\\TICCMD", 1);
-    ASSERT_EQ(run(), 0);
-    EXPECT_EQ(runState().commandInterpreter, "C:\\TICCMD");
-    ::unsetenv("COMSPEC");
+    {
+        const EnvironmentGuard comspec("COMSPEC", "C:\\TICCMD");
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(runState().commandInterpreter, "C:\\TICCMD");
+    }
+    const EnvironmentGuard none("COMSPEC", std::nullopt);
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(runState().commandInterpreter, "COMMAND.COM");
-    if (had) ::setenv("COMSPEC", saved.c_str(), 1);
 }
 
 // ---- The screen ---------------------------------------------------------

@@ -4,7 +4,10 @@
 // was there before (or none) comes back afterwards.
 
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "support/environment.h"
 
 namespace korveld::test {
 
@@ -20,8 +23,7 @@ private:
     // both are read anew whenever the mapping changes.
     static void reload();
 
-    std::string saved_;
-    bool hadMapping_ = false;
+    std::optional<EnvironmentGuard> drives_;  // given back before the reload
 };
 
 }  // namespace korveld::test

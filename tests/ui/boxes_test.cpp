@@ -8,7 +8,7 @@
 #include "msgbase/message_base.h"
 #include "ui/kit.h"
 #include "ui/message_numbers.h"
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "ui/internal/escape_sequence.h"
 #include "ui/internal/terminal_keys.h"
 #include "ui/kit.h"
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/kit.h"
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "ui/kit.h"
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 namespace {
 

@@ -4,10 +4,13 @@
 
 #include <map>
 
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 namespace forms_test {
 namespace {
+
+using korveld::test::KitTest;
+using korveld::test::kSnapshotKey;
 
 using namespace ui;
 

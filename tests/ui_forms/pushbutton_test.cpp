@@ -2,10 +2,13 @@
 // wrapping of its text.
 #include "ui/pushbutton.h"
 
-#include "kit_fixture.h"
+#include "support/kit_fixture.h"
 
 namespace forms_test {
 namespace {
+
+using korveld::test::KitTest;
+using korveld::test::kSnapshotKey;
 
 using namespace ui;
 

@@ -1,18 +1,27 @@
 #pragma once
-// Starts the kit on the test backend for one test and ends it afterwards,
-// with the project's message base (the build's KORVELD.HLP) as its source of
-// texts, as the programs plug it in.
+// The kit's tests: the kit started on the test backend for one test and
+// ended afterwards, with the project's message base (the build's
+// KORVELD.HLP, KORVELD_MESSAGE_BASE) as its source of texts as the programs
+// plug it in; helpers to read the composed screen and to take snapshots of
+// it while a menu, form or box runs.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "msgbase/message_base.h"
+#include "ui/help.h"
 #include "ui/kit.h"
 #include "support/kit_print.h"
 #include "ui/test_backend.h"
 
 namespace korveld::test {
+
+// A key that no part of the kit acts on: queued in a script, the kit's help
+// key hook takes a snapshot of the screen at that point of the run.
+inline constexpr ui::KeyCode kSnapshotKey = ui::key::kF12;
 
 class KitTest : public ::testing::Test {
 protected:
@@ -30,6 +39,8 @@ protected:
     }
     void SetUp() override { startKit(); }
     void TearDown() override {
+        ui::endHelp();
+        ui::setHelpContext(0);
         ui::kitEnd();
         ui::setMessageSource(nullptr);
         msgbase::closeMessageBase();
@@ -46,7 +57,30 @@ protected:
         return ui::rowBytes(ui::kitScreen(), row, column, count);
     }
 
+    static std::string text(int row, int column, int count) {
+        return ui::rowBytes(ui::kitScreen(), row, column, count);
+    }
+    static std::string text(const ui::Screen& screen, int row, int column, int count) {
+        return ui::rowBytes(screen, row, column, count);
+    }
+    static ui::Attribute attr(int row, int column) { return ui::kitScreen().at(row, column).attr; }
+    static ui::Attribute attr(const ui::Screen& screen, int row, int column) {
+        return screen.at(row, column).attr;
+    }
+    // True when every cell of the stretch has the attribute.
+    static bool allAttr(const ui::Screen& screen, int row, int column, int count, ui::Attribute a) {
+        for (int i = 0; i < count; ++i)
+            if (screen.at(row, column + i).attr != a) return false;
+        return true;
+    }
+
+    // Makes kSnapshotKey record the composed screen (instead of help).
+    void snapshotOnKey() {
+        ui::setHelpKey(kSnapshotKey, [this] { snapshots_.push_back(ui::kitScreen()); });
+    }
+
     ui::TestBackend* backend_ = nullptr;
+    std::vector<ui::Screen> snapshots_;
 };
 
 // A screen full of some "user" text in grey on black, to see it come back.
