@@ -26,6 +26,7 @@
 #include "processor/run_state.h"
 #include "processor/screen.h"
 #include "processor/tic_reader.h"
+#include "ui/kit.h"
 
 namespace processor {
 namespace {
@@ -149,20 +150,42 @@ void processTicFile(RunState& state, const config::Record& configuration, const 
 }
 
 // Shows a list problem and ends the run with the list's exit code.
-void tellMissingTicDirectory(const config::Record& configuration) noexcept {
+// Empty when the directory of the field opens as a directory; else what
+// stands in the way, for a message.
+std::string directoryProblem(const char* what, std::string_view directory) noexcept {
     try {
-        const std::string_view directory = config::fieldText(configuration.ticDirectory);
         const std::string host = directory.empty() ? std::string(".") : dos::hostPath(directory);
         const int handle = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (handle >= 0) {
             ::close(handle);
-            return;
+            return std::string();
         }
         const int reason = errno;
-        std::fprintf(stderr, "ticproc: the TIC directory (%s) cannot be searched: %s: %s\n",
-                     dos::escapeControls(directory).c_str(), dos::escapeControls(host).c_str(), std::strerror(reason));
+        return "the " + std::string(what) + " (" + dos::escapeControls(directory) + ") cannot be searched: " +
+               dos::escapeControls(host) + ": " + std::strerror(reason);
+    } catch (...) {
+        return std::string();
+    }
+}
+
+void tellMissingTicDirectory(const config::Record& configuration) noexcept {
+    const std::string problem = directoryProblem("TIC directory", config::fieldText(configuration.ticDirectory));
+    if (!problem.empty()) std::fprintf(stderr, "ticproc: %s\n", problem.c_str());
+}
+
+// An inbound directory that is not there (a mount that is not up) would
+// make every TIC file's file missing, and renameTicWhenMissing would put
+// every TIC file out of reach (.FIL): false, and the TIC files wait.
+bool inboundDirectoryThere(const config::Record& configuration) noexcept {
+    const std::string problem =
+        directoryProblem("inbound directory", config::fieldText(configuration.inboundDirectory));
+    if (problem.empty()) return true;
+    try {
+        showActivityNote(problem + "; the TIC files wait");
+        if (!ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", problem.c_str());
     } catch (...) {
     }
+    return false;
 }
 
 int stopForList(const RunHooks& hooks, const std::string& text) {
@@ -269,13 +292,14 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
     }
 
     const std::string pattern = std::string(config::fieldText(configuration.ticDirectory)) + "*.TIC";
-    const std::vector<std::string> names = ticFiles(pattern);
+    std::vector<std::string> names = ticFiles(pattern);
     state.total = static_cast<std::int32_t>(names.size());
 
     if (!names.empty()) {
         if (state.newFilesList == dos::kNoHandle && !openListForRun(state, configuration, problem))
             return stopForList(hooks, problem);
         removeLeftoverCopies();
+        if (!inboundDirectoryThere(configuration)) names.clear();
     }
     for (const std::string& name : names) {
         if (state.listFailed || !state.stopReason.empty()) break;

@@ -156,6 +156,32 @@ TEST(MissingDestinationTest, AMissingTicDirectoryIsTold) {
     EXPECT_EQ(installation.run().err, "");
 }
 
+// The inbound directory not there (a mount that is not up): every TIC
+// file's file counted as missing, and with renameTicWhenMissing every TIC
+// file was renamed to .FIL, so the files that came once the mount was back
+// were never placed. Now the TIC files wait, and the run says why.
+TEST(MissingDestinationTest, AMissingInboundDirectoryLeavesTheTicFilesWaiting) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    ScratchDir scratch;
+    Options options;
+    options.renameMissing = true;
+    const Installation installation(scratch / "BBS", options);
+    const std::vector<Received> files = {{"A0000001.TIC", "FIRST.BIN", contentsFor(51, 300)},
+                                         {"A0000002.TIC", "SECOND.BIN", contentsFor(52, 10)}};
+    for (const Received& received : files) installation.receive(received);
+    fs::rename(installation.inboundDir(), scratch / "UNMOUNTED");
+    const RunResult result = installation.run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("ticproc: the inbound directory (K:\\INBOUND\\) cannot be searched: " +
+                              installation.inboundDir().string() + ": No such file or directory"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(namesIn(installation.ticDir()), (std::vector<std::string>{"A0000001.TIC", "A0000002.TIC"}));
+    fs::rename(scratch / "UNMOUNTED", installation.inboundDir());
+    ASSERT_EQ(installation.run().status, 0);
+    EXPECT_EQ(checkAllPlaced(installation, files), "");
+}
+
 // The TIC directory full: the placement journal cannot be written, so no
 // copy takes its name (a kill then could not be finished by the next run).
 // Nothing is placed and nothing lost; with room again everything is placed.
