@@ -135,11 +135,12 @@ TEST_F(PlacementTest, LeftoversOfKilledRunsAreRemovedLiveCopiesKept) {
 }
 
 // Outcomes of whole runs: what is left in each directory and in the list.
+// The flags are the configuration's bytes: any byte but 0 is yes.
 struct Outcome {
     const char* what;
-    bool renameTicWhenDuplicate;
-    bool deleteTic;
-    bool deleteInbound;
+    std::uint8_t renameTicWhenDuplicate;
+    std::uint8_t deleteTic;
+    std::uint8_t deleteInbound;
     bool duplicateThere;
     bool ticLeft;
     bool extLeft;
@@ -149,11 +150,14 @@ struct Outcome {
 
 TEST_P(CopyWayTest, DuplicateAndDeletionOutcomes) {
     const Outcome cases[] = {
-        {"placed, both deleted", false, true, true, false, false, false, false, true},
-        {"placed, both kept", false, false, false, false, true, false, true, true},
-        {"placed, TIC deleted only", false, true, false, false, false, false, true, true},
-        {"duplicate, rename to EXT", true, true, true, true, false, true, true, false},
-        {"duplicate, both deleted", false, true, true, true, false, false, false, false},
+        {"placed, both deleted", 0, 1, 1, false, false, false, false, true},
+        {"placed, both kept", 0, 0, 0, false, true, false, true, true},
+        {"placed, TIC deleted only", 0, 1, 0, false, false, false, true, true},
+        {"duplicate, rename to EXT", 1, 1, 1, true, false, true, true, false},
+        {"duplicate, both deleted", 0, 1, 1, true, false, false, false, false},
+        {"placed, both deleted by flag bytes of 2", 0, 2, 2, false, false, false, false, true},
+        {"placed, inbound deleted only by a flag byte of 2", 0, 0, 2, false, true, false, false, true},
+        {"duplicate, rename to EXT by a flag byte of 2", 2, 2, 2, true, false, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

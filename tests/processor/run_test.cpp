@@ -383,5 +383,21 @@ TEST_F(RunTest, ActivityWindowScrollsAndShowsHostileBytesAsGlyphs) {
     EXPECT_EQ(calls, 12);
 }
 
+// A TIC file and a file named with printf's percent signs: both stand on the
+// activity line as they are, nothing taken as a format.
+TEST_F(RunTest, PercentSignsInNamesStandOnTheActivityLineAsTheyAre) {
+    writeTic("A%S%N.TIC", crlfLines({"File %n%s.zip", "Area %s%d"}));
+    bool seen = false;
+    processor::RunHooks hooks;
+    hooks.afterEachTic = [&] {
+        seen = true;
+        EXPECT_EQ(text(7, 9, 16), "A%S%N.TIC       ");
+        EXPECT_EQ(text(7, 25, 11), "-> %N%S.ZIP");
+        EXPECT_EQ(text(7, 45, 10), "Area: %S%D");
+    };
+    ASSERT_EQ(run({}, nullptr, hooks), 0);
+    EXPECT_TRUE(seen);
+}
+
 }  // namespace
 }  // namespace korveld::test
