@@ -176,13 +176,23 @@ void tellMissingTicDirectory(const config::Record& configuration) noexcept {
 // An inbound directory that is not there (a mount that is not up) would
 // make every TIC file's file missing, and renameTicWhenMissing would put
 // every TIC file out of reach (.FIL): false, and the TIC files wait.
+std::string& toldAfterTheScreen() {
+    static std::string text;
+    return text;
+}
+
 bool inboundDirectoryThere(const config::Record& configuration) noexcept {
     const std::string problem =
         directoryProblem("inbound directory", config::fieldText(configuration.inboundDirectory));
     if (problem.empty()) return true;
     try {
         showActivityNote(problem + "; the TIC files wait");
-        if (!ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", problem.c_str());
+        // In a terminal the screen goes at the end of the run: the message
+        // is told once it is gone.
+        if (ui::kitInteractive())
+            toldAfterTheScreen() = problem;
+        else
+            std::fprintf(stderr, "ticproc: %s\n", problem.c_str());
     } catch (...) {
     }
     return false;
@@ -317,6 +327,10 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
     if (!state.stopReason.empty()) return stopForList(hooks, state.stopReason);
     if (state.listFailed) return stopForList(hooks, unfinishedJournalProblem(configuration));
     stopScreen(hooks.afterWindowsClosed);
+    if (!toldAfterTheScreen().empty()) {
+        std::fprintf(stderr, "ticproc: %s\n", toldAfterTheScreen().c_str());
+        toldAfterTheScreen().clear();
+    }
     return kExitNormal;
 }
 
