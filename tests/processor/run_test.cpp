@@ -21,8 +21,8 @@
 #include "processor/run_state.h"
 #include "processor/screen.h"
 #include "processor_fixture.h"
-#include "ui/kit.h"
 #include "support/environment.h"
+#include "ui/kit.h"
 
 namespace korveld::test {
 namespace {
@@ -183,6 +183,50 @@ TEST_F(RunTest, AnotherRunsMessageShowsTheTicDirectoryEscaped) {
     const std::string printed = testing::internal::GetCapturedStderr();
     ::close(held);
     EXPECT_EQ(printed, "Another ticproc run is at work on (C:\\TIC\\x1B]0;PWNED\\x07\\)\n");
+}
+
+// A second run waits for the first to leave the TIC directory: it does its
+// work once the lock is free, or, when the wait passes, says so and leaves
+// every file for the next run. (The wait is 30 s in ticproc; here a shorter
+// one.)
+TEST_F(RunTest, ASecondRunWaitsForTheFirstThenWorksOrGivesUp) {
+    writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF", "File test.zip"}));
+    writeInbound("TEST.ZIP", "bytes");
+    const std::filesystem::path directory = scratch() / "TIC";
+    processor::RunHooks hooks;
+    {
+        const int held = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);  // the first run at work
+        hooks.ticDirectoryWaitSeconds = 1;
+        const auto start = std::chrono::steady_clock::now();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run({}, nullptr, hooks), 0);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        ::close(held);
+        EXPECT_EQ(printed, "Another ticproc run is at work on (C:\\TIC\\)\n");
+        EXPECT_TRUE(ticThere("TEST0001.TIC"));
+        EXPECT_TRUE(inboundThere("TEST.ZIP"));
+        EXPECT_FALSE(placed("TEST.ZIP"));
+    }
+    {
+        const int held = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        std::thread first([held] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::close(held);  // the first run ends
+        });
+        hooks.ticDirectoryWaitSeconds = 30;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run({}, nullptr, hooks), 0);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        first.join();
+        EXPECT_EQ(printed, "");
+        EXPECT_TRUE(placed("TEST.ZIP"));
+        EXPECT_FALSE(ticThere("TEST0001.TIC"));
+    }
 }
 
 // Out of memory ended the run with exit code 0. A failed allocation calls
