@@ -17,9 +17,9 @@ class ScreenResizeTest : public ProcessorTest {
 protected:
     void writeTics(int count) {
         for (int i = 1; i <= count; ++i) {
-            const std::string file = "F" + std::to_string(i) + ".DAT";
+            const std::string file = std::string("F").append(std::to_string(i)).append(".DAT");
             writeInbound(file, "data");
-            writeTic("T" + std::to_string(i) + ".TIC",
+            writeTic(std::string("T").append(std::to_string(i)).append(".TIC"),
                      crlfLines({"Area TESTAREA", "File " + file, "Desc A test file"}));
         }
     }
