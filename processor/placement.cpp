@@ -274,8 +274,9 @@ namespace {
 void tellFailedCopy(const std::string& destination, int code, int reason) noexcept {
     try {
         const RunState& state = runState();
-        const std::string why = reason != 0 ? std::string(std::strerror(reason))
+        const std::string why = reason != 0            ? std::string(std::strerror(reason))
                                 : code == kShortWrite ? std::string("a write was cut short")
+                                : code == kSameFile   ? std::string("that is the received file itself")
                                                       : std::string("it could not be read");
         showActivityNote("Not copied to " + destination + ": " + why);
         if (!ui::kitInteractive())
@@ -314,6 +315,9 @@ void placeReceivedFile() noexcept {
         // is not there): a run that places nothing must not look like one
         // that had nothing to do.
         if (code == kCannotCopy || code == kShortWrite) tellFailedCopy(destination, code, reason);
+        // The destination is the received file itself (the destination
+        // directory is the inbound one): it stays, unlisted, run after run.
+        if (code == kSameFile) tellFailedCopy(destination, code, 0);
         if (code != kCopied) return;
         // The archive passed the check: now its archiver may see it.
         if (state.tic.archiveDescriptionWaiting) describeFromArchive();

@@ -182,6 +182,27 @@ TEST(MissingDestinationTest, AMissingInboundDirectoryLeavesTheTicFilesWaiting) {
     EXPECT_EQ(checkAllPlaced(installation, files), "");
 }
 
+// The destination directory configured as the inbound directory: the
+// received file is its own destination, so it is never placed, listed or
+// deleted, and its TIC file stays for ever; the run said nothing of it.
+TEST(MissingDestinationTest, AFileThatIsItsOwnDestinationIsTold) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    ScratchDir scratch;
+    Installation installation(scratch / "BBS", Options{});
+    config::setField(installation.record().destinationDirectory, "K:\\INBOUND\\");
+    installation.writeConfig();
+    const Received received{"A0000001.TIC", "ALPHA.BIN", contentsFor(61, 100)};
+    installation.receive(received);
+    const RunResult result = installation.run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("ticproc: A0000001.TIC: ALPHA.BIN not placed: cannot copy it to K:\\INBOUND\\ALPHA.BIN: "
+                              "that is the received file itself; left for the next run"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(readBytes(installation.inboundDir() / received.file), received.bytes);
+    EXPECT_TRUE(fs::exists(installation.ticDir() / received.tic));
+}
+
 // The TIC directory full: the placement journal cannot be written, so no
 // copy takes its name (a kill then could not be finished by the next run).
 // Nothing is placed and nothing lost; with room again everything is placed.
