@@ -26,29 +26,8 @@ namespace msg = msgbase::msg;
 using korveld::test::CommandResult;
 using korveld::test::runCommand;
 using korveld::test::TmuxPane;
+using korveld::test::textAt;  // one glyph a column of a captured screen
 using korveld::test::tmuxAvailable;
-
-// The columns of a captured row: one glyph (UTF-8) per screen column.
-inline std::vector<std::string> columnsOf(const std::string& row) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < row.size();) {
-        const auto lead = static_cast<unsigned char>(row[i]);
-        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        out.push_back(row.substr(i, n));
-        i += n;
-    }
-    return out;
-}
-
-// The text at a row and column of a captured screen.
-inline std::string textAt(const std::vector<std::string>& screen, int row, int column, int count) {
-    if (row >= static_cast<int>(screen.size())) return {};
-    const std::vector<std::string> cols = columnsOf(screen[row]);
-    std::string out;
-    for (int c = column; c < column + count; ++c)
-        out += c < static_cast<int>(cols.size()) ? cols[c] : " ";
-    return out;
-}
 
 inline std::string recordBytes(const config::Record& rec) {
     return std::string(reinterpret_cast<const char*>(&rec), sizeof rec);

@@ -25,22 +25,9 @@ namespace msg = msgbase::msg;
 using korveld::test::TmuxPane;
 using korveld::test::tmuxAvailable;
 
-// The glyphs of a captured row, one per screen column.
-std::vector<std::string> glyphs(const std::string& row) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < row.size();) {
-        const auto lead = static_cast<unsigned char>(row[i]);
-        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        out.push_back(row.substr(i, n));
-        i += n;
-    }
-    return out;
-}
-
+// The glyph at a row and column of a captured screen.
 std::string glyphAt(const std::vector<std::string>& screen, int row, int column) {
-    if (row >= static_cast<int>(screen.size())) return {};
-    const auto g = glyphs(screen[static_cast<std::size_t>(row)]);
-    return column < static_cast<int>(g.size()) ? g[static_cast<std::size_t>(column)] : " ";
+    return korveld::test::textAt(screen, row, column, 1);
 }
 
 class TicconfTerminal : public ::testing::Test {

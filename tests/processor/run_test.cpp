@@ -185,6 +185,17 @@ TEST_F(RunTest, AnotherRunsMessageShowsTheTicDirectoryEscaped) {
     EXPECT_EQ(printed, "Another ticproc run is at work on (C:\\TIC\\x1B]0;PWNED\\x07\\)\n");
 }
 
+// An empty received file is placed and listed like any other, with size 0.
+TEST_F(RunTest, AnEmptyReceivedFileIsListedWithSizeZero) {
+    writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF", "File empty.zip", "Desc An empty file"}));
+    writeInbound("EMPTY.ZIP", "");
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(placed("EMPTY.ZIP"));
+    EXPECT_EQ(placedBytes("EMPTY.ZIP"), "");
+    const std::string list = this->list();
+    EXPECT_EQ(list.rfind("EMPTY.ZIP" + std::string(11, ' ') + "0  03-07-95  An empty file\r\n", 0), 0u) << list;
+}
+
 // A second run waits for the first to leave the TIC directory: it does its
 // work once the lock is free, or, when the wait passes, says so and leaves
 // every file for the next run. (The wait is 30 s in ticproc; here a shorter
