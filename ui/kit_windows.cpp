@@ -167,11 +167,18 @@ int slideWindow(int top, int left) noexcept {
     }
     internal::present(true);
     for (;;) {
-        const Rect now = k.stack.find(handle)->rect;
+        const internal::Window* moving = k.stack.find(handle);
+        if (moving == nullptr) return -1;
+        const Rect now = moving->rect;
         if (now.top == top && now.left == left) break;
         const int row = now.top + (top > now.top) - (top < now.top);
         const int column = now.left + (left > now.left) - (left < now.left);
-        k.stack.move(handle, row, column);
+        // A step the stack refuses, or one that does not bring the window
+        // to where it was sent (a resize laid it out elsewhere meanwhile),
+        // ends the slide: it would never arrive.
+        if (k.stack.move(handle, row, column) != 0) return -1;
+        const internal::Window* moved = k.stack.find(handle);
+        if (moved == nullptr || moved->rect.top != row || moved->rect.left != column) return -1;
         internal::present(true);
         k.backend->pause(15);
     }
