@@ -20,8 +20,8 @@
 namespace korveld::test {
 namespace {
 
-// zlib.crc32(b"hello world\n") == 0xAF083B2D (the fsxinfo sample's Size 12
-// and Crc AF083B2D describe exactly these bytes).
+// zlib.crc32(b"hello world\n") == 0xAF083B2D: a TIC file that travels with
+// these bytes says Size 12 and Crc AF083B2D.
 const std::string kHello = "hello world\n";
 // zlib.crc32(b"received file 1422\r\n") == 0x0003C287: a CRC with leading
 // zeros, which some senders drop.
