@@ -17,26 +17,6 @@
 #include "ui/kit.h"
 
 namespace configurator {
-namespace {
-
-// A place from the environment or the file system, with every control byte
-// shown as \xNN so that nothing of it acts on the terminal.
-std::string shownPlace(const std::string& place) {
-    std::string out;
-    for (const char c : place) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 32 || b == 127) {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", b);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 int openEditorMessages(std::string& error) {
     // Each text is read from the file when it is asked for.
@@ -45,7 +25,7 @@ int openEditorMessages(std::string& error) {
         error = "cannot open the message base " + std::string(kMessageBase) + " (error " + std::to_string(code) +
                 (code == msgbase::kErrorCannotOpen ? ": not found" : ": not a message base it can read") +
                 "). It was looked for in:";
-        for (const std::string& place : msgbase::searchPlaces(kMessageBase)) error += "\n  " + shownPlace(place);
+        for (const std::string& place : msgbase::searchPlaces(kMessageBase)) error += "\n  " + dos::escapeControls(place);
         return -1;
     }
     ui::setMessageSource(msgbase::kitText);

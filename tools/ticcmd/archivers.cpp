@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "dos/child.h"
+#include "dos/escape.h"
 #include "dos/path.h"
 #include "tools/ticcmd/lookup.h"
 
@@ -86,22 +87,6 @@ std::string absolute(const std::string& path) {
 std::string_view baseName(std::string_view name) {
     const std::size_t at = name.find_last_of("/\\");
     return at == std::string_view::npos ? name : name.substr(at + 1);
-}
-
-// Outside text (paths, member names) in a message: control bytes escaped.
-std::string shown(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // Calls `take` for each line of `text`, without its line end.
@@ -447,7 +432,7 @@ int runArchiver(Archiver archiver, const ExtractRequest& request, std::string_vi
     }
     const OpenArchive archive(request.archive);
     if (archive.fd() < 0) {
-        std::fprintf(stderr, "ticcmd: %s: %s\n", shown(request.archive).c_str(),
+        std::fprintf(stderr, "ticcmd: %s: %s\n", dos::escapeControls(request.archive).c_str(),
                      archive.error() == EINVAL ? "not an ordinary file" : std::strerror(archive.error()));
         return kExitNoArchive;
     }
@@ -461,10 +446,12 @@ int runArchiver(Archiver archiver, const ExtractRequest& request, std::string_vi
         // archive names: it gets the archive's own path when that is plain,
         // else a link of a plain name.
         const std::string_view base = baseName(request.archive);
-        if (base.find('.') == std::string_view::npos || request.archive.find_first_of(kPatternCharacters) != std::string::npos) {
+        if (base.find('.') == std::string_view::npos ||
+            request.archive.find_first_of(kPatternCharacters) != std::string::npos) {
             link = std::make_unique<PrivateLink>(archive.fd(), request.archive);
             if (link->path().empty()) {
-                std::fprintf(stderr, "ticcmd: no private directory for %s\n", shown(request.archive).c_str());
+                std::fprintf(stderr, "ticcmd: no private directory for %s\n",
+                             dos::escapeControls(request.archive).c_str());
                 return kExitNoArchive;
             }
             archivePath = link->path();
@@ -481,7 +468,8 @@ int runArchiver(Archiver archiver, const ExtractRequest& request, std::string_vi
     listing.passEndingSignals = true;
     if (archiver == Archiver::Zip) {
         if (!readZipDirectory(archive.fd(), entries)) {
-            std::fprintf(stderr, "ticcmd: %s: not a ZIP archive (no central directory)\n", shown(request.archive).c_str());
+            std::fprintf(stderr, "ticcmd: %s: not a ZIP archive (no central directory)\n",
+                         dos::escapeControls(request.archive).c_str());
             return kExitNoArchive;
         }
     } else if ((archiver == Archiver::Arc && readArcDirectory(archive.fd(), entries)) ||
@@ -496,7 +484,8 @@ int runArchiver(Archiver archiver, const ExtractRequest& request, std::string_vi
                                                       : std::vector<std::string>{name, "l", archivePath};
         const int code = dos::shellStatus(dos::runChild(program, listArgs, listing));
         if (code != 0) {
-            std::fprintf(stderr, "ticcmd: %s cannot list %s\n", name.c_str(), shown(request.archive).c_str());
+            std::fprintf(stderr, "ticcmd: %s cannot list %s\n", name.c_str(),
+                         dos::escapeControls(request.archive).c_str());
             return code;
         }
         entries = archiver == Archiver::Arj   ? listedEntriesArj(listed)
@@ -522,8 +511,9 @@ int runArchiver(Archiver archiver, const ExtractRequest& request, std::string_vi
         one.target = matched && !hasWildcards(*matched) ? std::string(baseName(*matched)) : one.written;
         one.size = entry.size;
         if (one.size > kMemberSizeLimit) {
-            std::fprintf(stderr, "ticcmd: %s in %s is %s bytes, more than the %llu a member may have: nothing extracted\n",
-                         shown(entry.name).c_str(), shown(request.archive).c_str(),
+            std::fprintf(stderr,
+                         "ticcmd: %s in %s is %s bytes, more than the %llu a member may have: nothing extracted\n",
+                         dos::escapeControls(entry.name).c_str(), dos::escapeControls(request.archive).c_str(),
                          one.size == UINT64_MAX ? "an unknown number of" : std::to_string(one.size).c_str(),
                          static_cast<unsigned long long>(kMemberSizeLimit));
             return kExitTooLarge;
@@ -531,7 +521,7 @@ int runArchiver(Archiver archiver, const ExtractRequest& request, std::string_vi
         chosen.push_back(std::move(one));
     }
     if (chosen.empty()) {
-        std::fprintf(stderr, "ticcmd: no member of %s matches\n", shown(request.archive).c_str());
+        std::fprintf(stderr, "ticcmd: no member of %s matches\n", dos::escapeControls(request.archive).c_str());
         return kExitNoMember;
     }
 
@@ -574,8 +564,8 @@ int runArchiver(Archiver archiver, const ExtractRequest& request, std::string_vi
     if (code != 0) return code;
     for (const Chosen& member : chosen) {
         if (!landWhole(request.directory, member)) {
-            std::fprintf(stderr, "ticcmd: %s did not come out whole from %s\n", shown(member.name).c_str(),
-                         shown(request.archive).c_str());
+            std::fprintf(stderr, "ticcmd: %s did not come out whole from %s\n",
+                         dos::escapeControls(member.name).c_str(), dos::escapeControls(request.archive).c_str());
             return kExitNotWhole;
         }
     }
