@@ -40,7 +40,7 @@ struct Placement {
     std::string ticPath;
     std::string entry;  // its list entry, built when its TIC file was read
     dos::Handle ticFile = dos::kNoHandle;  // held (claimed) until settled
-    FileVersion ticVersion;
+    FileVersion ticVersion;                // as it was claimed and read
 };
 
 void release(Placement& placement) {
@@ -111,8 +111,7 @@ void settleGroup(std::vector<Placement>& placements) {
         file.ticPath = placement.ticPath;
         file.entry = placement.entry;
         file.inboundVersion = placement.copy.source;
-        if (!handleVersion(placement.ticFile, file.ticVersion)) file.ticVersion = FileVersion{};
-        placement.ticVersion = file.ticVersion;
+        file.ticVersion = placement.ticVersion;
         journal.files.push_back(std::move(file));
     }
     if (journal.files.empty()) return;
@@ -202,7 +201,7 @@ int startCopy(const char* source, const char* destination, PendingCopy& copy,
             return refused;
         }
         // Which received file this is: only this one is deleted once placed.
-        if (!handleVersion(in, copy.source)) copy.source = FileVersion{};
+        copy.source = versionOf(opened);
         copy.destination = destination;
         copy.directory = directoryOf(destination);
         // An unnamed file where the file system has them; else a temporary
@@ -226,10 +225,15 @@ int startCopy(const char* source, const char* destination, PendingCopy& copy,
         int code = copyContents(in, copy.handle, length, crc, copy.size);
         copy.crc = crc.value;
         if (code == kCopied && crc.wanted && crcMismatch(*check, crc.value)) code = kWrongCrc;
-        if (code == kCopied) {
-            timespec stamp{};
-            if (dos::getFileTime(in, stamp) == 0) dos::setFileTime(copy.handle, stamp);
+        // A source that changed under the copy (still being received, grown,
+        // cut or written over) is left for the next run: one look after the
+        // copy must find the version the open found. The copy takes its time.
+        dos::EntryStatus after;
+        if (code == kCopied && (dos::fileStatus(in, after) != 0 || !(versionOf(after) == copy.source))) {
+            errno = 0;
+            code = kCannotCopy;
         }
+        if (code == kCopied) dos::setFileTime(copy.handle, after.modified);
         const int reason = errno;
         dos::close(in);
         if (code != kCopied) abandonCopy(copy);
@@ -329,6 +333,7 @@ void placeReceivedFile() noexcept {
             placement.entry = buildListEntry(placement.copy.size);
             groupBytes() += placement.copy.size;
             placement.ticFile = state.ticFile;
+            placement.ticVersion = state.ticVersion;
             state.ticFile = dos::kNoHandle;
             group().push_back(std::move(placement));
         } catch (...) {
