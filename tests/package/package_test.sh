@@ -80,10 +80,12 @@ grep -Eq '^(\*/[0-9]+|[0-9*,/-]+)( +[0-9*,/-]+){4} +[a-z_][a-z0-9_-]* +cd ' "$do
   fail "korveld.cron has no cron.d line (five time fields, a user, the command)"
 
 # The demo area, run headless by the installed programs (the demo script
-# takes a tree with processor/ticproc and tools/ticcmd/ticcmd).
-mkdir -p "$work/installed/processor" "$work/installed/tools/ticcmd"
+# takes a tree with processor/ticproc and tools/ticcmd/ticcmd; the build's
+# korveld_example_config lays the area out).
+mkdir -p "$work/installed/processor" "$work/installed/tools/ticcmd" "$work/installed/packaging"
 ln -s "$root/usr/bin/ticproc" "$work/installed/processor/ticproc"
 ln -s "$root/usr/bin/ticcmd" "$work/installed/tools/ticcmd/ticcmd"
+ln -s "$build/packaging/korveld_example_config" "$work/installed/packaging/korveld_example_config"
 area=$work/demo
 KORVELD_DEMO_DIR=$area "$source/demo/run-demo.sh" "$work/installed" </dev/null >"$work/demo.log" 2>&1 ||
   { cat "$work/demo.log"; fail "the demo run failed"; }
