@@ -129,9 +129,7 @@ void receiveArchives(Installation& installation, const std::string& prefix, int 
 // of the other run's file. Both on one TIC directory, and on two TIC
 // directories that share one temporary directory.
 TEST(ConcurrencyArchiveTest, TwoRunsTogetherKeepEachArchivesDescription) {
-    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
-    if (ticcmdProgram().empty()) GTEST_SKIP() << "no ticcmd in this build";
-    if (installed("zip").empty() || installed("unzip").empty()) GTEST_SKIP() << "zip or unzip is not installed";
+    if (const std::string why = whyNoZipRun(); !why.empty()) GTEST_SKIP() << why;
     ScratchDir scratch;
     const std::vector<std::string> comspec = {"COMSPEC=" + ticcmdProgram().string()};
     const fs::path sharedTemp = scratch / "SHARED-TEMP";

@@ -47,6 +47,13 @@ fs::path ticcmdProgram() {
     return {};
 }
 
+std::string whyNoZipRun() {
+    if (ticprocProgram().empty()) return "no ticproc in this build";
+    if (ticcmdProgram().empty()) return "no ticcmd in this build";
+    if (installed("zip").empty() || installed("unzip").empty()) return "zip or unzip is not installed";
+    return {};
+}
+
 bool sanitizedBuild() {
 #if defined(KORVELD_SANITIZED) || defined(__SANITIZE_ADDRESS__)
     return true;

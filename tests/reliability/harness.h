@@ -30,6 +30,11 @@ std::filesystem::path ticprocProgram();
 // The ticcmd command interpreter of the build; empty when there is none.
 std::filesystem::path ticcmdProgram();
 
+// Why a run that takes descriptions from ZIP archives cannot be made here
+// (no ticproc or ticcmd in the build, zip or unzip not installed); empty
+// when it can.
+std::string whyNoZipRun();
+
 // True in the build with AddressSanitizer: the tests then do fewer rounds.
 bool sanitizedBuild();
 

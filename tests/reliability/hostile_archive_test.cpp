@@ -21,9 +21,7 @@ struct HostileArchive {
 };
 
 TEST(HostileArchiveTest, DescriptionsFromArchivesStayInsideAndInShape) {
-    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
-    if (ticcmdProgram().empty()) GTEST_SKIP() << "no ticcmd in this build";
-    if (installed("zip").empty() || installed("unzip").empty()) GTEST_SKIP() << "zip or unzip is not installed";
+    if (const std::string why = whyNoZipRun(); !why.empty()) GTEST_SKIP() << why;
     ScratchDir scratch;
     Installation installation(scratch / "BBS", Options{});
     installation.takeZipDescriptions();

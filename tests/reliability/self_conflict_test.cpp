@@ -72,9 +72,7 @@ TEST(SelfConflictTest, ListUnderAJournalsOrACopysNameIsLeftAlone) {
 }
 
 TEST(SelfConflictTest, TemporaryDirectoryThatIsTheTicDirectoryStillGivesTheArchivesDescription) {
-    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
-    if (ticcmdProgram().empty()) GTEST_SKIP() << "no ticcmd in this build";
-    if (installed("zip").empty() || installed("unzip").empty()) GTEST_SKIP() << "zip or unzip is not installed";
+    if (const std::string why = whyNoZipRun(); !why.empty()) GTEST_SKIP() << why;
     ScratchDir scratch;
     Installation installation(scratch / "BBS", Options{});
     installation.takeZipDescriptions();
@@ -97,9 +95,7 @@ TEST(SelfConflictTest, TemporaryDirectoryThatIsTheTicDirectoryStillGivesTheArchi
 // the files area by an earlier run was deleted. Now such a file is left
 // alone and the archive keeps its TIC description.
 TEST(SelfConflictTest, ExtractionNeverRemovesAReceivedOrPlacedFileIdDiz) {
-    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
-    if (ticcmdProgram().empty()) GTEST_SKIP() << "no ticcmd in this build";
-    if (installed("zip").empty() || installed("unzip").empty()) GTEST_SKIP() << "zip or unzip is not installed";
+    if (const std::string why = whyNoZipRun(); !why.empty()) GTEST_SKIP() << why;
     for (const char* temporary : {"K:\\INBOUND\\", "K:\\FILES\\"}) {
         SCOPED_TRACE(temporary);
         ScratchDir scratch;
