@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos/critical.h"
+#include "dos/directory.h"
 #include "dos/dos.h"
 #include "dos/path.h"
 #include "dos/internal/dir_cache.h"
@@ -403,6 +404,13 @@ int statEntry(const char* path, struct stat& st, int flags) {
 bool exists(const char* path) {
     struct stat st {};
     return internal::statEntry(path, st, 0) == 0;
+}
+
+bool mayExist(const char* path) {
+    auto where = internal::resolve(path);
+    if (where.kept != nullptr && !where.kept->shared)
+        return internal::keptSpelling(*where.kept, where.name) != nullptr;
+    return exists(path);
 }
 
 int entryStatus(const char* path, EntryStatus& status) {

@@ -39,6 +39,17 @@ bool pathIdentity(const char* dosPath, FileIdentity& identity) noexcept {
     }
 }
 
+bool followedIdentity(const char* dosPath, FileIdentity& identity) noexcept {
+    try {
+        const dos::Handle handle = dos::open(dosPath, dos::Access::Read, dos::Links::Follow);
+        const bool known = handleIdentity(handle, identity);
+        if (handle != dos::kNoHandle) dos::close(handle);
+        return known;
+    } catch (...) {
+        return false;
+    }
+}
+
 FileVersion versionOf(const dos::EntryStatus& status) noexcept {
     FileVersion version;
     version.identity = {status.device, status.inode};

@@ -45,6 +45,8 @@ long processIdentity() noexcept;
 // followed). False when there is none.
 bool handleIdentity(dos::Handle handle, FileIdentity& identity) noexcept;
 bool pathIdentity(const char* dosPath, FileIdentity& identity) noexcept;
+// The identity of the file a path leads to, through a link.
+bool followedIdentity(const char* dosPath, FileIdentity& identity) noexcept;
 // The version of a named file (a link is not followed).
 bool pathVersion(const char* dosPath, FileVersion& version) noexcept;
 // The version of a file as its open found it (dos::open's status).

@@ -140,8 +140,9 @@ void processTicFile(RunState& state, const config::Record& configuration, const 
     showFileLine(state.fileName, state.areaName);
     // The TIC file stays open (and claimed) while it is renamed or deleted;
     // a placed file's group takes it over until it is settled.
-    if (receivedFileThere())
-        placeReceivedFile();
+    ReceivedFile received = openReceivedFile();
+    if (received.there)
+        placeReceivedFile(received);
     else
         treatMissingFile(state, configuration);
     if (state.ticFile != dos::kNoHandle) {
