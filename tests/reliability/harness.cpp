@@ -41,6 +41,7 @@ fs::path ticprocProgram() {
 }
 
 fs::path ticcmdProgram() {
+    if (const char* given = std::getenv("KORVELD_TICCMD"); given && *given) return given;
 #ifdef KORVELD_TICCMD_PATH
     if (fs::exists(KORVELD_TICCMD_PATH)) return KORVELD_TICCMD_PATH;
 #endif
@@ -58,20 +59,24 @@ bool installed(const char* program) {
     return false;
 }
 
-int zipIn(const fs::path& directory, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "zip");
+int runIn(const fs::path& directory, std::vector<std::string> program) {
     std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
+    for (auto& a : program) argv.push_back(a.data());
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
-        ::execvp("zip", argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int zipIn(const fs::path& directory, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "zip");
+    return runIn(directory, std::move(arguments));
 }
 
 bool sanitizedBuild() {
@@ -130,14 +135,15 @@ void Installation::receive(const Received& received) const {
 }
 
 pid_t Installation::start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                          const std::function<void()>& inChild) const {
+                          const std::function<void()>& inChild, const std::vector<std::string>& launcher) const {
     static unsigned long counter = 0;
     const fs::path program = ticprocProgram();
     const std::string base = (logs_ / ("run-" + std::to_string(::getpid()) + "-" + std::to_string(++counter))).string();
     const std::string outPath = base + ".out";
     const std::string errPath = base + ".err";
 
-    std::vector<std::string> argvText{program.string()};
+    std::vector<std::string> argvText = launcher;
+    argvText.push_back(program.string());
     argvText.insert(argvText.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envText{"KORVELD_DRIVES=K=" + root_.string()};
     envText.insert(envText.end(), environment.begin(), environment.end());
@@ -166,7 +172,10 @@ pid_t Installation::start(const std::vector<std::string>& arguments, const std::
         ::dup2(out, 1);
         ::dup2(err, 2);
         if (inChild) inChild();
-        ::execve(argv[0], argv.data(), envp.data());
+        if (launcher.empty())
+            ::execve(argv[0], argv.data(), envp.data());
+        else
+            ::execvpe(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     outputs_[pid] = base;

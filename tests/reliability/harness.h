@@ -26,14 +26,18 @@ namespace korveld::test {
 // environment); empty when there is none, and the tests skip.
 std::filesystem::path ticprocProgram();
 
-// The ticcmd command interpreter of the build; empty when there is none.
+// The ticcmd command interpreter under test (the build's, or KORVELD_TICCMD
+// from the environment); empty when there is none.
 std::filesystem::path ticcmdProgram();
 
 // True when a program of that name is found along PATH.
 bool installed(const char* program);
 
-// Runs zip with the arguments in `directory` (no shell): 0 when it made the
-// archive.
+// Runs a program found along PATH with the arguments in `directory` (no
+// shell): its exit code, or -1 when it did not end by itself.
+int runIn(const std::filesystem::path& directory, std::vector<std::string> program);
+
+// Runs zip with the arguments in `directory`: 0 when it made the archive.
 int zipIn(const std::filesystem::path& directory, std::vector<std::string> arguments);
 
 // True in the build with AddressSanitizer: the tests then do fewer rounds.
@@ -89,10 +93,11 @@ public:
 
     // Starts ticproc in the installation's directory; `inChild` runs in the
     // child right before exec (only plain system calls there). `environment`
-    // entries NAME=VALUE are added to the child's environment.
-    pid_t start(const std::vector<std::string>& arguments = {},
-                const std::vector<std::string>& environment = {},
-                const std::function<void()>& inChild = {}) const;
+    // entries NAME=VALUE are added to the child's environment. A `launcher`
+    // (a program found along PATH and its arguments, such as strace) is
+    // started instead, with ticproc and its arguments after its own.
+    pid_t start(const std::vector<std::string>& arguments = {}, const std::vector<std::string>& environment = {},
+                const std::function<void()>& inChild = {}, const std::vector<std::string>& launcher = {}) const;
     // Waits for a started run; a run still going after `limitSeconds` is
     // killed and reported as timed out (a hang, not a slow run: the limit
     // is far above any normal run).
