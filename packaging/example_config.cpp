@@ -7,11 +7,13 @@
 //     duplicates (.EXT) and a TIC file whose file has not arrived left for
 //     the next run, so that a run started as soon as a TIC file lands loses
 //     nothing.
-//   korveld_example_config --demo DIRECTORY
+//   korveld_example_config --demo DIRECTORY [--list DOSPATH]
 //     the demo area (demo/run-demo.sh): the layout's directories made in
 //     DIRECTORY and DIRECTORY/KORVELD.CFG naming them on drive C:, which the
 //     demo maps to DIRECTORY; TIC files and received files deleted once
-//     placed, a TIC file whose file is missing renamed .FIL.
+//     placed, a TIC file whose file is missing renamed .FIL. --list names
+//     another new-files list (the tests of an installed tree name one that
+//     cannot be opened).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,8 +26,9 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: korveld_example_config OUTPUT\n"
-                         "       korveld_example_config --demo DIRECTORY\n");
+    std::fprintf(stderr,
+                 "usage: korveld_example_config OUTPUT\n"
+                 "       korveld_example_config --demo DIRECTORY [--list DOSPATH]\n");
     return 2;
 }
 
@@ -45,7 +48,8 @@ int write(const config::Record& rec, const std::filesystem::path& output) {
 int main(int argc, char** argv) {
     config::Record rec{};
     config::setDefaults(rec);
-    if (argc == 3 && std::strcmp(argv[1], "--demo") == 0) {
+    const bool listGiven = argc == 5 && std::strcmp(argv[3], "--list") == 0;
+    if ((argc == 3 || listGiven) && std::strcmp(argv[1], "--demo") == 0) {
         const std::filesystem::path area = argv[2];
         std::string error;
         if (!config::makeLayoutDirectories(area, error)) {
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
         rec.deleteInboundAfterPlacing = 1;
         rec.renameTicWhenMissing = 1;
         rec.renameTicWhenDuplicate = 0;
+        if (listGiven) config::setField(rec.newFilesList, argv[4]);
         return write(rec, area / config::kFileName);
     }
     if (argc != 2 || argv[1][0] == '-') return usage();

@@ -344,7 +344,7 @@ std::optional<std::string> runKilledByStraceAtRemoval(const Installation& instal
     const fs::path log = installation.root().parent_path() / "strace.log";
     const RunResult result = installation.wait(
         installation.start({}, {}, {},
-                           {"strace", "-f", "-qq", "-o", log.string(), "-e", "trace=unlink,unlinkat", "-e",
+                           {installed("strace"), "-f", "-qq", "-o", log.string(), "-e", "trace=unlink,unlinkat", "-e",
                             "inject=unlink,unlinkat:signal=SIGKILL:when=" + std::to_string(when)}));
     if (result.status != 128 + SIGKILL && result.err.find("ptrace") != std::string::npos) return std::nullopt;
     EXPECT_EQ(result.status, 128 + SIGKILL) << "not killed:\n" << result.err;
@@ -359,8 +359,8 @@ struct JournalKillCase {
     bool runInBetween;  // a run with no TIC files between the kill and the new files
 };
 
-// The story as it was told (strace kills the run at the unlinkat of
-// its journal, a run with no TIC files follows), and the same kill by this
+// The fault as it was found (strace kills the run at the removal of its
+// journal, a run with no TIC files follows), and the same kill by this
 // harness's own tracer, also with the new files right after the kill.
 const JournalKillCase kJournalKillCases[] = {
     {"StraceThenARunWithoutTicFiles", Killer::Strace, true},
@@ -380,7 +380,7 @@ class JournalRemovalKillTest : public ::testing::TestWithParam<JournalKillCase> 
 TEST_P(JournalRemovalKillTest, NewFilesUnderNamesUsedBeforeAreNeverTakenForTheRecordedOnes) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
     const JournalKillCase& c = GetParam();
-    if (c.killer == Killer::Strace && !installed("strace")) GTEST_SKIP() << "strace is not installed";
+    if (c.killer == Killer::Strace && installed("strace").empty()) GTEST_SKIP() << "strace is not installed";
     ScratchDir scratch;
     Options options;
     options.renameDuplicate = true;

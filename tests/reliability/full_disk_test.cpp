@@ -282,28 +282,29 @@ constexpr std::size_t kTemporaryRoom = 64 * 1024;     // the temporary directory
 constexpr std::size_t kOthersFile = 24 * 1024;        // what another program keeps there
 constexpr std::uint64_t kBombMember = 4097ull << 20;  // over 4 GiB: its sizes are ZIP64 ones
 
-// Makes the archive in `work`, with FILE_ID.DIZ in it; false when a tool
-// it needs is missing (`missing` names it).
-using ArchiveMaker = bool (*)(const fs::path& work, const std::string& archive, std::string& missing);
+// Makes the archive in `directory`, with FILE_ID.DIZ in it: empty when it
+// did, else why not (`skip`: a tool it needs is not installed).
+using ArchiveMaker = std::string (*)(const fs::path& directory, const std::string& archive, bool& skip);
 
 // FILE_ID.DIZ of 60,000 bytes of text: within the 64 KiB a member may have,
 // but more than the 40 KiB the temporary directory has left.
-bool cutShortArchive(const fs::path& work, const std::string& archive, std::string&) {
+std::string cutShortArchive(const fs::path& directory, const std::string& archive, bool&) {
     std::string text;
     for (int line = 0; text.size() < 60000; ++line) text += "Cut short line " + std::to_string(line) + "\r\n";
     text.resize(60000);
-    std::ofstream(work / "FILE_ID.DIZ", std::ios::binary) << text;
-    return zipIn(work, {"-q", archive, "FILE_ID.DIZ"}) == 0;
+    const int made = makeArchive(Kind::Zip, directory, archive, {{"FILE_ID.DIZ", text}});
+    return made == 0 ? "" : "zip ended with " + std::to_string(made);
 }
 
 // A zip bomb: FILE_ID.DIZ of 4097 MiB of zeros, deflated as it is written
 // (an archive of 18 MB). Python's zipfile makes it in a few seconds at the
 // fastest compression; zip itself, or a tighter compression (an archive of
 // 4 MB), takes about three times as long.
-bool zipBomb(const fs::path& work, const std::string& archive, std::string& missing) {
-    if (!installed("python3")) {
-        missing = "python3 (it makes the zip bomb)";
-        return false;
+std::string zipBomb(const fs::path& directory, const std::string& archive, bool& skip) {
+    const std::string python = installed("python3");
+    if (python.empty()) {
+        skip = true;
+        return "python3 (it makes the zip bomb) is not installed";
     }
     const auto started = std::chrono::steady_clock::now();
     const std::string script =
@@ -312,10 +313,11 @@ bool zipBomb(const fs::path& work, const std::string& archive, std::string& miss
         "    with archive.open('FILE_ID.DIZ', 'w', force_zip64=True) as member:\n"
         "        block = bytes(1 << 20)\n"
         "        for _ in range(int(sys.argv[2]) >> 20): member.write(block)\n";
-    const int made = runIn(work, {"python3", "-c", script, archive, std::to_string(kBombMember)});
+    const Collected made =
+        runCollected(python, {"python3", "-c", script, archive, std::to_string(kBombMember)}, directory);
     std::printf("zip bomb of %llu bytes made in %.1f s\n", static_cast<unsigned long long>(kBombMember),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    return made == 0;
+    return made.status == 0 ? "" : "python3 ended with " + std::to_string(made.status) + ": " + made.errors;
 }
 
 struct FullTemporaryCase {
@@ -345,11 +347,9 @@ class FullTemporaryDirectoryTest : public SmallDisk, public ::testing::WithParam
 // archive is placed and listed once with its TIC description.
 TEST_P(FullTemporaryDirectoryTest, TheTicDescriptionStays) {
     const FullTemporaryCase& c = GetParam();
-    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
-    if (ticcmdProgram().empty()) GTEST_SKIP() << "no ticcmd in this build";
-    if (!installed("zip") || !installed("unzip")) GTEST_SKIP() << "zip or unzip is not installed";
+    if (const std::string why = whyNoZipRun(); !why.empty()) GTEST_SKIP() << why;
     Installation installation(scratch_ / "BBS", Options{});
-    config::setField(installation.record().zipCommand, "PKUNZIP.EXE %1 %2 %3");
+    installation.takeZipDescriptions();
     installation.writeConfig();
     const fs::path temp = installation.root() / "TEMP";
     if (!mountSmall(temp, kTemporaryRoom))
@@ -357,23 +357,18 @@ TEST_P(FullTemporaryDirectoryTest, TheTicDescriptionStays) {
     const std::string others = contentsFor(71, kOthersFile);
     installation.writeFile(temp / "OTHERS.TMP", others);
 
-    const fs::path work = scratch_ / "MAKE";
-    fs::create_directories(work);
-    std::string missing;
-    if (!c.make(work, (installation.inboundDir() / c.archive).string(), missing)) {
-        if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
-        FAIL() << "cannot make " << c.archive;
+    bool skip = false;
+    if (const std::string why = c.make(installation.inboundDir(), c.archive, skip); !why.empty()) {
+        if (skip) GTEST_SKIP() << why;
+        FAIL() << "cannot make " << c.archive << ": " << why;
     }
-    fs::remove_all(work);
     const Received received{"A0000001.TIC", c.archive, readBytes(installation.inboundDir() / c.archive)};
     installation.writeFile(installation.ticDir() / received.tic, ticFor(received));
 
     DirectoryWatch watch(temp);
     ASSERT_TRUE(watch.watching()) << std::strerror(errno);
     const fs::path log = scratch_ / "ARCHIVERS.LOG";
-    const RunResult result = installation.wait(
-        installation.start({}, {"COMSPEC=" + ticcmdProgram().string(), "KORVELD_ARCHIVER_LOG=" + log.string()}),
-        sanitizedBuild() ? 600 : 120);
+    const RunResult result = installation.runWithTicCmd({"KORVELD_ARCHIVER_LOG=" + log.string()});
     ASSERT_FALSE(result.timedOut) << "the run hung";
     ASSERT_EQ(result.status, 0) << result.err;
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "support/archives.h"
 
 namespace korveld::test {
 
@@ -30,15 +31,10 @@ std::filesystem::path ticprocProgram();
 // from the environment); empty when there is none.
 std::filesystem::path ticcmdProgram();
 
-// True when a program of that name is found along PATH.
-bool installed(const char* program);
-
-// Runs a program found along PATH with the arguments in `directory` (no
-// shell): its exit code, or -1 when it did not end by itself.
-int runIn(const std::filesystem::path& directory, std::vector<std::string> program);
-
-// Runs zip with the arguments in `directory`: 0 when it made the archive.
-int zipIn(const std::filesystem::path& directory, std::vector<std::string> arguments);
+// Why a run that takes descriptions from ZIP archives cannot be made here
+// (no ticproc or ticcmd in the build, zip or unzip not installed); empty
+// when it can.
+std::string whyNoZipRun();
 
 // True in the build with AddressSanitizer: the tests then do fewer rounds.
 bool sanitizedBuild();
@@ -90,12 +86,15 @@ public:
     void writeFile(const std::filesystem::path& path, std::string_view bytes) const;
     // Lays out a received file and its TIC file.
     void receive(const Received& received) const;
+    // Sets the record's ZIP command to PKUNZIP.EXE %1 %2 %3, which ticcmd
+    // runs as unzip; writeConfig() writes it.
+    void takeZipDescriptions();
 
     // Starts ticproc in the installation's directory; `inChild` runs in the
     // child right before exec (only plain system calls there). `environment`
     // entries NAME=VALUE are added to the child's environment. A `launcher`
-    // (a program found along PATH and its arguments, such as strace) is
-    // started instead, with ticproc and its arguments after its own.
+    // (the path of a program such as strace, and its arguments) is started
+    // instead, with ticproc and its arguments after its own.
     pid_t start(const std::vector<std::string>& arguments = {}, const std::vector<std::string>& environment = {},
                 const std::function<void()>& inChild = {}, const std::vector<std::string>& launcher = {}) const;
     // Waits for a started run; a run still going after `limitSeconds` is
@@ -104,6 +103,10 @@ public:
     RunResult wait(pid_t pid, int limitSeconds = 600) const;
     RunResult run(const std::vector<std::string>& arguments = {},
                   const std::vector<std::string>& environment = {}) const;
+    // A run with ticcmd as its command interpreter (COMSPEC), so that its
+    // archive commands run the real archivers; a hang is cut after two
+    // minutes (ten in the sanitizer build). `environment` as for start().
+    RunResult runWithTicCmd(const std::vector<std::string>& environment = {}) const;
 
 private:
     std::filesystem::path root_;

@@ -174,7 +174,8 @@ TEST_F(Layout, ATerminalTooSmallIsToldAndWaitedFor) {
 }
 
 // The notice and the reason kitStart gives are the message base's words: a
-// base of other words, with the program's name and without one.
+// base of other words, with the program's name and without one; plain
+// words only where there is no message source at all.
 TEST_F(Layout, ATerminalTooSmallIsToldInTheBasesWords) {
     korveld::test::useBaseOfOtherWords();
     // The notice as one line of words, however it was wrapped.
@@ -218,6 +219,15 @@ TEST_F(Layout, ATerminalTooSmallIsToldInTheBasesWords) {
         if (seen.find("zu klein") != std::string::npos) notice = words(seen);
     EXPECT_EQ(notice, "Das Terminal ist zu klein: 60 x 20. ticconf braucht mindestens 80 x 24. "
                       "Groesser machen, oder Esc fuer das, was passt.");
+    ui::kitEnd();
+
+    // A kit without a message source still says why it did not start.
+    ui::setMessageSource(nullptr);
+    std::string error;
+    auto bare = std::make_unique<WatchingBackend>(20, 60);
+    bare->queueKeys({key::kEsc});
+    EXPECT_NE(ui::kitStart("TEST.HLP", options, std::move(bare), &error), 0);
+    EXPECT_EQ(error, "the terminal is too small: 60 x 20; at least 80 x 24 is needed");
 }
 
 // A program that does not ask (the processor) never waits: it draws what
