@@ -52,22 +52,18 @@ TEST(Child, HowItEnds) {
     EXPECT_EQ(dos::shellStatus(plain), dos::kExitNotRunnable);
 }
 
-// Nothing can wait for an answer, nothing reaches our output unless asked,
-// and no terminal is the child's.
-TEST(Child, InputOutputAndSession) {
+// Nothing can wait for an answer and nothing reaches our output unless
+// asked.
+TEST(Child, InputOutputAndDirectory) {
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
     const std::string probe =
         "readlink /proc/self/fd/0 > " + dir + "/stdin; "
-        "ps -o sid= -p $$ | tr -d ' ' > " + dir + "/sid; echo $$ > " + dir + "/pid; "
-        "(exec 3</dev/tty) 2>/dev/null && echo tty > " + dir + "/tty; "
         "echo OUT; echo ERR >&2; pwd > " + dir + "/cwd; echo \"$LC_ALL\" > " + dir + "/locale";
 
-    // Default: both outputs to /dev/null, its own session.
+    // Default: both outputs to /dev/null.
     EXPECT_EQ(dos::shellStatus(sh(probe)), 0);
     EXPECT_EQ(scratch.read("stdin"), "/dev/null\n");
-    EXPECT_EQ(scratch.read("sid"), scratch.read("pid"));
-    EXPECT_FALSE(scratch.exists("tty"));
 
     // Output collected, errors to a file, another directory, the C locale.
     std::filesystem::create_directories(scratch / "WORK");
@@ -86,6 +82,47 @@ TEST(Child, InputOutputAndSession) {
     EXPECT_EQ(scratch.read("errors"), "ERR\n");
     EXPECT_EQ(scratch.read("cwd"), (scratch / "WORK").string() + "\n");
     EXPECT_EQ(scratch.read("locale"), "C\n");
+}
+
+// No terminal is the child's, whether or not its caller has one: a caller
+// with a controlling terminal (a pseudo-terminal made the terminal of its
+// session here) starts the child in a session of its own; a caller without
+// one, which leads no session, can never gain one, and neither can its
+// child. The caller is a process of its own in each case.
+TEST(Child, NoTerminalIsTheChilds) {
+    for (const bool terminal : {true, false}) {
+        ScratchDir scratch;
+        const std::string dir = scratch.path().string();
+        const std::string probe = "(exec 3</dev/tty) 2>/dev/null && echo tty > " + dir +
+                                  "/tty; ps -o sid= -p $$ | tr -d ' ' > " + dir + "/sid; echo $$ > " + dir + "/pid";
+        const pid_t leader = ::fork();
+        ASSERT_GE(leader, 0);
+        if (leader == 0) {
+            ::setsid();
+            if (terminal) {
+                const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+                if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) ::_exit(90);
+                if (::open(::ptsname(master), O_RDWR) < 0) ::_exit(91);  // the session's terminal now
+            }
+            const pid_t caller = ::fork();  // leads no session
+            if (caller == 0) {
+                const bool callerHasTerminal = ::open("/dev/tty", O_RDWR | O_NOCTTY) >= 0;
+                if (callerHasTerminal != terminal) ::_exit(92);
+                ::_exit(dos::shellStatus(sh(probe)));
+            }
+            int status = 0;
+            ::waitpid(caller, &status, 0);
+            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 93);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(leader, &status, 0), leader);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "with a terminal: " << terminal;
+        EXPECT_FALSE(scratch.exists("tty")) << "with a terminal: " << terminal;
+        if (terminal) {
+            EXPECT_EQ(scratch.read("sid"), scratch.read("pid"));
+        }
+    }
 }
 
 // The limit on the size of files the child writes: a file cut at the
