@@ -29,7 +29,7 @@ korveld_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKORVELD_SANITIZE=ON -DKO
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest sanitize build/sanitize
 
 echo "== Fuzz targets (${fuzz_seconds}s each)"
-CC=clang CXX=clang++ korveld_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELD_FUZZ=ON \
+CC=clang CXX=clang++ korveld_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELD_FUZZ=ON -DKORVELD_WERROR=ON \
   -DKORVELD_BUILD_BENCH=OFF
 fuzz_passed=0
 fuzz_failed=0

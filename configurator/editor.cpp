@@ -11,8 +11,6 @@
 #include "configurator/saving.h"
 #include "configurator/texts.h"
 #include "msgbase/message_base.h"
-#include "msgbase/message_numbers.h"
-#include "ui/message_numbers.h"
 #include "ui/help.h"
 #include "ui/kit.h"
 
@@ -46,14 +44,7 @@ void defineEditorHelp() {
     settings.bottom = 20;
     settings.right = 71;
     settings.border = ui::Border::Single;
-    // The help window's own words, from the message base where it has them.
-    const auto fromBase = [](std::uint16_t number, std::string& word) {
-        if (msgbase::defaultBase().contains(number)) word = copyMessage(number);
-    };
-    fromBase(ui::msg::kHelpClose, settings.closeWord);
-    fromBase(ui::msg::kHelpBack, settings.backWord);
-    fromBase(ui::msg::kKitNoHelp, settings.missingText);
-    fromBase(ui::msg::kHelpHint, settings.hintText);
+    // The window's own words are the kit's texts of the message base.
     ui::defineHelp(settings, [](std::uint16_t number, ui::HelpText& text) {
         msgbase::HelpPage page;
         if (!msgbase::helpPage(number, page)) return false;

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# The built-in demo area: lays out, afresh in a scratch folder, a KORVELD.CFG,
-# the demo TIC files (demo/fixtures) and the received files they name; runs
-# ticproc there, in this terminal when there is one (headless otherwise); then
-# prints the new-files list it wrote and what is left in each directory.
+# The built-in demo area: lays out, afresh in a scratch folder, the
+# installation (its directories and KORVELD.CFG, by korveld_example_config,
+# which lays out the tests' installations as well), the demo TIC files
+# (demo/fixtures) and the received files they name; runs ticproc there, in
+# this terminal when there is one (headless otherwise); then prints the
+# new-files list it wrote and what is left in each directory.
 #
-#   demo/run-demo.sh BUILD_DIR        (BUILD_DIR holds processor/ticproc)
+#   demo/run-demo.sh BUILD_DIR        (BUILD_DIR holds processor/ticproc,
+#                                      packaging/korveld_example_config and
+#                                      tools/ticcmd/ticcmd)
 #
 # KORVELD_DEMO_DIR chooses the scratch folder (default: a new one in /tmp).
 # The configuration holds DOS paths (C:\TIC\ ...); the drive map
@@ -16,26 +20,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 ticproc=$build/processor/ticproc
 ticcmd=$build/tools/ticcmd/ticcmd
+layout=$build/packaging/korveld_example_config
 [ -x "$ticproc" ] || { echo "no ticproc in $build" >&2; exit 2; }
+[ -x "$layout" ] || { echo "no korveld_example_config in $build/packaging" >&2; exit 2; }
 
 area=${KORVELD_DEMO_DIR:-$(mktemp -d /tmp/korveld-demo.XXXXXX)}
 rm -rf "$area"
-mkdir -p "$area"/TIC "$area"/INBOUND "$area"/FILES "$area"/TEMP "$area"/WORK
-
-# KORVELD.CFG: the 833-byte record, each text field padded with NULs.
-field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
-{
-    field 'C:\TIC\' 129
-    field 'C:\INBOUND\' 129
-    field 'C:\NEWFILES.TXT' 129
-    field 'C:\FILES\' 129
-    printf '\001\001\001\000'   # delete TIC and inbound file after placing; missing file: .FIL
-    field 'PKUNZIP.EXE %1 %2 %3' 46
-    field 'ARJ.EXE e %1 %3\ %2' 46
-    field 'LHA.EXE e %1 %3\ %2' 46
-    field 'PKXARC.COM %1 %2 %3' 46
-    field 'C:\TEMP\' 129
-} > "$area/KORVELD.CFG"
+# The directories TIC, INBOUND, FILES and TEMP, and KORVELD.CFG naming them
+# on drive C: (TIC and received files deleted once placed, a TIC file whose
+# file is missing renamed .FIL).
+"$layout" --demo "$area"
 
 # The TIC files, and the received files they name (in any letter case: DOS
 # names are matched without regard to case).

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ui/internal/caret_scope.h"
+#include "ui/message_numbers.h"
 
 namespace ui {
 namespace {
@@ -111,8 +112,8 @@ public:
         bodyTop_ = s_.border == Border::None ? 1 : 0;
         bodyRows_ = std::max(1, inner - bodyTop_ - 2);
         buttonRow_ = inner - 1;
-        const int closeLength = static_cast<int>(s_.closeWord.size()) + 2;
-        const int backLength = static_cast<int>(s_.backWord.size()) + 2;
+        const int closeLength = static_cast<int>(s_.closeWord->size()) + 2;
+        const int backLength = static_cast<int>(s_.backWord->size()) + 2;
         closeColumn_ = std::max(0, (windowColumns(window_) - closeLength - 2 - backLength) / 2);
         backColumn_ = closeColumn_ + closeLength + 2;
     }
@@ -136,7 +137,7 @@ public:
             borderText(window_, BorderSide::Top, 1, s_.frame, std::string(borderColumns, line));
             borderText(window_, BorderSide::Bottom, 1, s_.frame, std::string(borderColumns, line));
         }
-        std::string title = layout_.page.title.empty() ? s_.missingTitle : layout_.page.title;
+        std::string title = layout_.page.title.empty() ? *s_.missingTitle : layout_.page.title;
         title = " " + title + " ";
         const int offset = std::max(1, (rect.columns() - static_cast<int>(title.size())) / 2);
         borderText(window_, BorderSide::Top, offset, s_.frame, title);
@@ -158,12 +159,12 @@ public:
             printAt(window_, buttonRow_, column, s_.select,
                     chosen ? "\x10" + word + "\x11" : " " + word + " ");
         };
-        button(closeColumn_, s_.closeWord, selected_ == closeChoice());
-        button(backColumn_, s_.backWord, selected_ == backChoice());
+        button(closeColumn_, *s_.closeWord, selected_ == closeChoice());
+        button(backColumn_, *s_.backWord, selected_ == backChoice());
         if (s_.border != Border::None) {
             // The keys on the bottom border, and a mark on either border
             // where the page goes on above or below the window.
-            if (!s_.hintText.empty()) borderText(window_, BorderSide::Bottom, 2, s_.frame, s_.hintText);
+            if (!s_.hintText->empty()) borderText(window_, BorderSide::Bottom, 2, s_.frame, *s_.hintText);
             const int markOffset = rect.columns() - 5;
             if (scroll_ > 0) borderText(window_, BorderSide::Top, markOffset, s_.frame, " \x1E ");
             if (scroll_ < maxScroll()) borderText(window_, BorderSide::Bottom, markOffset, s_.frame, " \x1F ");
@@ -202,9 +203,9 @@ public:
     enum class Hit { Nothing, Reference, Close, Back };
     Hit hit(int row, int column, int& reference) const {
         if (row == buttonRow_) {
-            if (column >= closeColumn_ && column < closeColumn_ + static_cast<int>(s_.closeWord.size()) + 2)
+            if (column >= closeColumn_ && column < closeColumn_ + static_cast<int>(s_.closeWord->size()) + 2)
                 return Hit::Close;
-            if (column >= backColumn_ && column < backColumn_ + static_cast<int>(s_.backWord.size()) + 2)
+            if (column >= backColumn_ && column < backColumn_ + static_cast<int>(s_.backWord->size()) + 2)
                 return Hit::Back;
             return Hit::Nothing;
         }
@@ -242,13 +243,27 @@ bool loadPage(const HelpDefinition& d, std::uint16_t number, HelpText& page) {
     }
 }
 
+// The settings with every word the program left unset taken from the kit's
+// texts.
+HelpSettings withKitWords(HelpSettings s) {
+    const auto fill = [](std::optional<std::string>& word, std::uint16_t number) {
+        if (!word) word = wholeMessage(number);
+    };
+    fill(s.closeWord, msg::kHelpClose);
+    fill(s.backWord, msg::kHelpBack);
+    fill(s.hintText, msg::kHelpHint);
+    fill(s.missingText, msg::kKitNoHelp);
+    fill(s.missingTitle, msg::kHelpTitle);
+    return s;
+}
+
 int runHelp(HelpDefinition& d, std::uint16_t page) {
-    const HelpSettings& s = d.settings;
+    const HelpSettings s = withKitWords(d.settings);
     HelpText first;
     if (!loadPage(d, page, first)) {
         first = HelpText{};
-        first.title = s.missingTitle;
-        first.body = s.missingText;
+        first.title = *s.missingTitle;
+        first.body = *s.missingText;
     }
     const WindowHandle window = openWindow(s.top, s.left, s.bottom, s.right, s.border, s.frame, s.frame);
     if (window == kNoWindow) return -1;

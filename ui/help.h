@@ -13,14 +13,21 @@
 // its border, background and title in the frame attribute, the body in the
 // text attribute, the buttons and the selected cross-reference in the select
 // attribute, the other cross-references in the reference attribute. The title
-// stands centred on the top border; the body fills the inside from its first
-// row, one column in, a line wider than that going on in the next row
-// (broken at a blank); the last inner row holds the buttons "Close" and
-// "Back", the one Tab has reached between pointers (►Close◄). The bottom
-// border holds the key hint; a mark (▲ on the top border, ▼ on the bottom
-// one) says that the page goes on above or below the window. The program's on-open routine runs right after the window opens
+// stands centred on the top border (a page without one: the kit's help title);
+// the body fills the inside from its first row, one column in, a line wider
+// than that going on in the next row (broken at a blank); the last inner row
+// holds the Close and Back buttons, the one Tab has reached between pointers
+// (►Close◄). The bottom border holds the key hint; a mark (▲ on the top
+// border, ▼ on the bottom one) says that the page goes on above or below the
+// window. The program's on-open routine runs right after the window opens
 // (it is then the active window; ticconf gives it a shadow). Closing brings
 // back the screen under it.
+//
+// The window's words (the buttons, the hint, the title of a page without one
+// and the body of a page the source lacks) are the kit's texts from the
+// message source (ui/message_numbers.h: kHelpClose, kHelpBack, kHelpHint,
+// kHelpTitle, kKitNoHelp), read as the window opens, unless the settings give
+// words of their own.
 //
 // Keys in the help window:
 //   Esc                 closes it (from any page)
@@ -35,12 +42,13 @@
 //                       starts on Close)
 //   Backspace           back to the page shown before (nothing before:
 //                       the bell)
-//   mouse               a left click on a reference follows it, on "Close"
-//                       closes, on "Back" goes back; the wheel scrolls
+//   mouse               a left click on a reference follows it, on Close
+//                       closes, on Back goes back; the wheel scrolls
 // A cross-reference to a page the source lacks sounds the bell and stays.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,13 +84,12 @@ struct HelpSettings {
     int bottom = 20;
     int right = 71;
     Border border = Border::Single;
-    std::string closeWord = "Close";   // button labels
-    std::string backWord = "Back";
-    // The keys, on the bottom border (empty: none).
-    std::string hintText = " Tab Next  Enter Choose  Esc Close ";
-    // Shown as the body of a page the source lacks.
-    std::string missingText = "There is no help for this subject.";
-    std::string missingTitle = "Help";
+    // The window's words; unset: the kit's text from the message source.
+    std::optional<std::string> closeWord;     // button labels
+    std::optional<std::string> backWord;
+    std::optional<std::string> hintText;      // the keys, on the bottom border (empty: none)
+    std::optional<std::string> missingText;   // the body of a page the source lacks
+    std::optional<std::string> missingTitle;  // the title of a page without one
 };
 
 // Defines help: the settings, the page source, and the help key registered

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/internal/kit_state.h"
+#include "ui/message_numbers.h"
 
 namespace ui {
 using internal::kit;
@@ -25,6 +26,39 @@ KitState& kit() {
 namespace {
 
 bool tooSmall(const ScreenSize& size) { return size.rows < kLeastRows || size.columns < kLeastColumns; }
+
+// The kit's text `number` with %1 .. %9 replaced by `values` (a placeholder
+// without a value stays as it is).
+std::string filledIn(std::uint16_t number, const std::vector<std::string>& values) {
+    const std::string text = wholeMessage(number);
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        const auto index = static_cast<std::size_t>(next - '1');
+        if (text[at] == '%' && next >= '1' && next <= '9' && index < values.size()) {
+            out += values[index];
+            ++at;
+        } else {
+            out.push_back(text[at]);
+        }
+    }
+    return out;
+}
+
+// What is too small: the display's size and the least the program needs, in
+// the kit's text. Without a message source the kit still says it (on
+// standard error, by the program that could not start).
+std::string tooSmallFact(const ScreenSize& size) {
+    const std::string columns = std::to_string(size.columns), rows = std::to_string(size.rows);
+    const std::string leastColumns = std::to_string(kLeastColumns), leastRows = std::to_string(kLeastRows);
+    const std::string& named = kit().options.program;
+    const std::string program = named.empty() ? wholeMessage(msg::kKitThisProgram) : named;
+    std::string fact = filledIn(msg::kKitScreenTooSmall, {columns, rows, program, leastColumns, leastRows});
+    if (fact.empty())
+        fact = "the terminal is too small: " + columns + " x " + rows + "; at least " + leastColumns + " x " +
+               leastRows + " is needed";
+    return fact;
+}
 
 // The notice in place of the screen while the display is too small: what
 // it is, what is needed, and what Esc does. Wrapped to the display's width.
@@ -42,12 +76,8 @@ void showRoomNotice(bool starting) {
 void showRoomNoticeOrThrow(bool starting) {
     KitState& k = kit();
     const ScreenSize size = k.backend->size();
-    const std::string program = k.options.program.empty() ? "This program" : k.options.program;
-    const std::string text = "The terminal is too small: " + std::to_string(size.columns) + " x " +
-                             std::to_string(size.rows) + ". " + program + " needs at least " +
-                             std::to_string(kLeastColumns) + " x " + std::to_string(kLeastRows) +
-                             ". Make it larger, or press Esc " +
-                             (starting ? "to leave." : "to go on with what fits.");
+    const std::string text =
+        tooSmallFact(size) + " " + wholeMessage(starting ? msg::kKitScreenTooSmallLeave : msg::kKitScreenTooSmallGoOn);
     const int width = std::max(size.columns, 1);
     std::vector<std::string> lines;
     std::string line;
@@ -250,11 +280,7 @@ bool waitForRoomAtStart(std::string* error) {
         internal::showRoomNotice(true);
         const KeyCode code = k.backend->readKey(-1);
         if (code == key::kEsc) {
-            const ScreenSize size = k.backend->size();
-            if (error != nullptr)
-                *error = "the terminal is too small: " + std::to_string(size.columns) + " x " +
-                         std::to_string(size.rows) + "; at least " + std::to_string(kLeastColumns) + " x " +
-                         std::to_string(kLeastRows) + " is needed";
+            if (error != nullptr) *error = internal::tooSmallFact(k.backend->size());
             return false;
         }
         k.backend->resized();

@@ -17,7 +17,7 @@ inline constexpr std::uint16_t kKitPressAnyKey = 0xF004;
 inline constexpr std::uint16_t kKitNoMemory = 0xF005;
 inline constexpr std::uint16_t kKitNoWindow = 0xF006;
 inline constexpr std::uint16_t kKitTooManyWindows = 0xF007;
-inline constexpr std::uint16_t kKitScreenTooSmall = 0xF008;
+inline constexpr std::uint16_t kKitScreenTooSmall = 0xF008;  // %1 x %2 the display, %3 the program, %4 x %5 the least
 inline constexpr std::uint16_t kKitNoHelp = 0xF009;
 inline constexpr std::uint16_t kKitHelpPageMissing = 0xF00A;
 inline constexpr std::uint16_t kKitFieldEmpty = 0xF00B;
@@ -34,6 +34,9 @@ inline constexpr std::uint16_t kKitBaseInvalid = 0xF015;
 inline constexpr std::uint16_t kKitBaseVersion = 0xF016;
 inline constexpr std::uint16_t kKitQuestionTitle = 0xF017;
 inline constexpr std::uint16_t kKitInformationTitle = 0xF018;
+inline constexpr std::uint16_t kKitScreenTooSmallLeave = 0xF019;  // what Esc does at the start
+inline constexpr std::uint16_t kKitScreenTooSmallGoOn = 0xF01A;   // and later
+inline constexpr std::uint16_t kKitThisProgram = 0xF01B;          // %3 of a program that gives no name
 
 // Key names, 0xF100 + index in this order: Esc Enter Tab Shift-Tab Backspace
 // Del Ins Home End PgUp PgDn Up Down Left Right Space Ctrl-Enter F1..F12

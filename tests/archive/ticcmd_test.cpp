@@ -431,6 +431,15 @@ TEST(TiccmdListings, NamesAndSizesAsTheHostArchiversListThem) {
         "        ====  ========\n"
         "Total      2        33\n";
     EXPECT_EQ(listed(ticcmd::listedEntriesArc(arc)), (Listed{{"FILE_ID.DIZ", 26}, {"README.TXT", 7}}));
+    // A line of tabs alone below the rule ends the list (it once read a
+    // word that was not there).
+    const char* tabs =
+        "Name          Length    Date     \n"
+        "============  ========  =========\n"
+        "FILE_ID.DIZ         26  22 Dec 26\n"
+        "\t\t\n"
+        "README.TXT           7  22 Dec 26\n";
+    EXPECT_EQ(listed(ticcmd::listedEntriesArc(tabs)), (Listed{{"FILE_ID.DIZ", 26}}));
 }
 
 // The members read from an ARC or ARJ archive's own headers are those its

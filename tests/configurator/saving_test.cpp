@@ -18,6 +18,7 @@
 #include "dos/path.h"
 #include "msgbase/message_numbers.h"
 #include "support/drive_mapping.h"
+#include "support/installation.h"
 #include "support/scratch_dir.h"
 #include "ui/kit.h"
 
@@ -215,11 +216,7 @@ class SavingStepTest : public DirectoryTest {
 protected:
     SavingStepTest() {
         config::setDefaults(rec_);
-        config::setField(rec_.ticDirectory, "C:\\BBS\\TIC\\");
-        config::setField(rec_.inboundDirectory, "C:\\BBS\\IN\\");
-        config::setField(rec_.newFilesList, "C:\\BBS\\NEW.TXT");
-        config::setField(rec_.destinationDirectory, "C:\\FILES\\");
-        config::setField(rec_.tempDirectory, "C:\\TEMP\\");
+        korveld::test::nameInstallationPaths(rec_, 'C');
     }
     // The host directory of a directory of drive C:.
     std::string host(const char* below) const { return (scratch_ / "c" / below).string(); }
@@ -245,8 +242,8 @@ TEST_F(SavingStepTest, NoKeepsTheFileAndStillOffersEachMissingDirectoryInOrder) 
     scratch_.write("cwd/KORVELD.CFG", "old");
     EXPECT_EQ(savingStep(rec_, answering({1, 1, 1, 1}), telling()), SavingResult::Done);
     EXPECT_EQ(asked_, (std::vector<std::string>{ui::messageText(msgbase::msg::kSaveQuestion),
-                                                question("C:\\BBS\\TIC\\", host("BBS/TIC")),
-                                                question("C:\\BBS\\IN\\", host("BBS/IN")),
+                                                question("C:\\TIC\\", host("TIC")),
+                                                question("C:\\INBOUND\\", host("INBOUND")),
                                                 question("C:\\TEMP\\", host("TEMP"))}));
     EXPECT_EQ(scratch_.read("cwd/KORVELD.CFG"), "old");
 }
@@ -257,16 +254,15 @@ TEST_F(SavingStepTest, YesWritesTheRecordThenCreatesWhatIsAnswered) {
     EXPECT_EQ(scratch_.read("cwd/KORVELD.CFG"), before);
     EXPECT_EQ(asked_.size(), 5u);
     EXPECT_TRUE(told_.empty());
-    EXPECT_EQ(directories(), (std::vector<std::string>{"c", "c/BBS", "c/BBS/TIC", "c/FILES",
-                                                       "c/TEMP", "cwd"}));
+    EXPECT_EQ(directories(), (std::vector<std::string>{"c", "c/FILES", "c/TEMP", "c/TIC", "cwd"}));
 }
 
 TEST_F(SavingStepTest, TrimmingAfterTheWriteIsNeverSaved) {
-    config::setField(rec_.ticDirectory, "  C:\\BBS\\TIC\\");
+    config::setField(rec_.ticDirectory, "  C:\\TIC\\");
     const std::string before = recordBytes();
     savingStep(rec_, answering({0, 1, 1, 1, 1}), telling());
     EXPECT_EQ(scratch_.read("cwd/KORVELD.CFG"), before);
-    EXPECT_STREQ(rec_.ticDirectory, "C:\\BBS\\TIC\\");
+    EXPECT_STREQ(rec_.ticDirectory, "C:\\TIC\\");
 }
 
 // ulimit -f during the save: the old code cut KORVELD.CFG at the limit and
@@ -301,7 +297,7 @@ TEST_F(SavingStepTest, AFailedSaveIsToldAndTheStepGoesOn) {
 TEST_F(SavingStepTest, ADirectoryThatCannotBeCreatedIsTold) {
     scratch_.write("c/F\x1B]0;X\x07", "a plain file in the way");
     config::setField(rec_.ticDirectory, "C:\\F\x1B]0;X\x07\\SUB\\");
-    for (const char* dir : {"BBS/IN", "FILES", "TEMP"}) fs::create_directories(scratch_ / "c" / dir);
+    korveld::test::makeInstallationDirectories(scratch_ / "c");
     EXPECT_EQ(savingStep(rec_, answering({1, 0}), telling()), SavingResult::Done);
     ASSERT_EQ(asked_.size(), 2u);
     ASSERT_EQ(told_.size(), 1u);

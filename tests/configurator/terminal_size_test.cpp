@@ -182,6 +182,37 @@ TEST_F(TicconfTerminal, WithoutColoursTheBarIsReversed) {
     EXPECT_EQ(sgrBefore(coloured, first).find('7'), std::string::npos) << sgrBefore(coloured, first);
 }
 
+// No colours (vt100), in a form and a question: the current field stands
+// out in reverse and the next one does not; the question's default button
+// (Yes) is the one that looks selected.
+TEST_F(TicconfTerminal, WithoutColoursTheCurrentFieldAndTheDefaultButtonStandOut) {
+    auto s = start(80, 25, "vt100");
+    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
+    s->keys("Down");
+    s->keys("Down");
+    s->keys("Enter");  // the archivers' commands: ZIP first, then ARJ
+    ASSERT_TRUE(s->waitFor("PKUNZIP.EXE")) << s->lastScreen();
+    const auto sgrBefore = [](const std::string& captured, const std::string& text) {
+        const std::size_t at = captured.find(text);
+        if (at == std::string::npos) return std::string("(not shown)");
+        const std::size_t esc = captured.rfind('\x1b', at);
+        return esc == std::string::npos ? std::string() : captured.substr(esc, at - esc);
+    };
+    const std::string form = s->capture(true);
+    EXPECT_NE(sgrBefore(form, "PKUNZIP.EXE").find('7'), std::string::npos) << sgrBefore(form, "PKUNZIP.EXE");
+    EXPECT_EQ(sgrBefore(form, "ARJ.EXE").find('7'), std::string::npos) << sgrBefore(form, "ARJ.EXE");
+
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(heading_)) << s->lastScreen();
+    s->keys("C-c");
+    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+    const std::string yes = std::string(base_.text(msg::kYesWord)).substr(0, 3);
+    const std::string no = std::string(base_.text(msg::kNoWord)).substr(0, 2);
+    const std::string question = s->capture(true);
+    EXPECT_NE(sgrBefore(question, yes).find('7'), std::string::npos) << sgrBefore(question, yes);
+    EXPECT_EQ(sgrBefore(question, no).find('7'), std::string::npos) << sgrBefore(question, no);
+}
+
 // LANG=C: the terminal is not sent UTF-8 (which would show as three
 // characters of garbage each); boxes come from its line-drawing set.
 TEST_F(TicconfTerminal, LangCGetsNoUtf8) {

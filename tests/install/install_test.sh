@@ -6,14 +6,9 @@
 # programs; the installed ticproc still shows its texts, compiled into it,
 # with no KORVELD.HLP anywhere.
 set -euo pipefail
-build=$1
-work=$(mktemp -d)
-socket=korveld-install-$$
-cleanup() {
-  tmux -L "$socket" kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+build=$(cd "$1" && pwd)
+source "$(dirname "$0")/../support/installed_programs.sh"
+installed_setup install
 
 cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null
 for f in bin/ticproc bin/ticconf bin/ticcmd share/korveld/KORVELD.HLP \
@@ -31,56 +26,9 @@ if command -v man >/dev/null; then
   done
 fi
 
-if ! command -v tmux >/dev/null; then
-  echo "tmux missing: the terminal part is skipped"
-  exit 0
-fi
-mkdir "$work/empty"
-tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
-  "cd '$work/empty' && TERM=xterm-256color '$work/prefix/bin/ticconf'; sleep 30"
-for _ in $(seq 1 100); do
-  screen=$(tmux -L "$socket" capture-pane -p 2>/dev/null || true)
-  if grep -q "Korveld Configuration" <<<"$screen" && ! grep -q "Error: No Default" <<<"$screen"; then
-    tmux -L "$socket" send-keys Escape
-    sleep 0.3
-    tmux -L "$socket" send-keys Escape
-    echo "installed ticconf found its message base"
-    break
-  fi
-  sleep 0.1
-done
-if ! grep -q "Korveld Configuration" <<<"$screen" || grep -q "Error: No Default" <<<"$screen"; then
-  echo "the installed ticconf did not come up with its texts:"
-  echo "$screen"
-  exit 1
-fi
-tmux -L "$socket" kill-server >/dev/null 2>&1 || true
+command -v tmux >/dev/null || { echo "tmux missing: the terminal part is skipped"; exit 0; }
+ticconf_shows_its_texts "$work/prefix/bin/ticconf"
 
-# The stripped ticproc, KORVELD.HLP gone from the prefix and nowhere near:
-# its screen behind the error box of a list that cannot be opened shows the
-# notice line and the box's words from its compiled-in texts.
+# The stripped ticproc, KORVELD.HLP gone from the prefix and nowhere near.
 rm "$work/prefix/share/korveld/KORVELD.HLP"
-mkdir -p "$work/area/TIC"
-field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
-{
-  field 'C:\TIC\' 129; field 'C:\INBOUND\' 129; field 'C:\NODIR\NEWFILES.TXT' 129; field 'C:\FILES\' 129
-  printf '\001\001\001\000'
-  field 'PKUNZIP.EXE %1 %2 %3' 46; field 'ARJ.EXE e %1 %3\ %2' 46; field 'LHA.EXE e %1 %3\ %2' 46
-  field 'PKXARC.COM %1 %2 %3' 46; field 'C:\TEMP\' 129
-} >"$work/area/KORVELD.CFG"
-printf 'Area TESTS\r\nFile test.zip\r\n' >"$work/area/TIC/TEST.TIC"
-tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
-  "cd '$work/area' && KORVELD_DRIVES='C=$work/area' TERM=xterm-256color PATH=/usr/bin:/bin '$work/prefix/bin/ticproc'; sleep 30"
-for _ in $(seq 1 100); do
-  screen=$(tmux -L "$socket" capture-pane -p 2>/dev/null || true)
-  if grep -q "Press any key to continue." <<<"$screen" && grep -q "for FidoNet-style file echoes" <<<"$screen" &&
-     ! grep -q "No Default Message File" <<<"$screen"; then
-    tmux -L "$socket" send-keys Enter
-    echo "installed, stripped ticproc shows its texts"
-    exit 0
-  fi
-  sleep 0.1
-done
-echo "the installed, stripped ticproc did not show its texts:"
-echo "$screen"
-exit 1
+ticproc_shows_its_texts "$work/prefix/bin/ticproc" "$build/packaging/korveld_example_config" "$work/area"

@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "msgbase/base_fixture.h"
 #include "msgbase/format.h"
 #include "msgbase/message_base.h"
@@ -141,6 +150,68 @@ TEST(DamagedBase, GarbageInTheCompressedTextStaysWithinTheText) {
     const std::string text = base.text(35);
     EXPECT_LE(text.size(), 23u);
     EXPECT_STREQ(base.text(83), "Yes");
+}
+
+// Error 254: a base whose header claims every message number there is (its
+// file long enough for such an index, the rest of it zeros) needs some 2 MB
+// for its index; opened with the address space held just above what the
+// process has (the undamaged base still opens under it), the index does not
+// fit. The open fails with 254, no base is open, and every text is the
+// substitute text, as when no base is there.
+// In a child process: the limit must not reach the test program.
+TEST(DamagedBase, AnIndexThatDoesNotFitInMemoryIsError254) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer ends the program at a failed allocation instead of failing it";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer ends the program at a failed allocation instead of failing it";
+#endif
+#endif
+    std::string image = buildImage(kTexts);
+    korveld::test::ScratchDir dir;
+    dir.write("SMALL.HLP", image);
+    const std::string small = (dir / "SMALL.HLP").string();
+    poke16(image, format::kCountAt, 0xFFFF);
+    image.resize(format::kIndexOffset + 0xFFFF * format::kEntrySize, '\0');
+    dir.write("HUGE.HLP", image);
+    const std::string path = (dir / "HUGE.HLP").string();
+    {
+        MessageBase roomy;
+        EXPECT_EQ(roomy.openFile(path, ReadMode::OnDemand), 0) << "with memory enough the index is read";
+    }
+
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << std::strerror(errno);
+    if (child == 0) {
+        // The address space in use now, and half a megabyte more: room for
+        // small allocations, none for a megabyte of index.
+        unsigned long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        if (pages == 0) ::_exit(2);
+        ::malloc_trim(0);  // no free heap left over to take the index in
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = pages * static_cast<unsigned long>(::sysconf(_SC_PAGESIZE)) + 512 * 1024;
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+        MessageBase sound;  // the undamaged base still opens under the limit
+        if (sound.openFile(small, ReadMode::OnDemand) != 0 || std::strcmp(sound.text(83), "Yes") != 0) ::_exit(4);
+        MessageBase& base = msgbase::defaultBase();
+        const int code = base.openFile(path, ReadMode::OnDemand);
+        if (code != msgbase::kErrorNoMemory) ::_exit(code);
+        const bool noBase = !base.isOpen() && base.lastError() == msgbase::kErrorNoMemory &&
+                            std::strcmp(base.text(35), msgbase::kNoBaseText) == 0 &&
+                            msgbase::kitText(35) == msgbase::kNoBaseText;
+        ::_exit(noBase ? msgbase::kErrorNoMemory : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), msgbase::kErrorNoMemory)
+        << "0: the index fitted; 1: a base is left open or a text is not the substitute text; "
+           "4: the undamaged base did not open under the limit";
 }
 
 }  // namespace

@@ -6,19 +6,13 @@
 # KORVELD.HLP anywhere; the installed ticconf starts in tmux with its texts.
 #   package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 source=$2
 for tool in cpack dpkg-deb dpkg-shlibdeps readelf; do
   command -v "$tool" >/dev/null || { echo "$tool missing: the package is not built"; exit 77; }
 done
-work=$(mktemp -d)
-socket=korveld-package-$$
-cleanup() {
-  tmux -L "$socket" kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$source/tests/support/installed_programs.sh"
+installed_setup package
 
 # The package.
 if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
@@ -80,10 +74,12 @@ grep -Eq '^(\*/[0-9]+|[0-9*,/-]+)( +[0-9*,/-]+){4} +[a-z_][a-z0-9_-]* +cd ' "$do
   fail "korveld.cron has no cron.d line (five time fields, a user, the command)"
 
 # The demo area, run headless by the installed programs (the demo script
-# takes a tree with processor/ticproc and tools/ticcmd/ticcmd).
-mkdir -p "$work/installed/processor" "$work/installed/tools/ticcmd"
+# takes a tree with processor/ticproc and tools/ticcmd/ticcmd; the build's
+# korveld_example_config lays the area out).
+mkdir -p "$work/installed/processor" "$work/installed/tools/ticcmd" "$work/installed/packaging"
 ln -s "$root/usr/bin/ticproc" "$work/installed/processor/ticproc"
 ln -s "$root/usr/bin/ticcmd" "$work/installed/tools/ticcmd/ticcmd"
+ln -s "$build/packaging/korveld_example_config" "$work/installed/packaging/korveld_example_config"
 area=$work/demo
 KORVELD_DEMO_DIR=$area "$source/demo/run-demo.sh" "$work/installed" </dev/null >"$work/demo.log" 2>&1 ||
   { cat "$work/demo.log"; fail "the demo run failed"; }
@@ -94,46 +90,11 @@ done
 
 # ticconf in a real terminal, in an empty directory: it finds KORVELD.HLP
 # in the unpacked tree (../share/korveld from its own directory).
-tmux_screen() { tmux -L "$socket" capture-pane -p 2>/dev/null || true; }
-wait_for() {  # wait_for TEXT: the pane shows it within ten seconds
-  local screen
-  for _ in $(seq 1 100); do
-    screen=$(tmux_screen)
-    grep -qF -- "$1" <<<"$screen" && return 0
-    sleep 0.1
-  done
-  echo "$screen"
-  return 1
-}
 command -v tmux >/dev/null || { echo "tmux missing: the terminal part is skipped"; exit 0; }
-mkdir "$work/empty"
-tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
-  "cd '$work/empty' && TERM=xterm-256color PATH=/usr/bin:/bin '$root/usr/bin/ticconf'; sleep 30"
-wait_for "Korveld Configuration" || fail "the installed ticconf did not come up"
-if tmux_screen | grep -q "No Default Message File"; then tmux_screen; fail "the installed ticconf has no texts"; fi
-tmux -L "$socket" kill-server
+ticconf_shows_its_texts "$root/usr/bin/ticconf"
 
 # The stripped ticproc with no KORVELD.HLP anywhere: not in the unpacked
-# tree, not in its directory, not in the current one, not along PATH. A list
-# that cannot be opened keeps its error box on the screen.
+# tree, not in its directory, not in the current one, not along PATH.
 rm -f "$root/usr/share/korveld/KORVELD.HLP"
-find "$root" "$area" -iname 'KORVELD.HLP' | grep -q . && fail "a KORVELD.HLP is left"
-cfg() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
-{
-  head -c 258 "$area/KORVELD.CFG"
-  cfg 'C:\NODIR\NEWFILES.TXT' 129
-  tail -c +388 "$area/KORVELD.CFG"
-} >"$work/KORVELD.CFG"
-mv "$work/KORVELD.CFG" "$area/KORVELD.CFG"
-[ "$(stat -c %s "$area/KORVELD.CFG")" -eq 833 ] || fail "the changed KORVELD.CFG is not 833 bytes"
-printf 'Area HBR_NEWS\r\nFile late.zip\r\nDesc Waits for its list\r\n' >"$area/TIC/LATE.TIC"
-printf 'late\r\n' >"$area/INBOUND/LATE.ZIP"
-tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
-  "cd '$area' && KORVELD_DRIVES='C=$area' TERM=xterm-256color PATH=/usr/bin:/bin '$root/usr/bin/ticproc'; sleep 30"
-wait_for "Unable to open (C:\\NODIR\\NEWFILES.TXT)" || fail "the installed ticproc shows no error box"
-for text in "Korveld Processor" "Press any key to continue." "for FidoNet-style file echoes"; do
-  wait_for "$text" || fail "the installed ticproc does not show '$text'"
-done
-if tmux_screen | grep -q "No Default Message File"; then tmux_screen; fail "the installed ticproc has no texts"; fi
-tmux -L "$socket" send-keys Enter
+ticproc_shows_its_texts "$root/usr/bin/ticproc" "$build/packaging/korveld_example_config" "$area"
 echo "the package builds, installs into a scratch root, and its programs run with their texts"

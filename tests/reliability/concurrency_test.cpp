@@ -110,17 +110,14 @@ std::string descriptionsMismatched(const Installation& installation, std::size_t
 
 // Lays out `count` ZIP archives, each with a FILE_ID.DIZ that names it, and
 // their TIC files.
-void receiveArchives(Installation& installation, const std::string& prefix, int count, const fs::path& work) {
-    config::setField(installation.record().zipCommand, "PKUNZIP.EXE %1 %2 %3");
+void receiveArchives(Installation& installation, const std::string& prefix, int count) {
+    installation.takeZipDescriptions();
     installation.writeConfig();
     for (int i = 0; i < count; ++i) {
         const std::string name = prefix + std::to_string(100 + i);
-        fs::remove_all(work);
-        fs::create_directories(work);
-        installation.writeFile(work / "FILE_ID.DIZ", "Description of " + name + " only\r\n");
-        installation.writeFile(work / "README12.TXT", contentsFor(i, 1000 + 5000 * i));
-        ASSERT_EQ(zipIn(work, {"-q", (installation.inboundDir() / (name + ".ZIP")).string(), "README12.TXT",
-                               "FILE_ID.DIZ"}),
+        ASSERT_EQ(makeArchive(Kind::Zip, installation.inboundDir(), name + ".ZIP",
+                              {{"README12.TXT", contentsFor(i, 1000 + 5000 * i)},
+                               {"FILE_ID.DIZ", "Description of " + name + " only\r\n"}}),
                   0);
         installation.writeFile(installation.ticDir() / (name + ".TIC"),
                                "Area ARCHIVES\r\nFile " + name + ".ZIP\r\nDesc from the TIC\r\n");
@@ -132,9 +129,7 @@ void receiveArchives(Installation& installation, const std::string& prefix, int 
 // of the other run's file. Both on one TIC directory, and on two TIC
 // directories that share one temporary directory.
 TEST(ConcurrencyArchiveTest, TwoRunsTogetherKeepEachArchivesDescription) {
-    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
-    if (ticcmdProgram().empty()) GTEST_SKIP() << "no ticcmd in this build";
-    if (!installed("zip") || !installed("unzip")) GTEST_SKIP() << "zip or unzip is not installed";
+    if (const std::string why = whyNoZipRun(); !why.empty()) GTEST_SKIP() << why;
     ScratchDir scratch;
     const std::vector<std::string> comspec = {"COMSPEC=" + ticcmdProgram().string()};
     const fs::path sharedTemp = scratch / "SHARED-TEMP";
@@ -144,7 +139,7 @@ TEST(ConcurrencyArchiveTest, TwoRunsTogetherKeepEachArchivesDescription) {
     for (int trial = 0; trial < trials; ++trial) {
         const std::string round = std::to_string(trial);
         Installation one(scratch / ("ONE" + round), Options{});
-        receiveArchives(one, "P" + round + "A", kArchives, scratch / "MAKE");
+        receiveArchives(one, "P" + round + "A", kArchives);
         const pid_t first = one.start({}, comspec);
         const pid_t second = one.start({}, comspec);
         ASSERT_EQ(one.wait(first).status, 0);
@@ -157,8 +152,8 @@ TEST(ConcurrencyArchiveTest, TwoRunsTogetherKeepEachArchivesDescription) {
             config::setField(installation->record().tempDirectory, sharedTemp.string() + "/");
             installation->writeConfig();
         }
-        receiveArchives(left, "Q" + round + "A", kArchives, scratch / "MAKE");
-        receiveArchives(right, "R" + round + "A", kArchives, scratch / "MAKE");
+        receiveArchives(left, "Q" + round + "A", kArchives);
+        receiveArchives(right, "R" + round + "A", kArchives);
         const pid_t leftRun = left.start({}, comspec);
         const pid_t rightRun = right.start({}, comspec);
         ASSERT_EQ(left.wait(leftRun).status, 0);

@@ -47,31 +47,11 @@ fs::path ticcmdProgram() {
     return {};
 }
 
-bool installed(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string directories = path ? path : "/usr/bin:/bin";
-    for (std::size_t at = 0; at <= directories.size();) {
-        const std::size_t end = std::min(directories.find(':', at), directories.size());
-        if (::access((directories.substr(at, end - at) + "/" + program).c_str(), X_OK) == 0) return true;
-        at = end + 1;
-    }
-    return false;
-}
-
-int zipIn(const fs::path& directory, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "zip");
-    std::vector<char*> argv;
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(directory.c_str()) != 0) ::_exit(126);
-        ::execvp("zip", argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+std::string whyNoZipRun() {
+    if (ticprocProgram().empty()) return "no ticproc in this build";
+    if (ticcmdProgram().empty()) return "no ticcmd in this build";
+    if (installed("zip").empty() || installed("unzip").empty()) return "zip or unzip is not installed";
+    return {};
 }
 
 bool sanitizedBuild() {
@@ -128,6 +108,8 @@ void Installation::receive(const Received& received) const {
     writeFile(inboundDir() / received.file, received.bytes);
     writeFile(ticDir() / received.tic, ticFor(received));
 }
+
+void Installation::takeZipDescriptions() { config::setField(record_.zipCommand, "PKUNZIP.EXE %1 %2 %3"); }
 
 pid_t Installation::start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                           const std::function<void()>& inChild) const {
@@ -208,6 +190,10 @@ RunResult Installation::wait(pid_t pid, int limitSeconds) const {
 RunResult Installation::run(const std::vector<std::string>& arguments,
                             const std::vector<std::string>& environment) const {
     return wait(start(arguments, environment));
+}
+
+RunResult Installation::runWithTicCmd() const {
+    return wait(start({}, {"COMSPEC=" + ticcmdProgram().string()}), sanitizedBuild() ? 600 : 120);
 }
 
 ListContents readList(const std::string& bytes) {

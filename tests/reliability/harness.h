@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "support/archives.h"
 
 namespace korveld::test {
 
@@ -29,12 +30,10 @@ std::filesystem::path ticprocProgram();
 // The ticcmd command interpreter of the build; empty when there is none.
 std::filesystem::path ticcmdProgram();
 
-// True when a program of that name is found along PATH.
-bool installed(const char* program);
-
-// Runs zip with the arguments in `directory` (no shell): 0 when it made the
-// archive.
-int zipIn(const std::filesystem::path& directory, std::vector<std::string> arguments);
+// Why a run that takes descriptions from ZIP archives cannot be made here
+// (no ticproc or ticcmd in the build, zip or unzip not installed); empty
+// when it can.
+std::string whyNoZipRun();
 
 // True in the build with AddressSanitizer: the tests then do fewer rounds.
 bool sanitizedBuild();
@@ -86,6 +85,9 @@ public:
     void writeFile(const std::filesystem::path& path, std::string_view bytes) const;
     // Lays out a received file and its TIC file.
     void receive(const Received& received) const;
+    // Sets the record's ZIP command to PKUNZIP.EXE %1 %2 %3, which ticcmd
+    // runs as unzip; writeConfig() writes it.
+    void takeZipDescriptions();
 
     // Starts ticproc in the installation's directory; `inChild` runs in the
     // child right before exec (only plain system calls there). `environment`
@@ -99,6 +101,10 @@ public:
     RunResult wait(pid_t pid, int limitSeconds = 600) const;
     RunResult run(const std::vector<std::string>& arguments = {},
                   const std::vector<std::string>& environment = {}) const;
+    // A run with ticcmd as its command interpreter (COMSPEC), so that its
+    // archive commands run the real archivers; a hang is cut after two
+    // minutes (ten in the sanitizer build).
+    RunResult runWithTicCmd() const;
 
 private:
     std::filesystem::path root_;

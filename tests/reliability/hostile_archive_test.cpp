@@ -17,50 +17,35 @@ namespace fs = std::filesystem;
 struct HostileArchive {
     const char* what;
     const char* archive;  // its name in the inbound directory
-    std::function<void(const fs::path& work)> member;  // makes FILE_ID.DIZ in `work`
+    Member diz;           // its FILE_ID.DIZ
 };
 
 TEST(HostileArchiveTest, DescriptionsFromArchivesStayInsideAndInShape) {
-    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
-    if (ticcmdProgram().empty()) GTEST_SKIP() << "no ticcmd in this build";
-    if (!installed("zip") || !installed("unzip")) GTEST_SKIP() << "zip or unzip is not installed";
+    if (const std::string why = whyNoZipRun(); !why.empty()) GTEST_SKIP() << why;
     ScratchDir scratch;
     Installation installation(scratch / "BBS", Options{});
-    config::setField(installation.record().zipCommand, "PKUNZIP.EXE %1 %2 %3");
+    installation.takeZipDescriptions();
     installation.writeConfig();
     const fs::path secret = scratch / "SECRET";
     installation.writeFile(secret, "TOP SECRET 4711\r\n");
 
-    const auto write = [&](const fs::path& path, const std::string& bytes) { installation.writeFile(path, bytes); };
     const std::vector<HostileArchive> archives = {
-        {"FILE_ID.DIZ a link to a file outside", "LINK.ZIP",
-         [&](const fs::path& work) { fs::create_symlink(secret, work / "FILE_ID.DIZ"); }},
-        {"FILE_ID.DIZ a link to an endless device", "ZERO.ZIP",
-         [&](const fs::path& work) { fs::create_symlink("/dev/zero", work / "FILE_ID.DIZ"); }},
-        {"5 MB of random bytes", "RANDOM.ZIP",
-         [&](const fs::path& work) { write(work / "FILE_ID.DIZ", contentsFor(9, 5'000'000)); }},
-        {"one endless line", "LINE.ZIP",
-         [&](const fs::path& work) { write(work / "FILE_ID.DIZ", std::string(1 << 20, 'W')); }},
-        {"NULs and end-of-file bytes", "NULS.ZIP",
-         [&](const fs::path& work) { write(work / "FILE_ID.DIZ", std::string(4096, '\0') + "\x1a\r\n\x1a"); }},
-        {"a plain description", "PLAIN.ZIP",
-         [&](const fs::path& work) { write(work / "FILE_ID.DIZ", "Plain words from the archive\r\n"); }},
+        {"FILE_ID.DIZ a link to a file outside", "LINK.ZIP", Member::link("FILE_ID.DIZ", secret)},
+        {"FILE_ID.DIZ a link to an endless device", "ZERO.ZIP", Member::link("FILE_ID.DIZ", "/dev/zero")},
+        {"5 MB of random bytes", "RANDOM.ZIP", {"FILE_ID.DIZ", contentsFor(9, 5'000'000)}},
+        {"one endless line", "LINE.ZIP", {"FILE_ID.DIZ", std::string(1 << 20, 'W')}},
+        {"NULs and end-of-file bytes", "NULS.ZIP", {"FILE_ID.DIZ", std::string(4096, '\0') + "\x1a\r\n\x1a"}},
+        {"a plain description", "PLAIN.ZIP", {"FILE_ID.DIZ", "Plain words from the archive\r\n"}},
     };
     for (std::size_t i = 0; i < archives.size(); ++i) {
-        const fs::path work = scratch / ("MAKE" + std::to_string(i));
-        fs::create_directories(work);
-        write(work / "README12.TXT", "readme\r\n");
-        archives[i].member(work);
-        ASSERT_EQ(zipIn(work, {"-q", "--symlinks", (installation.inboundDir() / archives[i].archive).string(),
-                               "README12.TXT", "FILE_ID.DIZ"}),
-                  0)
+        ASSERT_EQ(makeArchive(Kind::Zip, installation.inboundDir(), archives[i].archive, {archives[i].diz}), 0)
             << archives[i].what;
-        write(installation.ticDir() / numberedName("Z", i, "TIC"),
-              "Area HOSTILE\r\nFile " + std::string(archives[i].archive) + "\r\nDesc From the TIC file\r\n");
+        installation.writeFile(installation.ticDir() / numberedName("Z", i, "TIC"),
+                               "Area HOSTILE\r\nFile " + std::string(archives[i].archive) +
+                                   "\r\nDesc From the TIC file\r\n");
     }
 
-    const RunResult result = installation.wait(installation.start({}, {"COMSPEC=" + ticcmdProgram().string()}),
-                                               sanitizedBuild() ? 600 : 120);
+    const RunResult result = installation.runWithTicCmd();
     ASSERT_FALSE(result.timedOut) << "the run hung";
     ASSERT_EQ(result.status, 0) << result.err;
 

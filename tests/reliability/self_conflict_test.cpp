@@ -14,6 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The archive DIZ.ZIP of the extraction cases: its FILE_ID.DIZ, and its TIC
+// file with a description of its own.
+constexpr const char* kInsideWords = "Words from inside the archive\r\n";
+constexpr const char* kDizTic = "Area X\r\nFile DIZ.ZIP\r\nDesc From the TIC\r\n";
+
 TEST(SelfConflictTest, ListNamingATicFileIsAClearErrorNeverAWait) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
     ScratchDir scratch;
@@ -67,21 +72,15 @@ TEST(SelfConflictTest, ListUnderAJournalsOrACopysNameIsLeftAlone) {
 }
 
 TEST(SelfConflictTest, TemporaryDirectoryThatIsTheTicDirectoryStillGivesTheArchivesDescription) {
-    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
-    if (ticcmdProgram().empty()) GTEST_SKIP() << "no ticcmd in this build";
-    if (!installed("zip") || !installed("unzip")) GTEST_SKIP() << "zip or unzip is not installed";
+    if (const std::string why = whyNoZipRun(); !why.empty()) GTEST_SKIP() << why;
     ScratchDir scratch;
     Installation installation(scratch / "BBS", Options{});
-    config::setField(installation.record().zipCommand, "PKUNZIP.EXE %1 %2 %3");
+    installation.takeZipDescriptions();
     config::setField(installation.record().tempDirectory, "K:\\TIC\\");
     installation.writeConfig();
-    const fs::path work = scratch / "MAKE";
-    fs::create_directories(work);
-    installation.writeFile(work / "FILE_ID.DIZ", "Words from inside the archive\r\n");
-    ASSERT_EQ(zipIn(work, {"-q", (installation.inboundDir() / "DIZ.ZIP").string(), "FILE_ID.DIZ"}), 0);
-    installation.writeFile(installation.ticDir() / "A0000001.TIC", "Area X\r\nFile DIZ.ZIP\r\nDesc From the TIC\r\n");
-    const RunResult result =
-        installation.wait(installation.start({}, {"COMSPEC=" + ticcmdProgram().string()}), sanitizedBuild() ? 600 : 120);
+    ASSERT_EQ(makeArchive(Kind::Zip, installation.inboundDir(), "DIZ.ZIP", {{"FILE_ID.DIZ", kInsideWords}}), 0);
+    installation.writeFile(installation.ticDir() / "A0000001.TIC", kDizTic);
+    const RunResult result = installation.runWithTicCmd();
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string list = readBytes(installation.listPath());
@@ -96,28 +95,22 @@ TEST(SelfConflictTest, TemporaryDirectoryThatIsTheTicDirectoryStillGivesTheArchi
 // the files area by an earlier run was deleted. Now such a file is left
 // alone and the archive keeps its TIC description.
 TEST(SelfConflictTest, ExtractionNeverRemovesAReceivedOrPlacedFileIdDiz) {
-    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
-    if (ticcmdProgram().empty()) GTEST_SKIP() << "no ticcmd in this build";
-    if (!installed("zip") || !installed("unzip")) GTEST_SKIP() << "zip or unzip is not installed";
+    if (const std::string why = whyNoZipRun(); !why.empty()) GTEST_SKIP() << why;
     for (const char* temporary : {"K:\\INBOUND\\", "K:\\FILES\\"}) {
         SCOPED_TRACE(temporary);
         ScratchDir scratch;
         Installation installation(scratch / "BBS", Options{});
-        config::setField(installation.record().zipCommand, "PKUNZIP.EXE %1 %2 %3");
+        installation.takeZipDescriptions();
         config::setField(installation.record().tempDirectory, temporary);
         installation.writeConfig();
-        const fs::path work = scratch / "MAKE";
-        fs::create_directories(work);
-        installation.writeFile(work / "FILE_ID.DIZ", "Words from inside the archive\r\n");
-        ASSERT_EQ(zipIn(work, {"-q", (installation.inboundDir() / "DIZ.ZIP").string(), "FILE_ID.DIZ"}), 0);
+        ASSERT_EQ(makeArchive(Kind::Zip, installation.inboundDir(), "DIZ.ZIP", {{"FILE_ID.DIZ", kInsideWords}}), 0);
         // In search order: the archive first, then the received FILE_ID.DIZ.
-        installation.writeFile(installation.ticDir() / "A0000001.TIC", "Area X\r\nFile DIZ.ZIP\r\nDesc From the TIC\r\n");
+        installation.writeFile(installation.ticDir() / "A0000001.TIC", kDizTic);
         installation.receive({"A0000002.TIC", "FILE_ID.DIZ", "A received description file\r\n"});
         const std::string placed = "Placed by an earlier run\r\n";
         const bool intoFiles = std::string_view(temporary).find("FILES") != std::string_view::npos;
         if (intoFiles) installation.writeFile(installation.filesDir() / "FILE_ID.DIZ", placed);
-        const RunResult result = installation.wait(installation.start({}, {"COMSPEC=" + ticcmdProgram().string()}),
-                                                   sanitizedBuild() ? 600 : 120);
+        const RunResult result = installation.runWithTicCmd();
         ASSERT_FALSE(result.timedOut);
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_NE(result.err.find("ticproc: A0000001.TIC: no description taken from DIZ.ZIP: FILE_ID.DIZ in the "

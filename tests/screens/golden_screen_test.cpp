@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "config/config.h"
+#include "support/installation.h"
 #include "support/scratch_dir.h"
 #include "support/tmux_pane.h"
 #include "support/terminal_screen.h"
@@ -101,14 +102,12 @@ TEST_P(GoldenScreenTest, Processor) {
     if (fs::exists("/NODIR")) GTEST_SKIP() << "/NODIR exists on this machine";
     config::Record record{};
     config::setDefaults(record);
-    config::setField(record.ticDirectory, "C:\\TIC\\");
-    config::setField(record.inboundDirectory, "C:\\IN\\");
+    korveld::test::nameInstallationPaths(record, 'C');
     // At the host's root, where it is not: the message names the same host
     // file in every run.
     config::setField(record.newFilesList, "\\NODIR\\NEWFILES.TXT");
-    config::setField(record.destinationDirectory, "C:\\FILES\\");
     writeConfiguration(record);
-    for (const char* dir : {"TIC", "IN", "FILES", "TEMP"}) fs::create_directories(scratch_ / "c" / dir);
+    korveld::test::makeInstallationDirectories(scratch_ / "c");
     scratch_.write("c/TIC/TEST0001.TIC", "Area GOLDEN\r\nFile TEST.ZIP\r\n");
     ASSERT_NO_FATAL_FAILURE(start(KORVELD_TICPROC));
     expectGolden("ticproc-error-box", settled("Unable to open"));

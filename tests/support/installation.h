@@ -1,7 +1,6 @@
 #pragma once
-// The installation the tests run ticproc in, one layout for all of them: the
-// TIC, inbound, destination and temporary directories below one root, the
-// new-files list at its top, and the configuration naming them on the drive
+// The installation the tests run ticproc in: the installation layout
+// (config/layout.h) below one root, named in the configuration on the drive
 // letter mapped to that root.
 
 #include <filesystem>
@@ -10,7 +9,8 @@
 
 namespace korveld::test {
 
-// Makes TIC, INBOUND, FILES and TEMP below `root`.
+// Makes TIC, INBOUND, FILES and TEMP below `root`; fails the test when one
+// cannot be made.
 void makeInstallationDirectories(const std::filesystem::path& root);
 // Names them in the record, on `drive` (X:\TIC\, X:\INBOUND\, X:\FILES\,
 // X:\TEMP\ and X:\NEWFILES.TXT); nothing else of the record changes.

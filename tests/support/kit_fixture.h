@@ -3,7 +3,8 @@
 // ended afterwards, with the project's message base (the build's
 // KORVELD.HLP, KORVELD_MESSAGE_BASE) as its source of texts as the programs
 // plug it in; helpers to read the composed screen and to take snapshots of
-// it while a menu, form or box runs.
+// it while a menu, form or box runs; and a base of other words for the kit's
+// texts, to see that a screen shows the base's texts and no words of its own.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/base_writer.h"
 #include "msgbase/message_base.h"
 #include "ui/help.h"
 #include "ui/kit.h"
+#include "ui/message_numbers.h"
 #include "support/kit_print.h"
 #include "ui/test_backend.h"
 
@@ -22,6 +25,48 @@ namespace korveld::test {
 // A key that no part of the kit acts on: queued in a script, the kit's help
 // key hook takes a snapshot of the screen at that point of the run.
 inline constexpr ui::KeyCode kSnapshotKey = ui::key::kF12;
+
+// The kit's texts in other words (the critical-error box, the help window,
+// the notice of a terminal too small). The critical box's non-disk lines are
+// left out: a line the base lacks shows the base's substitute text.
+inline std::vector<msgbase::BaseText> kitTextsInOtherWords() {
+    namespace msg = ui::msg;
+    std::vector<msgbase::BaseText> texts = {
+        {msg::kCriticalTitle, "[Kritischer Fehler]"},
+        {msg::kCriticalDiskError, "Plattenfehler:"},
+        {msg::kCriticalDrive, "Laufwerk"},
+        {msg::kCriticalAreas + 3, "Betroffen: Datenbereich"},
+        {msg::kCriticalExplanations + 0, "[Ende] des Programms"},
+        {msg::kCriticalExplanations + 1, "[Nochmal] versuchen"},
+        {msg::kCriticalExplanations + 2, "[Weiter] trotz Fehler"},
+        {msg::kCriticalExplanations + 3, "[Aus] der Operation"},
+        {msg::kCriticalChoices + 0, "[Ende]"},
+        {msg::kCriticalChoices + 1, "[Noch]"},
+        {msg::kCriticalChoices + 2, "[Weg]"},
+        {msg::kCriticalChoices + 3, "[Aus]"},
+        {msg::kHelpTitle, "Hilfe"},
+        {msg::kHelpClose, "Schliessen"},
+        {msg::kHelpBack, "Zurueck"},
+        {msg::kHelpHint, " Tab Weiter  Enter Waehlen  Esc Schliessen "},
+        {msg::kKitNoHelp, "Hierzu gibt es keine Hilfe."},
+        {msg::kKitScreenTooSmall, "Das Terminal ist zu klein: %1 x %2. %3 braucht mindestens %4 x %5."},
+        {msg::kKitScreenTooSmallLeave, "Groesser machen, oder Esc zum Verlassen."},
+        {msg::kKitScreenTooSmallGoOn, "Groesser machen, oder Esc fuer das, was passt."},
+        {msg::kKitThisProgram, "Dieses Programm"},
+    };
+    for (int code = 0; code <= 12; ++code)
+        texts.push_back(
+            {static_cast<std::uint16_t>(msg::kCriticalErrorTexts + code), "Fehler " + std::to_string(code)});
+    return texts;
+}
+
+// Opens a base of kitTextsInOtherWords() as the kit's source of texts.
+inline void useBaseOfOtherWords() {
+    std::string image, error;
+    ASSERT_EQ(msgbase::buildBase(kitTextsInOtherWords(), image, error), 0) << error;
+    ASSERT_EQ(msgbase::defaultBase().openImage(image), 0);
+    ui::setMessageSource(msgbase::kitText);
+}
 
 class KitTest : public ::testing::Test {
 protected:

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "dos/critical.h"
-#include "msgbase/base_writer.h"
 #include "msgbase/message_base.h"
 #include "ui/kit.h"
 #include "ui/message_numbers.h"
@@ -159,26 +158,7 @@ TEST_F(CriticalBoxTest, EveryDosErrorTextAsTheBaseHasIt) {
 // A base of other words: the box shows every line in them, and its choices
 // are picked by the letters of the base's choice words.
 TEST_F(CriticalBoxTest, ABaseOfOtherWordsIsWhatTheBoxShows) {
-    namespace msg = ui::msg;
-    std::vector<msgbase::BaseText> texts = {
-        {msg::kCriticalTitle, "[Kritischer Fehler]"},
-        {msg::kCriticalDiskError, "Plattenfehler:"},
-        {msg::kCriticalDrive, "Laufwerk"},
-        {msg::kCriticalAreas + 3, "Betroffen: Datenbereich"},
-        {msg::kCriticalExplanations + 0, "[Ende] des Programms"},
-        {msg::kCriticalExplanations + 1, "[Nochmal] versuchen"},
-        {msg::kCriticalExplanations + 2, "[Weiter] trotz Fehler"},
-        {msg::kCriticalExplanations + 3, "[Aus] der Operation"},
-        {msg::kCriticalChoices + 0, "[Ende]"},
-        {msg::kCriticalChoices + 1, "[Noch]"},
-        {msg::kCriticalChoices + 2, "[Weg]"},
-        {msg::kCriticalChoices + 3, "[Aus]"},
-    };
-    for (int code = 0; code <= 12; ++code)
-        texts.push_back({static_cast<std::uint16_t>(msg::kCriticalErrorTexts + code), "Fehler " + std::to_string(code)});
-    std::string image, error;
-    ASSERT_EQ(msgbase::buildBase(texts, image, error), 0) << error;
-    ASSERT_EQ(msgbase::defaultBase().openImage(image), 0);
+    korveld::test::useBaseOfOtherWords();
 
     const ui::Screen box = shownWhileWaiting(driveNotReady(), 'a');
     const std::vector<std::string> expected = {

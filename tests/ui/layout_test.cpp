@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/message_base.h"
+#include "support/kit_fixture.h"
 #include "ui/kit.h"
 #include "ui/menu.h"
 #include "ui/pushbutton.h"
@@ -33,18 +35,28 @@ public:
     using TestBackend::TestBackend;
     ui::KeyCode readKey(int timeoutMs) override {
         seen.push_back(shownText(*this));
+        if (log != nullptr) log->push_back(seen.back());
         selections.push_back(selection());
         return TestBackend::readKey(timeoutMs);
     }
     std::vector<std::string> seen;
     std::vector<Rect> selections;
+    std::vector<std::string>* log = nullptr;  // what was seen, kept past the backend's end
 };
 
+// The kit with the project's message base as its source of texts, as the
+// programs plug it in.
 class Layout : public ::testing::Test {
 protected:
+    void SetUp() override {
+        ASSERT_EQ(msgbase::defaultBase().openFile(KORVELD_MESSAGE_BASE), 0) << KORVELD_MESSAGE_BASE;
+        ui::setMessageSource(msgbase::kitText);
+    }
     void TearDown() override {
         ui::kitEnd();
         ui::setLayoutHook(nullptr);
+        ui::setMessageSource(nullptr);
+        msgbase::closeMessageBase();
     }
     WatchingBackend* start(int rows, int columns, const ui::KitOptions& options = {}, std::string* error = nullptr) {
         auto owned = std::make_unique<WatchingBackend>(rows, columns);
@@ -159,6 +171,63 @@ TEST_F(Layout, ATerminalTooSmallIsToldAndWaitedFor) {
     bool noticed = false;
     for (const std::string& seen : backend_->seen) noticed = noticed || seen.find("too small: 60 x 20") != std::string::npos;
     EXPECT_TRUE(noticed);
+}
+
+// The notice and the reason kitStart gives are the message base's words: a
+// base of other words, with the program's name and without one; plain
+// words only where there is no message source at all.
+TEST_F(Layout, ATerminalTooSmallIsToldInTheBasesWords) {
+    korveld::test::useBaseOfOtherWords();
+    // The notice as one line of words, however it was wrapped.
+    const auto words = [](const std::string& shown) {
+        std::string out;
+        for (const char c : shown) {
+            const bool blank = c == ' ' || c == '\n';
+            if (!blank) out.push_back(c);
+            else if (!out.empty() && out.back() != ' ') out.push_back(' ');
+        }
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        return out;
+    };
+    for (const std::string program : {"ticconf", ""}) {
+        const std::string named = program.empty() ? "Dieses Programm" : program;
+        const std::string fact = "Das Terminal ist zu klein: 60 x 20. " + named + " braucht mindestens 80 x 24.";
+        ui::KitOptions options;
+        options.waitForRoom = true;
+        options.program = program;
+        std::string error;
+        std::vector<std::string> seen;
+        auto first = std::make_unique<WatchingBackend>(20, 60);
+        first->log = &seen;
+        first->queueKeys({key::kEsc});
+        EXPECT_NE(ui::kitStart("TEST.HLP", options, std::move(first), &error), 0);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(words(seen.front()), fact + " Groesser machen, oder Esc zum Verlassen.");
+        EXPECT_EQ(error, fact);
+    }
+    // Shrunk while it runs: what Esc does then.
+    ui::KitOptions options;
+    options.waitForRoom = true;
+    options.program = "ticconf";
+    start(24, 80, options);
+    ASSERT_EQ(started_, 0);
+    backend_->queueResize(20, 60);
+    backend_->queueKeys({key::kEsc, 0x3062});
+    EXPECT_EQ(ui::readKey(), 0x3062);
+    std::string notice;
+    for (const std::string& seen : backend_->seen)
+        if (seen.find("zu klein") != std::string::npos) notice = words(seen);
+    EXPECT_EQ(notice, "Das Terminal ist zu klein: 60 x 20. ticconf braucht mindestens 80 x 24. "
+                      "Groesser machen, oder Esc fuer das, was passt.");
+    ui::kitEnd();
+
+    // A kit without a message source still says why it did not start.
+    ui::setMessageSource(nullptr);
+    std::string error;
+    auto bare = std::make_unique<WatchingBackend>(20, 60);
+    bare->queueKeys({key::kEsc});
+    EXPECT_NE(ui::kitStart("TEST.HLP", options, std::move(bare), &error), 0);
+    EXPECT_EQ(error, "the terminal is too small: 60 x 20; at least 80 x 24 is needed");
 }
 
 // A program that does not ask (the processor) never waits: it draws what

@@ -79,8 +79,14 @@ int main() {
         std::fprintf(stderr, "forms_demo: %s\n", error.c_str());
         return 1;
     }
+    // The demo has no message base: the help window's words are its own.
     HelpSettings help;
     help.onOpen = [] { setShadow(0x07); };
+    help.closeWord = "Close";
+    help.backWord = "Back";
+    help.hintText = " Tab Next  Enter Choose  Esc Close ";
+    help.missingText = "There is no help for this subject.";
+    help.missingTitle = "Help";
     defineHelp(help, helpSource);
     hideCursor();
     openWindow(0, 0, 24, 79, Border::None, 0x33, 0x33);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "support/kit_fixture.h"
+#include "ui/message_numbers.h"
 
 namespace forms_test {
 namespace {
@@ -214,7 +215,7 @@ TEST_F(HelpTest, MarksSayWhereThePageGoesOnAndTheKeysStandOnTheBorder) {
     EXPECT_EQ(above(snapshots_[2]), " \x1E ");
     EXPECT_EQ(below(snapshots_[2]), "\xC4\xC4\xC4");
     EXPECT_EQ(attr(snapshots_[1], 20, 8 + 60), 0x4E);
-    const std::string hint = HelpSettings{}.hintText;
+    const std::string hint = wholeMessage(msg::kHelpHint);
     EXPECT_EQ(text(snapshots_[0], 20, 8 + 2, static_cast<int>(hint.size())), hint);
     EXPECT_TRUE(allAttr(snapshots_[0], 20, 8 + 2, static_cast<int>(hint.size()), 0x4E));
     // A page that fits has no mark.
@@ -247,15 +248,40 @@ TEST_F(HelpTest, LongLinesAreBrokenByWhatIsShown) {
     EXPECT_TRUE(allAttr(s, kBodyRow + 1, kBodyColumn + static_cast<int>(at), 6, 0x74));
 }
 
-TEST_F(HelpTest, AMissingPageShowsTheMissingText) {
-    define();
-    snapshotOnKey();
-    backend_->queueKeys({kSnapshotKey, key::kEnter});  // Enter without references closes
-    EXPECT_EQ(showHelp(0x999), 0);
-    ASSERT_EQ(snapshots_.size(), 1u);
-    EXPECT_NE(title(snapshots_[0]).find(" Help "), std::string::npos);
-    EXPECT_EQ(text(snapshots_[0], kBodyRow, kBodyColumn, 34), "There is no help for this subject.");
-    EXPECT_EQ(backend_->keysLeft(), 0);
+// The window's words are the kit's texts of the message base, the project's
+// or one of other words: the title of a page without one, the body of a
+// page the source lacks, the buttons and the key hint.
+TEST_F(HelpTest, TheWindowsWordsAreTheBasesTexts) {
+    struct Case {
+        const char* base;
+        std::string title, missing, buttons, hint;
+    };
+    const Case cases[] = {
+        {"the project's", " Help ", "No help is available here.", "\x10" "Close\x11  " " Back ",
+         " Tab Next  Enter Choose  Esc Close "},
+        {"of other words", " Hilfe ", "Hierzu gibt es keine Hilfe.", "\x10" "Schliessen\x11  " " Zurueck ",
+         " Tab Weiter  Enter Waehlen  Esc Schliessen "},
+    };
+    pages_[0x500] = page("", "A page without a title.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        if (std::string(c.base) != "the project's") korveld::test::useBaseOfOtherWords();
+        define();
+        snapshotOnKey();
+        snapshots_.clear();
+        // Enter on a page without references presses Close.
+        backend_->queueKeys({kSnapshotKey, key::kEnter, kSnapshotKey, key::kEnter});
+        EXPECT_EQ(showHelp(0x999), 0);
+        EXPECT_EQ(showHelp(0x500), 0);
+        EXPECT_EQ(backend_->keysLeft(), 0);
+        ASSERT_EQ(snapshots_.size(), 2u);
+        for (const Screen& s : snapshots_) {
+            EXPECT_NE(title(s).find(c.title), std::string::npos) << title(s);
+            EXPECT_NE(text(s, kButtonRow, 9, 62).find(c.buttons), std::string::npos) << text(s, kButtonRow, 9, 62);
+            EXPECT_EQ(text(s, 20, 8 + 2, static_cast<int>(c.hint.size())), c.hint);
+        }
+        EXPECT_EQ(text(snapshots_[0], kBodyRow, kBodyColumn, static_cast<int>(c.missing.size()) + 1), c.missing + " ");
+    }
 }
 
 TEST_F(HelpTest, TheHelpKeyShowsTheContextPageWhereverKeysAreRead) {

@@ -414,8 +414,10 @@ std::vector<ArchiveEntry> listedEntriesArc(std::string_view listing) {
             return true;
         }
         if (!inList) return true;
-        if (line.empty() || line.front() == ' ') return false;
+        // A line with no words (blanks or tabs alone) ends the list as an
+        // empty one does.
         const std::vector<std::string_view> words = wordsOf(line);
+        if (words.empty() || line.front() == ' ') return false;
         entries.push_back(ArchiveEntry{std::string(words[0]), words.size() >= 2 ? sizeOf(words[1]) : UINT64_MAX});
         return true;
     });
