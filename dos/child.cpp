@@ -142,6 +142,41 @@ bool redirect(int target, int fd) {
     return fd == target || ::dup2(fd, target) >= 0;
 }
 
+// /dev/null, open for reading and writing for the life of the process (not
+// inherited by children): each child's standard input, and its outputs when
+// they are discarded, are copies of it, so no child looks the device up
+// again. -1 when it cannot be had that way (then each child opens it).
+int nullDevice() {
+    static const int fd = [] {
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null >= 0 && null <= STDERR_FILENO) {
+            // A standard descriptor that was closed: never taken for this.
+            ::close(null);
+            return -1;
+        }
+        return null;
+    }();
+    return fd;
+}
+
+// False only when this process can have no controlling terminal now or
+// later: it has none (/dev/tty is no device for it) and it leads no session,
+// so it can never gain one. Its children then have none either, and a
+// session of their own (whose making costs the kernel a scheduling group
+// each time) adds nothing.
+bool mayHaveTerminal() {
+    static bool none = false;
+    if (::getsid(0) == ::getpid()) return true;
+    if (none) return false;
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (tty >= 0) {
+        ::close(tty);
+        return true;
+    }
+    none = errno == ENXIO;
+    return !none;
+}
+
 }  // namespace
 
 ChildEnd runChild(const std::string& path, const std::vector<std::string>& args, const ChildSetup& setup) {
@@ -156,10 +191,13 @@ ChildEnd runChild(const std::string& path, const std::vector<std::string>& args,
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const int null = nullDevice();
+    if (null >= 0) posix_spawn_file_actions_adddup2(&actions, null, STDIN_FILENO);
+    else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     const auto point = [&](int target, int fd) {
         if (fd == kChildInherit) return;
-        if (fd == kChildDiscard) posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
+        if (fd == kChildDiscard && null >= 0) posix_spawn_file_actions_adddup2(&actions, null, target);
+        else if (fd == kChildDiscard) posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
         else posix_spawn_file_actions_adddup2(&actions, fd, target);
     };
     point(STDOUT_FILENO, collect ? pipeFds[1] : setup.output);
@@ -172,7 +210,7 @@ ChildEnd runChild(const std::string& path, const std::vector<std::string>& args,
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setsigmask(&attr, &none);
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (setup.ownSession) flags |= POSIX_SPAWN_SETSID;
+    if (setup.ownSession && mayHaveTerminal()) flags |= POSIX_SPAWN_SETSID;
     posix_spawnattr_setflags(&attr, flags);
 
     std::fflush(nullptr);  // our buffered output comes before the child's
@@ -220,7 +258,7 @@ int shellStatus(const ChildEnd& end) noexcept {
 
 int execInPlace(const std::string& path, const std::vector<std::string>& args, const ChildSetup& setup) {
     if (setup.output == kChildCollect) return EINVAL;
-    if (setup.ownSession && ::setsid() < 0 && ::getsid(0) != ::getpid()) return EPERM;
+    if (setup.ownSession && mayHaveTerminal() && ::setsid() < 0 && ::getsid(0) != ::getpid()) return EPERM;
     std::vector<char*> argv = argumentVector(args);
     Environment environment(setup.plainLocale);
     if (!redirect(STDIN_FILENO, kChildDiscard) || !redirect(STDOUT_FILENO, setup.output) ||

@@ -9,8 +9,10 @@
 // It starts with the default handling of every signal and none blocked,
 // whatever the caller set for itself, and by default in a session of its
 // own, without a controlling terminal, so that it cannot open /dev/tty to
-// ask or to draw. The terminal's interrupt and quit keys then reach only the
-// caller, which passes them on to the child for the time of the wait (they
+// ask or to draw (a caller that has no controlling terminal and leads no
+// session can never get one, and its children share its session: they are
+// as far from any terminal). The terminal's interrupt and quit keys then
+// reach only the caller, which passes them on to the child for the time of the wait (they
 // end the child, not the caller); a caller may ask to pass on the ending
 // signals (SIGTERM, SIGHUP) too.
 
@@ -32,7 +34,8 @@ struct ChildSetup {
     int output = kChildDiscard;         // a descriptor, kChildDiscard or kChildCollect
     int errors = kChildDiscard;         // a descriptor or kChildDiscard
     std::string* collected = nullptr;   // receives the standard output when output is kChildCollect
-    bool ownSession = true;             // no controlling terminal for the child
+    bool ownSession = true;             // no controlling terminal for the child (a session of its own
+                                        // when the caller may have one)
     bool passEndingSignals = false;     // SIGTERM and SIGHUP reach the child too
     bool plainLocale = false;           // LC_ALL=C, for output that is parsed
     long fileSizeLimit = 0;             // the largest file the child may write (bytes); 0: no limit
@@ -57,9 +60,9 @@ inline constexpr int kExitNotRunnable = 126;
 int shellStatus(const ChildEnd& end) noexcept;
 
 // Sets up this very process as runChild sets up a child (standard input
-// from /dev/null, output and errors as given, its own session, the file
-// size limit, default signal handling) and then replaces it with `path`, so
-// that no second process is needed. Returns only when that fails: the errno.
+// from /dev/null, output and errors as given, its own session where it may
+// have a terminal, the file size limit, default signal handling) and then
+// replaces it with `path`, so that no second process is needed. Returns only when that fails: the errno.
 // EPERM, before anything is changed, when a session of its own was asked
 // for and this process leads a process group of a terminal (a shell's job):
 // the caller then runs the program as a child instead. kChildCollect is not

@@ -45,6 +45,50 @@ int commitDisk(Handle handle) {
     return internal::commitFileSystem(handle) == 0 ? 0 : -1;
 }
 
+bool RecordFile::create(const char* path, const char* text, std::size_t size) {
+    remove();
+    const std::string_view name = path ? path : "";
+    if (name.empty()) return false;
+    host_ = name.find_first_of("\\/:") == std::string_view::npos ? std::string(name) : hostPath(std::string(name).c_str());
+    if (host_.empty()) return false;
+    if (host_.front() != '/') {
+        // Made absolute now: the removal finds the directory of the call.
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd) == nullptr) return false;
+        std::string full = cwd;
+        if (full.back() != '/') full += '/';
+        if (host_.size() > 2 && host_.compare(0, 2, "./") == 0) host_.erase(0, 2);
+        host_ = full + host_;
+    }
+    handle_ = ::open(host_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    named_ = handle_ >= 0;
+    if (handle_ < 0 && errno == EEXIST) {
+        const std::size_t slash = host_.rfind('/');
+        handle_ = internal::openUnnamedAt(AT_FDCWD, host_.substr(0, slash + 1).c_str());
+    }
+    if (handle_ < 0) {
+        handle_ = kNoHandle;
+        return false;
+    }
+    if (::write(handle_, text, size) != static_cast<ssize_t>(size)) {
+        remove();
+        return false;
+    }
+    return true;
+}
+
+void RecordFile::remove() noexcept {
+    if (handle_ == kNoHandle) return;
+    struct stat ours {};
+    struct stat there {};
+    if (named_ && ::fstat(handle_, &ours) == 0 && ::lstat(host_.c_str(), &there) == 0 &&
+        ours.st_dev == there.st_dev && ours.st_ino == there.st_ino)
+        ::unlink(host_.c_str());
+    ::close(handle_);
+    handle_ = kNoHandle;
+    named_ = false;
+}
+
 bool isFile(const char* path) {
     struct stat st {};
     return internal::statEntry(path, st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);

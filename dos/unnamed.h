@@ -8,6 +8,8 @@
 // system has unnamed files: createUnnamed then fails and the caller falls
 // back to a temporary name and rename().
 
+#include <string>
+
 #include "dos/dos.h"
 
 namespace dos {
@@ -27,5 +29,37 @@ int commitDisk(Handle handle);
 // True when the name is an ordinary file itself: not a directory, device,
 // pipe, or a symbolic link (which could lead anywhere).
 bool isFile(const char* path);
+
+// A file of the program's own that bears a name only for a while: a record
+// that some work is under way (the swap record while a child program runs).
+// It is made only where no file of that name is there, never through a
+// link and without waiting, so nothing found under the name is truncated,
+// replaced or followed; when the name is taken, the record is made without
+// a name in the same directory, so the work can still go on. A name without
+// a directory is the current directory's file of that very spelling (no
+// other spelling is looked up: the record comes and goes, and a search for
+// it would read the directory again each time); the directory is that of
+// the moment of the call.
+class RecordFile {
+public:
+    RecordFile() = default;
+    ~RecordFile() { remove(); }
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // Makes the record and writes `text` into it. False when no record can
+    // be made there (no such directory, no room on the disk).
+    bool create(const char* path, const char* text, std::size_t size);
+    // True while the record bears the name it was made under.
+    bool named() const { return named_; }
+    // Takes the name away, but only while it still leads to this record (a
+    // file put in its place meanwhile stays), and closes the record.
+    void remove() noexcept;
+
+private:
+    std::string host_;
+    Handle handle_ = kNoHandle;
+    bool named_ = false;
+};
 
 }  // namespace dos

@@ -44,6 +44,19 @@ std::vector<HeldDirectory>::iterator findHeld(const HeldDirectory& directory) {
     });
 }
 
+// Takes the flock on an open directory, waiting up to `waitSeconds`: 0 when
+// held (or when the file system has no locks), -1 when another process held
+// it for the whole wait.
+int waitForLock(int handle, int waitSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+    for (;;) {
+        if (::flock(handle, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR) return 0;  // a file system without locks
+        if (std::chrono::steady_clock::now() >= deadline) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 }  // namespace
 
 DirectoryLock::~DirectoryLock() {
@@ -67,15 +80,9 @@ int DirectoryLock::acquire(const std::string& directory, int waitSeconds) noexce
             nested_ = true;
             return 0;
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
-        for (;;) {
-            if (::flock(handle_, LOCK_EX | LOCK_NB) == 0) {
-                if (identified) heldDirectories().push_back(held);
-                return 0;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR) return 0;  // a file system without locks
-            if (std::chrono::steady_clock::now() >= deadline) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (waitForLock(handle_, waitSeconds) == 0) {
+            if (identified) heldDirectories().push_back(held);
+            return 0;
         }
     } catch (...) {
         return 0;
@@ -83,6 +90,49 @@ int DirectoryLock::acquire(const std::string& directory, int waitSeconds) noexce
     ::close(handle_);
     handle_ = -1;
     return -1;
+}
+
+KeptDirectoryLock::~KeptDirectoryLock() {
+    release();
+    if (handle_ >= 0) ::close(handle_);
+}
+
+int KeptDirectoryLock::acquire(const std::string& directory, int waitSeconds) noexcept {
+    release();
+    try {
+        if (handle_ >= 0 && directory != directory_) {
+            ::close(handle_);
+            handle_ = -1;
+        }
+        if (handle_ < 0) {
+            const std::string host = directory.empty() ? std::string(".") : dos::hostPath(directory);
+            handle_ = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (handle_ < 0) return 0;
+            directory_ = directory;
+            HeldDirectory held{};
+            identified_ = identify(handle_, held);
+            device_ = held.device;
+            inode_ = held.inode;
+        }
+        const HeldDirectory held{static_cast<dev_t>(device_), static_cast<ino_t>(inode_)};
+        if (identified_ && findHeld(held) != heldDirectories().end()) return 0;  // ours already
+        if (waitForLock(handle_, waitSeconds) != 0) return -1;
+        locked_ = true;
+        if (identified_) heldDirectories().push_back(held);
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void KeptDirectoryLock::release() noexcept {
+    if (!locked_) return;
+    locked_ = false;
+    if (identified_) {
+        const auto at = findHeld(HeldDirectory{static_cast<dev_t>(device_), static_cast<ino_t>(inode_)});
+        if (at != heldDirectories().end()) heldDirectories().erase(at);
+    }
+    ::flock(handle_, LOCK_UN);
 }
 
 }  // namespace processor

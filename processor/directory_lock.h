@@ -43,4 +43,30 @@ private:
     bool nested_ = false;  // the process held it already: no lock of our own
 };
 
+// The lock of one directory taken again and again during a run (the
+// temporary directory's, around each extraction): the directory is
+// resolved and opened at the first lock and kept open (closed on exec, so
+// archivers do not inherit it), so each later lock costs the lock alone.
+// A directory that could not be opened is looked for again at the next
+// lock; another directory text opens that one in its place.
+class KeptDirectoryLock {
+public:
+    KeptDirectoryLock() = default;
+    KeptDirectoryLock(const KeptDirectoryLock&) = delete;
+    KeptDirectoryLock& operator=(const KeptDirectoryLock&) = delete;
+    ~KeptDirectoryLock();
+
+    // As DirectoryLock::acquire; the lock is held until release().
+    int acquire(const std::string& directory, int waitSeconds) noexcept;
+    void release() noexcept;
+
+private:
+    std::string directory_;
+    int handle_ = -1;
+    bool identified_ = false;
+    unsigned long long device_ = 0;
+    unsigned long long inode_ = 0;
+    bool locked_ = false;  // a lock of our own (not one the process held already)
+};
+
 }  // namespace processor

@@ -11,9 +11,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dos/dos.h"
+#include "processor/directory_lock.h"
 #include "processor/file_identity.h"
 #include "processor/integrity.h"
 #include "processor/line_reader.h"
@@ -95,6 +97,9 @@ struct RunState {
     char description[kDescriptionSize] = {};
     bool descriptionFull = false;  // a line did not fit: later ones are dropped
     char lineBuffer[kLineSize] = {};
+
+    // The temporary directory's lock, taken around each extraction.
+    std::shared_ptr<KeptDirectoryLock> tempDirectoryLock;
 
     // The date source of the new-files list; tests put a fixed date here.
     dos::Date (*today)() = dos::today;

@@ -209,10 +209,21 @@ void describeFromArchive() noexcept {
     // The temporary directory is ours alone from the removal of an old
     // FILE_ID.DIZ to the removal of this one: another run's extraction there
     // would hand us its description. Without the lock the TIC lines keep it.
-    DirectoryLock temporary;
-    if (temporary.acquire(std::string(config::fieldText(config::record().tempDirectory)),
-                          kTempDirectoryWaitSeconds) != 0)
+    if (!state.tempDirectoryLock) {
+        try {
+            state.tempDirectoryLock = std::make_shared<KeptDirectoryLock>();
+        } catch (...) {
+            return;
+        }
+    }
+    const std::shared_ptr<KeptDirectoryLock> temporary = state.tempDirectoryLock;
+    if (temporary->acquire(std::string(config::fieldText(config::record().tempDirectory)),
+                           kTempDirectoryWaitSeconds) != 0)
         return;
+    struct Release {
+        KeptDirectoryLock& lock;
+        ~Release() { lock.release(); }
+    } release{*temporary};
     // A FILE_ID.DIZ that was received or placed there is left alone; the
     // TIC lines keep the description.
     if (tempDescriptionIsSomeonesFile()) {

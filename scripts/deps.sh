@@ -16,11 +16,12 @@ korveld_packages=(
   build-essential cmake ninja-build pkg-config
   libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libdeflate-dev
   clang "$(korveld_clang_runtime)"
-  tmux strace zip unzip arj lhasa jlha-utils arc
+  tmux strace zip unzip arj lhasa jlha-utils arc python3
   dpkg-dev file
 )
 # dpkg-dev and file: cpack's Debian generator (dpkg-shlibdeps finds the
-# libraries the programs link, file picks the programs out).
+# libraries the programs link, file picks the programs out). python3: its
+# zipfile makes the reliability tests' zip bomb.
 
 korveld_missing_packages() {
   local p

@@ -14,6 +14,7 @@
 
 #include "dos/child.h"
 #include "dos/path.h"
+#include "dos/unnamed.h"
 
 namespace ui {
 namespace {
@@ -36,27 +37,6 @@ std::uint16_t dosErrorOf(int error) noexcept {
     }
 }
 
-// The swap file's full path: a name relative to the current directory is
-// made absolute now, so that it is the directory of the call that counts.
-std::string swapFilePath(const char* swapFile) {
-    const std::string_view name = swapFile ? swapFile : "";
-    // A bare name (the usual TICSWAP.SWP) is that very name in the current
-    // directory: the swap file is made only where nothing of that name is,
-    // so no other spelling of it needs looking up (which would read the
-    // whole directory again at every call, as the swap file changes it).
-    std::string path = !name.empty() && name.find_first_of("\\/:") == std::string_view::npos
-                           ? std::string(name)
-                           : dos::hostPath(std::string(name).c_str());
-    if (!path.empty() && path.front() == '/') return path;
-    char cwd[4096];
-    if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
-    std::string full = cwd;
-    if (full.back() != '/') full += '/';
-    if (path.size() > 2 && path.compare(0, 2, "./") == 0) path.erase(0, 2);
-    return full + path;
-}
-
-
 // The host path of the program, a DOS path resolved through the drive map
 // (a name without a directory is a file in the current directory: the
 // loader never searches PATH for it). The interpreter is the same for every
@@ -65,6 +45,9 @@ std::string programPath(const char* program, bool fresh) {
     static std::string lastProgram;
     static std::string lastPath;
     static std::string lastDirectory;
+    // A host path from the root does not depend on the current directory.
+    const bool rooted = !lastPath.empty() && lastPath.front() == '/';
+    if (!fresh && rooted && lastProgram == program) return lastPath;
     char cwd[4096];
     const std::string directory = ::getcwd(cwd, sizeof cwd) ? cwd : "";
     if (!fresh && !lastPath.empty() && lastProgram == program && lastDirectory == directory) return lastPath;
@@ -76,60 +59,23 @@ std::string programPath(const char* program, bool fresh) {
     return path;
 }
 
-// The swap file of one call: the kit's record of the swap (who swapped,
-// what runs, since when). It is created only where no file of that name is
-// there, never through a link, and removed only while it is still the file
-// this call created: a received file that happens to be called TICSWAP.SWP,
-// or another run's swap file, is never truncated, replaced or removed. When
-// the name is taken, the record is kept in an unnamed file of the same
-// directory for the time of the child, so the child still runs.
-class SwapFile {
-public:
-    SwapFile() = default;
-    ~SwapFile() { remove(); }
-    SwapFile(const SwapFile&) = delete;
-    SwapFile& operator=(const SwapFile&) = delete;
-
-    // False when no record can be made there: a disk with no room.
-    bool create(const std::string& path, const char* program) noexcept {
-        path_ = path;
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        named_ = fd_ >= 0;
-        if (fd_ < 0 && errno == EEXIST) {
-            const std::size_t slash = path.rfind('/');
-            const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-            fd_ = ::open(directory.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
-        }
-        if (fd_ < 0) return false;
-        char record[512];
-        const int length = std::snprintf(record, sizeof record,
-                                         "KORVELD SWAP 1\r\nprocess %ld\r\nstarted %lld\r\nprogram %.400s\r\n",
-                                         static_cast<long>(::getpid()),
-                                         static_cast<long long>(std::time(nullptr)), program);
-        const std::size_t size = length < 0 ? 0 : std::min(sizeof record - 1, static_cast<std::size_t>(length));
-        if (::write(fd_, record, size) != static_cast<ssize_t>(size)) {
-            remove();
-            return false;
-        }
-        return true;
+// The kit's record of the swap (who swapped, what runs, since when), kept
+// in the swap file for the time of the child: a record file of the DOS
+// layer, so a received file that happens to be called TICSWAP.SWP, or
+// another run's swap file, is never truncated, replaced or removed (the
+// record is then kept without a name).
+bool createSwapRecord(dos::RecordFile& swap, const char* swapFile, const char* program) noexcept {
+    char record[512];
+    const int length = std::snprintf(record, sizeof record,
+                                     "KORVELD SWAP 1\r\nprocess %ld\r\nstarted %lld\r\nprogram %.400s\r\n",
+                                     static_cast<long>(::getpid()), static_cast<long long>(std::time(nullptr)), program);
+    const std::size_t size = length < 0 ? 0 : std::min(sizeof record - 1, static_cast<std::size_t>(length));
+    try {
+        return swap.create(swapFile, record, size);
+    } catch (...) {
+        return false;
     }
-
-    void remove() noexcept {
-        if (fd_ < 0) return;
-        struct stat ours {};
-        struct stat there {};
-        if (named_ && ::fstat(fd_, &ours) == 0 && ::lstat(path_.c_str(), &there) == 0 &&
-            ours.st_dev == there.st_dev && ours.st_ino == there.st_ino)
-            ::unlink(path_.c_str());
-        ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-    bool named_ = false;
-};
+}
 
 // Where the child's output goes: the log file named by KORVELD_ARCHIVER_LOG
 // (appended to, created when missing, never through a link, and only when
@@ -239,10 +185,9 @@ int spawnProgram(const char* program, const char* commandTail, std::uint16_t* ex
     if (swapType == kSwapExpanded || swapType == kSwapExtended) return kSpawnNoMedium;
 
     try {
-        const std::string swapPath = swapFilePath(swapFile);
         const char* name = program ? program : "";
-        SwapFile swap;
-        if (!swap.create(swapPath, name)) return kSpawnNoMedium;
+        dos::RecordFile swap;
+        if (!createSwapRecord(swap, swapFile, name)) return kSpawnNoMedium;
 
         std::string path = programPath(name, false);
         std::vector<std::string> args;

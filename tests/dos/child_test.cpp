@@ -22,6 +22,35 @@ dos::ChildEnd sh(const std::string& script, const dos::ChildSetup& setup = {}) {
     return dos::runChild("/bin/sh", {"sh", "-c", script}, setup);
 }
 
+// Runs `body` in a process of its own that leads no session, in a session
+// with a controlling terminal (a pseudo-terminal) or without one: its exit
+// code, 90 and up when the set-up failed.
+template <typename Body>
+int inProcess(bool terminal, Body body) {
+    const pid_t leader = ::fork();
+    if (leader < 0) return 99;
+    if (leader == 0) {
+        ::setsid();
+        if (terminal) {
+            const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+            if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) ::_exit(90);
+            if (::open(::ptsname(master), O_RDWR) < 0) ::_exit(91);  // the session's terminal now
+        }
+        const pid_t caller = ::fork();
+        if (caller == 0) {
+            const bool hasTerminal = ::open("/dev/tty", O_RDWR | O_NOCTTY) >= 0;
+            if (hasTerminal != terminal) ::_exit(92);
+            ::_exit(body());
+        }
+        int status = 0;
+        ::waitpid(caller, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 93);
+    }
+    int status = 0;
+    if (::waitpid(leader, &status, 0) != leader || !WIFEXITED(status)) return 98;
+    return WEXITSTATUS(status);
+}
+
 TEST(Child, HowItEnds) {
     struct Case {
         const char* script;
@@ -52,22 +81,18 @@ TEST(Child, HowItEnds) {
     EXPECT_EQ(dos::shellStatus(plain), dos::kExitNotRunnable);
 }
 
-// Nothing can wait for an answer, nothing reaches our output unless asked,
-// and no terminal is the child's.
-TEST(Child, InputOutputAndSession) {
+// Nothing can wait for an answer and nothing reaches our output unless
+// asked.
+TEST(Child, InputOutputAndDirectory) {
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
     const std::string probe =
         "readlink /proc/self/fd/0 > " + dir + "/stdin; "
-        "ps -o sid= -p $$ | tr -d ' ' > " + dir + "/sid; echo $$ > " + dir + "/pid; "
-        "(exec 3</dev/tty) 2>/dev/null && echo tty > " + dir + "/tty; "
         "echo OUT; echo ERR >&2; pwd > " + dir + "/cwd; echo \"$LC_ALL\" > " + dir + "/locale";
 
-    // Default: both outputs to /dev/null, its own session.
+    // Default: both outputs to /dev/null.
     EXPECT_EQ(dos::shellStatus(sh(probe)), 0);
     EXPECT_EQ(scratch.read("stdin"), "/dev/null\n");
-    EXPECT_EQ(scratch.read("sid"), scratch.read("pid"));
-    EXPECT_FALSE(scratch.exists("tty"));
 
     // Output collected, errors to a file, another directory, the C locale.
     std::filesystem::create_directories(scratch / "WORK");
@@ -86,6 +111,25 @@ TEST(Child, InputOutputAndSession) {
     EXPECT_EQ(scratch.read("errors"), "ERR\n");
     EXPECT_EQ(scratch.read("cwd"), (scratch / "WORK").string() + "\n");
     EXPECT_EQ(scratch.read("locale"), "C\n");
+}
+
+// No terminal is the child's, whether or not its caller has one: a caller
+// with a controlling terminal (a pseudo-terminal made the terminal of its
+// session here) starts the child in a session of its own; a caller without
+// one, which leads no session, can never gain one, and neither can its
+// child. The caller is a process of its own in each case.
+TEST(Child, NoTerminalIsTheChilds) {
+    for (const bool terminal : {true, false}) {
+        ScratchDir scratch;
+        const std::string dir = scratch.path().string();
+        const std::string probe = "(exec 3</dev/tty) 2>/dev/null && echo tty > " + dir +
+                                  "/tty; ps -o sid= -p $$ | tr -d ' ' > " + dir + "/sid; echo $$ > " + dir + "/pid";
+        EXPECT_EQ(inProcess(terminal, [&] { return dos::shellStatus(sh(probe)); }), 0) << "with a terminal: " << terminal;
+        EXPECT_FALSE(scratch.exists("tty")) << "with a terminal: " << terminal;
+        if (terminal) {
+            EXPECT_EQ(scratch.read("sid"), scratch.read("pid"));
+        }
+    }
 }
 
 // The limit on the size of files the child writes: a file cut at the
@@ -114,39 +158,41 @@ TEST(Child, AnInterruptWhileWaitingEndsTheChild) {
 
 // execInPlace: the process becomes the program, set up as a child is.
 TEST(Child, ExecInPlace) {
-    ScratchDir scratch;
-    const std::string dir = scratch.path().string();
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::setpgid(0, 0);  // as a shell's job: leads its process group, so no session of its own
-        dos::ChildSetup setup;
-        setup.output = dos::kChildInherit;
-        if (dos::execInPlace("/bin/sh", {"sh", "-c", "exit 3"}, setup) != EPERM) ::_exit(90);
-        ::_exit(91);
+    // As a shell's job at a terminal (leading its process group, so no
+    // session of its own can be made): EPERM, and nothing is changed.
+    // Without a terminal there is none to keep away from: it execs.
+    for (const bool terminal : {true, false}) {
+        const int code = inProcess(terminal, [] {
+            ::setpgid(0, 0);
+            dos::ChildSetup setup;
+            setup.output = dos::kChildInherit;
+            if (dos::execInPlace("/bin/sh", {"sh", "-c", "exit 3"}, setup) != EPERM) return 90;
+            return 4;
+        });
+        EXPECT_EQ(code, terminal ? 4 : 3) << "with a terminal: " << terminal;
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 91);
 
-    const pid_t second = ::fork();
-    ASSERT_GE(second, 0);
-    if (second == 0) {
-        dos::ChildSetup setup;
-        setup.fileSizeLimit = 1000;
-        dos::execInPlace("/bin/sh",
-                         {"sh", "-c", "echo $$ > " + dir + "/pid; readlink /proc/self/fd/0 > " + dir +
-                                          "/stdin; ps -o sid= -p $$ | tr -d ' ' > " + dir + "/sid; ulimit -f > " +
-                                          dir + "/limit; exit 4"},
-                         setup);
-        ::_exit(92);
+    // The program runs in this very process, with no terminal of its own.
+    for (const bool terminal : {true, false}) {
+        ScratchDir scratch;
+        const std::string dir = scratch.path().string();
+        const int code = inProcess(terminal, [&] {
+            dos::ChildSetup setup;
+            setup.fileSizeLimit = 1000;
+            const std::string script = "echo $$ > " + dir + "/pid; readlink /proc/self/fd/0 > " + dir +
+                                       "/stdin; (exec 3</dev/tty) 2>/dev/null && echo tty > " + dir +
+                                       "/tty; ulimit -f > " + dir + "/limit; exit 4";
+            const std::string self = std::to_string(::getpid()) + "\n";
+            scratch.write("self", self);
+            dos::execInPlace("/bin/sh", {"sh", "-c", script}, setup);
+            return 95;
+        });
+        EXPECT_EQ(code, 4) << "with a terminal: " << terminal;
+        EXPECT_EQ(scratch.read("pid"), scratch.read("self")) << "with a terminal: " << terminal;  // the same process
+        EXPECT_FALSE(scratch.exists("tty")) << "with a terminal: " << terminal;
+        EXPECT_EQ(scratch.read("stdin"), "/dev/null\n");
+        EXPECT_EQ(scratch.read("limit"), "1\n");  // in 1024-byte blocks, rounded down
     }
-    ::waitpid(second, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 4);
-    EXPECT_EQ(scratch.read("pid"), std::to_string(second) + "\n");  // the same process
-    EXPECT_EQ(scratch.read("sid"), scratch.read("pid"));
-    EXPECT_EQ(scratch.read("stdin"), "/dev/null\n");
-    EXPECT_EQ(scratch.read("limit"), "1\n");  // in 1024-byte blocks, rounded down
 }
 
 }  // namespace

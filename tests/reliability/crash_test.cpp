@@ -15,12 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <thread>
 
 #include "reliability/harness.h"
-#include "support/scratch_dir.h"
 #include "support/pattern.h"
+#include "support/scratch_dir.h"
 
 namespace korveld::test {
 namespace {
@@ -332,42 +333,102 @@ bool runKilledAtJournalRemoval(const Installation& installation) {
     return killed;
 }
 
+// Kills the run through strace's fault injection: SIGKILL on entering its
+// `when`-th call of unlink or unlinkat (strace counts each of the two on its
+// own; a run removes files with one of them), its processes followed. The
+// run takes its group's inbound file, then its TIC file, then its journal
+// away: with one file in the group the third is the journal's removal.
+// Returns strace's log of those calls; nothing when strace may not trace
+// here.
+std::optional<std::string> runKilledByStraceAtRemoval(const Installation& installation, int when) {
+    const fs::path log = installation.root().parent_path() / "strace.log";
+    const RunResult result = installation.wait(
+        installation.start({}, {}, {},
+                           {installed("strace"), "-f", "-qq", "-o", log.string(), "-e", "trace=unlink,unlinkat", "-e",
+                            "inject=unlink,unlinkat:signal=SIGKILL:when=" + std::to_string(when)}));
+    if (result.status != 128 + SIGKILL && result.err.find("ptrace") != std::string::npos) return std::nullopt;
+    EXPECT_EQ(result.status, 128 + SIGKILL) << "not killed:\n" << result.err;
+    return readBytes(log);
+}
+
+enum class Killer { Tracer, Strace };
+
+struct JournalKillCase {
+    const char* name;
+    Killer killer;
+    bool runInBetween;  // a run with no TIC files between the kill and the new files
+};
+
+// The fault as it was found (strace kills the run at the removal of its
+// journal, a run with no TIC files follows), and the same kill by this
+// harness's own tracer, also with the new files right after the kill.
+const JournalKillCase kJournalKillCases[] = {
+    {"StraceThenARunWithoutTicFiles", Killer::Strace, true},
+    {"TracerThenARunWithoutTicFiles", Killer::Tracer, true},
+    {"TracerThenTheNewFiles", Killer::Tracer, false},
+};
+
+void PrintTo(const JournalKillCase& killCase, std::ostream* out) { *out << killCase.name; }
+
+class JournalRemovalKillTest : public ::testing::TestWithParam<JournalKillCase> {};
+
 // Killed as it removed its journal; then a run with no TIC files (the
 // journal stayed); then new files under names used before: a new T1.TIC
 // naming G.DAT, and F.DAT sent again (version 2) with T2.TIC. Recovery by
 // name deleted the new T1.TIC (G.DAT was never placed) and version 2 of
-// F.DAT, its only copy. Also without the run in between.
-TEST(JournalRemovalKillTest, NewFilesUnderNamesUsedBeforeAreNeverTakenForTheRecordedOnes) {
+// F.DAT, its only copy.
+TEST_P(JournalRemovalKillTest, NewFilesUnderNamesUsedBeforeAreNeverTakenForTheRecordedOnes) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
-    for (const bool runInBetween : {true, false}) {
-        SCOPED_TRACE(runInBetween ? "a run with no TIC files in between" : "new files right after the kill");
-        ScratchDir scratch;
-        Options options;
-        options.renameDuplicate = true;
-        const Installation installation(scratch / "BBS", options);
-        const Received first{"T1.TIC", "F.DAT", contentsFor(41, 5000)};
-        installation.receive(first);
-        if (!runKilledAtJournalRemoval(installation)) GTEST_SKIP() << "ptrace is not permitted here";
-        ASSERT_FALSE(fs::exists(installation.ticDir() / "T1.TIC"));
-        if (runInBetween) {
-            ASSERT_EQ(installation.run().status, 0);
-        }
-
-        const Received newTic{"T1.TIC", "G.DAT", contentsFor(42, 7000)};
-        const Received again{"T2.TIC", "F.DAT", contentsFor(43, 6000)};  // version 2
-        installation.receive(newTic);
-        installation.receive(again);
-        const RunResult result = installation.run();
-        ASSERT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(readBytes(installation.filesDir() / "G.DAT"), newTic.bytes) << "the new T1.TIC was deleted";
-        EXPECT_EQ(readBytes(installation.filesDir() / "F.DAT"), first.bytes);
-        EXPECT_EQ(readBytes(installation.inboundDir() / "F.DAT"), again.bytes) << "version 2 was deleted";
-        EXPECT_TRUE(fs::exists(installation.ticDir() / "T2.EXT"));
-        const ListContents list = readList(readBytes(installation.listPath()));
-        EXPECT_EQ(list.entries, (std::map<std::string, int>{{"F.DAT", 1}, {"G.DAT", 1}}));
-        EXPECT_EQ(namesIn(installation.ticDir()), std::vector<std::string>{"T2.EXT"});
+    const JournalKillCase& c = GetParam();
+    if (c.killer == Killer::Strace && installed("strace").empty()) GTEST_SKIP() << "strace is not installed";
+    ScratchDir scratch;
+    Options options;
+    options.renameDuplicate = true;
+    const Installation installation(scratch / "BBS", options);
+    const Received first{"T1.TIC", "F.DAT", contentsFor(41, 5000)};
+    installation.receive(first);
+    if (c.killer == Killer::Strace) {
+        const std::optional<std::string> log = runKilledByStraceAtRemoval(installation, 3);
+        if (!log) GTEST_SKIP() << "strace may not trace here (ptrace is not permitted)";
+        // The call it was killed on, never finished, is the journal's removal.
+        const std::size_t killed = log->find("+++ killed by SIGKILL +++");
+        ASSERT_NE(killed, std::string::npos) << *log;
+        const std::size_t call = log->rfind("unlink", killed);
+        ASSERT_NE(call, std::string::npos) << *log;
+        const std::string lastCall = log->substr(call, log->find('\n', call) - call);
+        EXPECT_NE(lastCall.find(".%korveld-journal-"), std::string::npos) << "not the journal's removal:\n" << *log;
+        EXPECT_TRUE(lastCall.ends_with("= ?")) << *log;
+    } else if (!runKilledAtJournalRemoval(installation)) {
+        GTEST_SKIP() << "ptrace is not permitted here";
     }
+    // Killed as it removed the journal: the group is done, the journal left.
+    const std::vector<std::string> left = namesIn(installation.ticDir());
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_TRUE(left.front().starts_with(".%korveld-journal-")) << left.front();
+    ASSERT_FALSE(fs::exists(installation.inboundDir() / "F.DAT"));
+    if (c.runInBetween) {
+        ASSERT_EQ(installation.run().status, 0);
+    }
+
+    const Received newTic{"T1.TIC", "G.DAT", contentsFor(42, 7000)};
+    const Received again{"T2.TIC", "F.DAT", contentsFor(43, 6000)};  // version 2
+    installation.receive(newTic);
+    installation.receive(again);
+    const RunResult result = installation.run();
+    ASSERT_EQ(result.status, 0) << result.err;
+    // (Compared as a whole: the bytes themselves would say nothing.)
+    EXPECT_TRUE(readBytes(installation.filesDir() / "G.DAT") == newTic.bytes)
+        << "G.DAT not placed: the new T1.TIC was deleted";
+    EXPECT_TRUE(readBytes(installation.filesDir() / "F.DAT") == first.bytes);
+    EXPECT_TRUE(readBytes(installation.inboundDir() / "F.DAT") == again.bytes) << "version 2 of F.DAT was deleted";
+    EXPECT_TRUE(fs::exists(installation.ticDir() / "T2.EXT"));
+    const ListContents list = readList(readBytes(installation.listPath()));
+    EXPECT_EQ(list.entries, (std::map<std::string, int>{{"F.DAT", 1}, {"G.DAT", 1}}));
+    EXPECT_EQ(namesIn(installation.ticDir()), std::vector<std::string>{"T2.EXT"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Killers, JournalRemovalKillTest, ::testing::ValuesIn(kJournalKillCases),
+                         [](const ::testing::TestParamInfo<JournalKillCase>& killInfo) { return killInfo.param.name; });
 
 // Three files: one of several copy blocks, an empty one, a small one.
 std::vector<Received> fewFiles() {

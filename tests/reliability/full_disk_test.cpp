@@ -2,17 +2,24 @@
 // and TIC files stay for the next run, and the run goes on with the next TIC
 // file. Shown on a small file system of its own (a tmpfs mounted on the
 // destination directory, when this process may mount) and with the file size
-// limit of the process (ulimit -f, which needs no privilege).
+// limit of the process (ulimit -f, which needs no privilege). The temporary
+// directory full while an archiver writes FILE_ID.DIZ, and a zip bomb, leave
+// the TIC description in place.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include "reliability/harness.h"
 #include "support/scratch_dir.h"
@@ -236,6 +243,153 @@ TEST_F(SmallDisk, WithoutRoomForTheJournalTheFilesWait) {
     ASSERT_EQ(installation.run().status, 0);
     EXPECT_EQ(checkAllPlaced(installation, files), "");
 }
+
+// ---- The temporary directory full during an extraction -------------------
+
+// The names created or written in a directory while it is watched.
+class DirectoryWatch {
+public:
+    explicit DirectoryWatch(const fs::path& directory) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, directory.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~DirectoryWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    DirectoryWatch(const DirectoryWatch&) = delete;
+    DirectoryWatch& operator=(const DirectoryWatch&) = delete;
+    bool watching() const { return fd_ >= 0; }
+    std::set<std::string> written() {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0) names_.insert(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names_;
+    }
+
+private:
+    int fd_;
+    std::set<std::string> names_;
+};
+
+constexpr std::size_t kTemporaryRoom = 64 * 1024;     // the temporary directory's tmpfs
+constexpr std::size_t kOthersFile = 24 * 1024;        // what another program keeps there
+constexpr std::uint64_t kBombMember = 4097ull << 20;  // over 4 GiB: its sizes are ZIP64 ones
+
+// Makes the archive in `directory`, with FILE_ID.DIZ in it: empty when it
+// did, else why not (`skip`: a tool it needs is not installed).
+using ArchiveMaker = std::string (*)(const fs::path& directory, const std::string& archive, bool& skip);
+
+// FILE_ID.DIZ of 60,000 bytes of text: within the 64 KiB a member may have,
+// but more than the 40 KiB the temporary directory has left.
+std::string cutShortArchive(const fs::path& directory, const std::string& archive, bool&) {
+    std::string text;
+    for (int line = 0; text.size() < 60000; ++line) text += "Cut short line " + std::to_string(line) + "\r\n";
+    text.resize(60000);
+    const int made = makeArchive(Kind::Zip, directory, archive, {{"FILE_ID.DIZ", text}});
+    return made == 0 ? "" : "zip ended with " + std::to_string(made);
+}
+
+// A zip bomb: FILE_ID.DIZ of 4097 MiB of zeros, deflated as it is written
+// (an archive of 18 MB). Python's zipfile makes it in a few seconds at the
+// fastest compression; zip itself, or a tighter compression (an archive of
+// 4 MB), takes about three times as long.
+std::string zipBomb(const fs::path& directory, const std::string& archive, bool& skip) {
+    const std::string python = installed("python3");
+    if (python.empty()) {
+        skip = true;
+        return "python3 (it makes the zip bomb) is not installed";
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const std::string script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=1) as archive:\n"
+        "    with archive.open('FILE_ID.DIZ', 'w', force_zip64=True) as member:\n"
+        "        block = bytes(1 << 20)\n"
+        "        for _ in range(int(sys.argv[2]) >> 20): member.write(block)\n";
+    const Collected made =
+        runCollected(python, {"python3", "-c", script, archive, std::to_string(kBombMember)}, directory);
+    std::printf("zip bomb of %llu bytes made in %.1f s\n", static_cast<unsigned long long>(kBombMember),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    return made.status == 0 ? "" : "python3 ended with " + std::to_string(made.status) + ": " + made.errors;
+}
+
+struct FullTemporaryCase {
+    const char* name;
+    const char* archive;  // its name in the inbound directory
+    ArchiveMaker make;
+    const char* logged;  // in the archivers' log: why no description came out
+    bool extracted;      // whether FILE_ID.DIZ is written at all (nothing else is)
+};
+
+const FullTemporaryCase kFullTemporaryCases[] = {
+    {"ArchiverRunsOutOfRoom", "CUT.ZIP", cutShortArchive, "FILE_ID.DIZ:  write error (disk full?)", true},
+    {"ZipBomb", "BOMB.ZIP", zipBomb,
+     "/INBOUND/BOMB.ZIP is 4296015872 bytes, more than the 65536 a member may have: nothing extracted", false},
+};
+
+void PrintTo(const FullTemporaryCase& c, std::ostream* out) { *out << c.name; }
+
+class FullTemporaryDirectoryTest : public SmallDisk, public ::testing::WithParamInterface<FullTemporaryCase> {};
+
+// The temporary directory a 64 KiB tmpfs, holding another program's file:
+// unzip ran out of room and left a cut-short FILE_ID.DIZ (exit code 50),
+// which the run took for the description, listing the archive without
+// its TIC description and deleting the TIC and inbound files, so nothing
+// could repair it; a zip bomb did the same by filling the directory. Now
+// the bomb is refused before anything is extracted, and in both cases the
+// archive is placed and listed once with its TIC description.
+TEST_P(FullTemporaryDirectoryTest, TheTicDescriptionStays) {
+    const FullTemporaryCase& c = GetParam();
+    if (const std::string why = whyNoZipRun(); !why.empty()) GTEST_SKIP() << why;
+    Installation installation(scratch_ / "BBS", Options{});
+    installation.takeZipDescriptions();
+    installation.writeConfig();
+    const fs::path temp = installation.root() / "TEMP";
+    if (!mountSmall(temp, kTemporaryRoom))
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    const std::string others = contentsFor(71, kOthersFile);
+    installation.writeFile(temp / "OTHERS.TMP", others);
+
+    bool skip = false;
+    if (const std::string why = c.make(installation.inboundDir(), c.archive, skip); !why.empty()) {
+        if (skip) GTEST_SKIP() << why;
+        FAIL() << "cannot make " << c.archive << ": " << why;
+    }
+    const Received received{"A0000001.TIC", c.archive, readBytes(installation.inboundDir() / c.archive)};
+    installation.writeFile(installation.ticDir() / received.tic, ticFor(received));
+
+    DirectoryWatch watch(temp);
+    ASSERT_TRUE(watch.watching()) << std::strerror(errno);
+    const fs::path log = scratch_ / "ARCHIVERS.LOG";
+    const RunResult result = installation.runWithTicCmd({"KORVELD_ARCHIVER_LOG=" + log.string()});
+    ASSERT_FALSE(result.timedOut) << "the run hung";
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const std::string archivers = readBytes(log);
+    EXPECT_NE(archivers.find(c.logged), std::string::npos) << archivers;
+    EXPECT_EQ(watch.written(), c.extracted ? std::set<std::string>{"FILE_ID.DIZ"} : std::set<std::string>{})
+        << archivers;
+    const std::string listed = readBytes(installation.listPath());
+    const std::string entryStart = listed.substr(0, 400);
+    EXPECT_NE(listed.find("Test file " + received.file), std::string::npos) << "no TIC description\n" << entryStart;
+    EXPECT_EQ(listed.find("Cut short line"), std::string::npos) << entryStart;
+    EXPECT_EQ(checkAllPlaced(installation, {received}), "");
+    // Nothing of the extraction is left; the other program's file is untouched.
+    EXPECT_EQ(namesIn(temp), std::vector<std::string>{"OTHERS.TMP"});
+    EXPECT_TRUE(readBytes(temp / "OTHERS.TMP") == others);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, FullTemporaryDirectoryTest, ::testing::ValuesIn(kFullTemporaryCases),
+                         [](const ::testing::TestParamInfo<FullTemporaryCase>& caseInfo) {
+                             return caseInfo.param.name;
+                         });
 
 // The list's disk full for two runs: run 1 placed the copies (journal
 // pending) but could not list them; run 2, the disk still full, could not

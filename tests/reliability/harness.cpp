@@ -41,6 +41,7 @@ fs::path ticprocProgram() {
 }
 
 fs::path ticcmdProgram() {
+    if (const char* given = std::getenv("KORVELD_TICCMD"); given && *given) return given;
 #ifdef KORVELD_TICCMD_PATH
     if (fs::exists(KORVELD_TICCMD_PATH)) return KORVELD_TICCMD_PATH;
 #endif
@@ -112,14 +113,15 @@ void Installation::receive(const Received& received) const {
 void Installation::takeZipDescriptions() { config::setField(record_.zipCommand, "PKUNZIP.EXE %1 %2 %3"); }
 
 pid_t Installation::start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                          const std::function<void()>& inChild) const {
+                          const std::function<void()>& inChild, const std::vector<std::string>& launcher) const {
     static unsigned long counter = 0;
     const fs::path program = ticprocProgram();
     const std::string base = (logs_ / ("run-" + std::to_string(::getpid()) + "-" + std::to_string(++counter))).string();
     const std::string outPath = base + ".out";
     const std::string errPath = base + ".err";
 
-    std::vector<std::string> argvText{program.string()};
+    std::vector<std::string> argvText = launcher;
+    argvText.push_back(program.string());
     argvText.insert(argvText.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envText{"KORVELD_DRIVES=K=" + root_.string()};
     envText.insert(envText.end(), environment.begin(), environment.end());
@@ -192,8 +194,10 @@ RunResult Installation::run(const std::vector<std::string>& arguments,
     return wait(start(arguments, environment));
 }
 
-RunResult Installation::runWithTicCmd() const {
-    return wait(start({}, {"COMSPEC=" + ticcmdProgram().string()}), sanitizedBuild() ? 600 : 120);
+RunResult Installation::runWithTicCmd(const std::vector<std::string>& environment) const {
+    std::vector<std::string> withTicCmd{"COMSPEC=" + ticcmdProgram().string()};
+    withTicCmd.insert(withTicCmd.end(), environment.begin(), environment.end());
+    return wait(start({}, withTicCmd), sanitizedBuild() ? 600 : 120);
 }
 
 ListContents readList(const std::string& bytes) {

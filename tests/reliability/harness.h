@@ -27,7 +27,8 @@ namespace korveld::test {
 // environment); empty when there is none, and the tests skip.
 std::filesystem::path ticprocProgram();
 
-// The ticcmd command interpreter of the build; empty when there is none.
+// The ticcmd command interpreter under test (the build's, or KORVELD_TICCMD
+// from the environment); empty when there is none.
 std::filesystem::path ticcmdProgram();
 
 // Why a run that takes descriptions from ZIP archives cannot be made here
@@ -91,10 +92,11 @@ public:
 
     // Starts ticproc in the installation's directory; `inChild` runs in the
     // child right before exec (only plain system calls there). `environment`
-    // entries NAME=VALUE are added to the child's environment.
-    pid_t start(const std::vector<std::string>& arguments = {},
-                const std::vector<std::string>& environment = {},
-                const std::function<void()>& inChild = {}) const;
+    // entries NAME=VALUE are added to the child's environment. A `launcher`
+    // (the path of a program such as strace, and its arguments) is started
+    // instead, with ticproc and its arguments after its own.
+    pid_t start(const std::vector<std::string>& arguments = {}, const std::vector<std::string>& environment = {},
+                const std::function<void()>& inChild = {}, const std::vector<std::string>& launcher = {}) const;
     // Waits for a started run; a run still going after `limitSeconds` is
     // killed and reported as timed out (a hang, not a slow run: the limit
     // is far above any normal run).
@@ -103,8 +105,8 @@ public:
                   const std::vector<std::string>& environment = {}) const;
     // A run with ticcmd as its command interpreter (COMSPEC), so that its
     // archive commands run the real archivers; a hang is cut after two
-    // minutes (ten in the sanitizer build).
-    RunResult runWithTicCmd() const;
+    // minutes (ten in the sanitizer build). `environment` as for start().
+    RunResult runWithTicCmd(const std::vector<std::string>& environment = {}) const;
 
 private:
     std::filesystem::path root_;

@@ -545,7 +545,7 @@ int runArchiver(Archiver archiver, const ExtractRequest& request, std::string_vi
     for (const Chosen& member : chosen) {
         args.push_back(member.name);
         clearName(request.directory, member.written);
-        clearName(request.directory, member.target);
+        if (member.target != member.written) clearName(request.directory, member.target);
     }
     if (archiver == Archiver::Zip) args.insert(args.end(), {"-d", request.directory});
 
