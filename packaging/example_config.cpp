@@ -26,9 +26,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: korveld_example_config OUTPUT\n"
-                 "       korveld_example_config --demo DIRECTORY [--list DOSPATH]\n");
+    std::fprintf(stderr, "usage: korveld_example_config OUTPUT\n"
+                         "       korveld_example_config --demo DIRECTORY [--list DOSPATH]\n");
     return 2;
 }
 

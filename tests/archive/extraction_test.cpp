@@ -38,7 +38,8 @@ protected:
             GTEST_SKIP() << info.maker << " or " << info.reader << " is not installed";
     }
     // An archive in the inbound directory; its first byte must mark its kind.
-    void inboundArchive(Kind kind, const std::string& name, const std::vector<korveld::test::Member>& files) {
+    void inboundArchive(Kind kind, const std::string& name,
+                        const std::vector<korveld::test::Member>& files) {
         ASSERT_EQ(makeArchive(kind, scratch().path() / "INBOUND", name, files), 0) << name;
         const std::string bytes = scratch().read("INBOUND/" + name);
         ASSERT_FALSE(bytes.empty());

@@ -40,9 +40,9 @@ TEST(HostileArchiveTest, DescriptionsFromArchivesStayInsideAndInShape) {
     for (std::size_t i = 0; i < archives.size(); ++i) {
         ASSERT_EQ(makeArchive(Kind::Zip, installation.inboundDir(), archives[i].archive, {archives[i].diz}), 0)
             << archives[i].what;
-        installation.writeFile(
-            installation.ticDir() / numberedName("Z", i, "TIC"),
-            "Area HOSTILE\r\nFile " + std::string(archives[i].archive) + "\r\nDesc From the TIC file\r\n");
+        installation.writeFile(installation.ticDir() / numberedName("Z", i, "TIC"),
+                               "Area HOSTILE\r\nFile " + std::string(archives[i].archive) +
+                                   "\r\nDesc From the TIC file\r\n");
     }
 
     const RunResult result = installation.runWithTicCmd();

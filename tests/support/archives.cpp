@@ -25,8 +25,8 @@ std::string installed(const char* program) {
 }
 
 int runQuietly(const std::vector<std::string>& args, const std::filesystem::path& directory) {
-    const std::string program =
-        args.front().find('/') == std::string::npos ? installed(args.front().c_str()) : args.front();
+    const std::string program = args.front().find('/') == std::string::npos ? installed(args.front().c_str())
+                                                                             : args.front();
     if (program.empty()) return dos::kExitNotFound;
     return runCollected(program, args, directory).status;
 }
@@ -53,10 +53,8 @@ Collected runCollected(const std::string& program, const std::vector<std::string
     }
     result.status = dos::shellStatus(dos::runChild(program, args, how));
     for (const auto& [name, old] : saved) {
-        if (old.empty())
-            ::unsetenv(name.c_str());
-        else
-            ::setenv(name.c_str(), old.substr(1).c_str(), 1);
+        if (old.empty()) ::unsetenv(name.c_str());
+        else ::setenv(name.c_str(), old.substr(1).c_str(), 1);
     }
     if (errors) {
         std::rewind(errors);
@@ -86,15 +84,12 @@ int makeArchive(Kind kind, const std::filesystem::path& directory, const std::st
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
     std::vector<Member> files;
-    if (members.empty() || members.front().name != "README12.TXT")
-        files.emplace_back("README12.TXT", "A file to come first.\r\n");
+    if (members.empty() || members.front().name != "README12.TXT") files.emplace_back("README12.TXT", "A file to come first.\r\n");
     files.insert(files.end(), members.begin(), members.end());
     std::vector<std::string> names;
     for (const Member& file : files) {
-        if (file.linkTo.empty())
-            std::ofstream(work / file.name, std::ios::binary) << file.bytes;
-        else
-            std::filesystem::create_symlink(file.linkTo, work / file.name);
+        if (file.linkTo.empty()) std::ofstream(work / file.name, std::ios::binary) << file.bytes;
+        else std::filesystem::create_symlink(file.linkTo, work / file.name);
         names.push_back(file.name);
     }
     std::vector<std::string> args;

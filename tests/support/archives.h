@@ -35,9 +35,9 @@ enum class Kind { Zip, Arj, Lha, Arc };
 struct KindInfo {
     Kind kind;
     const char* label;
-    const char* maker;   // the program that makes the archive
-    const char* reader;  // the program ticcmd runs to read it
-    const char* ending;  // the DOS file ending
+    const char* maker;     // the program that makes the archive
+    const char* reader;    // the program ticcmd runs to read it
+    const char* ending;    // the DOS file ending
     unsigned char signature;
 };
 const KindInfo& kindInfo(Kind kind);
