@@ -3,6 +3,7 @@
 #include "processor/host_files.h"
 
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,19 @@ ListLock::ListLock(dos::Handle list) noexcept : list_(list) {
 
 ListLock::~ListLock() {
     if (list_ != dos::kNoHandle) ::flock(list_, LOCK_UN);
+}
+
+std::size_t openFileRoom(std::size_t wanted) noexcept {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    const auto want = static_cast<rlim_t>(wanted);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < want) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max != RLIM_INFINITY && limit.rlim_max < want ? limit.rlim_max : want;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= want ? wanted
+                                                                     : static_cast<std::size_t>(limit.rlim_cur);
 }
 
 long processIdentity() noexcept { return static_cast<long>(::getpid()); }

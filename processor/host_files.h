@@ -15,6 +15,7 @@
 // exclusive lock, so that a second run can tell a live copy from a leftover
 // of a killed run. The placement journal is held the same way.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,11 @@ public:
 private:
     dos::Handle list_;
 };
+
+// Raises the number of files this process may hold open toward `wanted`,
+// as far as the host's hard limit allows (never lowers it), and says how
+// many it may hold open now.
+std::size_t openFileRoom(std::size_t wanted) noexcept;
 
 // This process's id, for unique names.
 long processIdentity() noexcept;

@@ -1,5 +1,6 @@
 #include "processor/placement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -163,6 +164,9 @@ void settleGroup(std::vector<Placement>& placements) {
     std::string entries;
     std::vector<const Placement*> listed;
     for (Placement& placement : placements) {
+        // A group's settling is long work with nothing new to show: a
+        // resize meanwhile is laid out between its files.
+        ui::followResize();
         if (placement.copy.handle == dos::kNoHandle) continue;
         const int code = finishCopy(placement.copy);
         if (code == kDuplicate) {
@@ -192,6 +196,7 @@ void settleGroup(std::vector<Placement>& placements) {
     // Each only when it is still the file that was copied: a re-sent file
     // that arrived under the name meanwhile is a new one.
     for (const Placement* placement : listed) {
+        ui::followResize();
         if (configuration.deleteInboundAfterPlacing) removeIfSame(placement->inbound.c_str(), placement->copy.source);
         if (configuration.deleteTicAfterPlacing) removeIfSame(placement->ticPath.c_str(), placement->ticVersion);
     }
@@ -394,9 +399,20 @@ void placeReceivedFile(ReceivedFile& received) noexcept {
             abandonCopy(placement.copy);
             return;
         }
-        if (group().size() >= kGroupFiles || groupBytes() >= kGroupBytes) settlePlacements();
+        if (group().size() >= groupFiles() || groupBytes() >= kGroupBytes) settlePlacements();
     } catch (...) {
     }
+}
+
+std::size_t groupFiles() noexcept {
+    // The limit of open files is raised (once) as far as a full group
+    // needs, where the host allows; below that, groups are smaller, so a
+    // low limit never leaves files unplaced for want of a handle.
+    static const std::size_t files = [] {
+        const std::size_t room = openFileRoom(2 * kGroupFiles + kOwnOpenFiles);
+        return room >= kOwnOpenFiles + 2 ? std::min(kGroupFiles, (room - kOwnOpenFiles) / 2) : std::size_t{1};
+    }();
+    return files;
 }
 
 bool placementPending(const char* fileName) noexcept {

@@ -146,6 +146,30 @@ TEST(MissingDestinationTest, EveryFileThatCannotBeCopiedIsTold) {
     EXPECT_EQ(checkAllPlaced(installation, files), "");
 }
 
+// A low limit of open files (ulimit -n 100, below the two handles each file
+// of a full group holds): the run stopped opening files once a group held
+// them all, and every later file of the group was told as "Too many open
+// files" and left for the next run, run after run. Now the groups are as
+// large as the limit allows, and every file is placed in one run.
+TEST(OpenFileLimitTest, ALowLimitOfOpenFilesStillPlacesEveryFile) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    ScratchDir scratch;
+    const Installation installation(scratch / "BBS", Options{});
+    std::vector<Received> files;
+    for (int i = 0; i < 300; ++i)
+        files.push_back({numberedName("L", i, "TIC"), numberedName("L", i, "BIN"),
+                         contentsFor(static_cast<std::uint64_t>(500 + i), 100)});
+    for (const Received& received : files) installation.receive(received);
+    const pid_t pid = installation.start({}, {}, [] {
+        const rlimit low{100, 100};
+        ::setrlimit(RLIMIT_NOFILE, &low);
+    });
+    const RunResult result = installation.wait(pid);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(checkAllPlaced(installation, files), "");
+}
+
 // A TIC directory that is not there (mistyped, a mount that is not up): the
 // run looked exactly like one with nothing to do. Now it says so.
 TEST(MissingDestinationTest, AMissingTicDirectoryIsTold) {
