@@ -28,6 +28,8 @@
 //     the destination and the TIC directory): the listing is trusted, so a
 //     name another program adds there in another case during the run is
 //     seen by the next run.
+// One host directory kept under two paths (a drive mapped onto another's
+// directory) is changed through both: each counts as Writers::Others.
 
 #include <string>
 #include <vector>
@@ -54,5 +56,13 @@ private:
     std::vector<std::string> keys_;
     unsigned generation_ = 0;
 };
+
+// Whether a file of the name may be there, without asking the host where
+// the listing can answer: in a kept directory of Writers::Program, false
+// when its listing (read first when it has not been) holds the name in no
+// spelling. A name another program gave a file there since the listing was
+// read is missed, so a caller acts on false only through a step that never
+// replaces (a link, a rename). Elsewhere it is exists().
+bool mayExist(const char* path);
 
 }  // namespace dos

@@ -44,6 +44,10 @@ enum class Links { Follow, Refuse };
 // no code of its own for it; errorText names it.
 inline constexpr int kErrorNotOrdinaryFile = EMEDIUMTYPE;
 
+// The errno of a locked open (openLocked) of a file that another program
+// holds under its lock.
+inline constexpr int kErrorLocked = EWOULDBLOCK;
+
 // Opens an existing ordinary file. The open never blocks and never lets a
 // pipe, device or socket through (nor a directory, nor a link with
 // Links::Refuse): what is checked is the opened file itself, so nothing can
@@ -53,6 +57,13 @@ Handle open(const char* path, Access access, Links links = Links::Follow);
 // The same, also telling what the open's check found: the file as it was
 // opened (its identity, size and time), with no second look at it.
 Handle open(const char* path, Access access, Links links, EntryStatus& opened);
+// The same, and the file held under an exclusive lock for the life of the
+// handle (a lock that other programs taking it respect; it never waits):
+// -1 with kErrorLocked when another program holds it (`opened` then still
+// tells what the file is), with ENOENT when the file was deleted between the
+// open and the lock (by the one that held it). The one look at the file
+// after the lock serves the check, this test and `opened`.
+Handle openLocked(const char* path, Access access, Links links, EntryStatus& opened);
 // The same open for a host path (no drive map, no case matching), for the
 // layers that find their files on the host themselves (the message base).
 Handle openHost(const char* hostPath, Access access, Links links = Links::Follow);
@@ -79,6 +90,8 @@ long long length(Handle handle);
 int commit(Handle handle);
 int close(Handle handle);
 
+// What an open file is now: its identity, size and time in one look.
+int fileStatus(Handle handle, EntryStatus& status);
 // The modification time of an open file, to the host's precision.
 int getFileTime(Handle handle, timespec& when);
 int setFileTime(Handle handle, const timespec& when);

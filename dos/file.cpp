@@ -1,6 +1,7 @@
 // Files in binary mode over host descriptors.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "dos/critical.h"
+#include "dos/directory.h"
 #include "dos/dos.h"
 #include "dos/path.h"
 #include "dos/internal/dir_cache.h"
@@ -75,6 +77,19 @@ Outcome afterFailure(char drive, bool writing, DiskArea area) {
     }
 }
 
+// Clears O_NONBLOCK on an ordinary file's handle; false when it is not one
+// or the flag was not set (the failure then stands).
+bool waitForReads(Handle handle) {
+    const int error = errno;
+    struct stat st {};
+    const int status = ::fcntl(handle, F_GETFL);
+    if (status >= 0 && (status & O_NONBLOCK) != 0 && ::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::fcntl(handle, F_SETFL, status & ~O_NONBLOCK) == 0)
+        return true;
+    errno = error;
+    return false;
+}
+
 EntryStatus statusOf(const struct stat& st) {
     EntryStatus status;
     status.ordinary = S_ISREG(st.st_mode);
@@ -116,14 +131,16 @@ int onEntry(internal::Resolved& where, Op op) {
 
 // Opens an existing file by the open rule (safe_open.h), handing host
 // errors that DOS raised as critical errors to the handler.
-Handle openExisting(internal::Resolved where, int flags, Links links, EntryStatus* opened = nullptr) {
+Handle openExisting(internal::Resolved where, int flags, Links links, EntryStatus* opened = nullptr,
+                    bool locked = false) {
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
-    struct stat st {};
     for (;;) {
+        struct stat st {};
         const int fd = onEntry(where, [&](int at, const char* name) {
-            return internal::openOrdinaryAt(at, name, flags, links, &st);
+            return internal::openOrdinaryAt(at, name, flags, links, &st, locked);
         });
-        if (fd >= 0 && opened != nullptr) *opened = statusOf(st);
+        // What the check found, also when only the lock was refused.
+        if (opened != nullptr && (fd >= 0 || errno == kErrorLocked)) *opened = statusOf(st);
         if (fd >= 0) {
             rememberDrive(fd, where.drive);
             return fd;
@@ -174,7 +191,8 @@ Handle createHost(const char* path, int extra) {
 
 namespace internal {
 
-int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links, struct stat* opened) noexcept {
+int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links, struct stat* opened,
+                   bool locked) noexcept {
     int flags = accessFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     if (links == Links::Refuse) flags |= O_NOFOLLOW;
     const int fd = ::openat(directory, name, flags);
@@ -194,21 +212,29 @@ int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links
         }
         return -1;
     }
+    const auto fail = [fd](int error) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    };
+    // The lock never waits (whoever holds it may hold it for long), and it
+    // is taken before the check, so that the one look at the file also
+    // tells whether it was deleted while another held it.
+    const bool refused = locked && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    const int lockError = errno;
     struct stat st {};
     if (opened == nullptr) opened = &st;
-    if (::fstat(fd, opened) != 0 || !S_ISREG(opened->st_mode)) {
-        const int error = S_ISDIR(opened->st_mode) ? EISDIR : kErrorNotOrdinaryFile;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    // An ordinary file: reads and writes may block as usual from here on.
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
+    if (::fstat(fd, opened) != 0) return fail(errno);
+    if (!S_ISREG(opened->st_mode)) return fail(S_ISDIR(opened->st_mode) ? EISDIR : kErrorNotOrdinaryFile);
+    if (refused) return fail(lockError == EWOULDBLOCK ? kErrorLocked : lockError);
+    if (locked && opened->st_nlink == 0) return fail(ENOENT);
+    // An ordinary file: Linux ignores O_NONBLOCK for its reads (a read that
+    // meets it anyway clears it, read()), so a file opened for reading
+    // keeps it and costs no further call. One opened for writing has it
+    // cleared: a write must never come back short for want of waiting.
+    if ((accessFlags & O_ACCMODE) != O_RDONLY) {
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) return fail(errno);
     }
     return fd;
 }
@@ -221,6 +247,10 @@ Handle open(const char* path, Access access, Links links) {
 
 Handle open(const char* path, Access access, Links links, EntryStatus& opened) {
     return openExisting(internal::resolve(path), accessFlags(access), links, &opened);
+}
+
+Handle openLocked(const char* path, Access access, Links links, EntryStatus& opened) {
+    return openExisting(internal::resolve(path), accessFlags(access), links, &opened, true);
 }
 
 Handle openHost(const char* hostPath, Access access, Links links) {
@@ -245,6 +275,10 @@ long read(Handle handle, void* buffer, std::size_t count) {
         const ssize_t got = ::read(handle, buffer, count);
         if (got >= 0) return static_cast<long>(got);
         if (errno == EINTR) continue;
+        // An ordinary file opened for reading keeps the open's O_NONBLOCK
+        // (open()); a file system that heeds it has it cleared here, and
+        // the read waits as a read of a file does.
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForReads(handle)) continue;
         switch (afterFailure(driveOfHandle(handle), false, DiskArea::Data)) {
             case Outcome::Retry: continue;
             case Outcome::Ignore: return 0;
@@ -301,6 +335,13 @@ int commit(Handle handle) {
 int close(Handle handle) {
     if (handle < 0) return -1;
     return ::close(handle) == 0 ? 0 : -1;
+}
+
+int fileStatus(Handle handle, EntryStatus& status) {
+    struct stat st {};
+    if (handle < 0 || ::fstat(handle, &st) != 0) return -1;
+    status = statusOf(st);
+    return 0;
 }
 
 int getFileTime(Handle handle, timespec& when) {
@@ -363,6 +404,13 @@ int statEntry(const char* path, struct stat& st, int flags) {
 bool exists(const char* path) {
     struct stat st {};
     return internal::statEntry(path, st, 0) == 0;
+}
+
+bool mayExist(const char* path) {
+    auto where = internal::resolve(path);
+    if (where.kept != nullptr && !where.kept->shared)
+        return internal::keptSpelling(*where.kept, where.name) != nullptr;
+    return exists(path);
 }
 
 int entryStatus(const char* path, EntryStatus& status) {

@@ -60,9 +60,10 @@ int copyContents(dos::Handle source, dos::Handle target, long long length, CopyC
         const int code = copyThroughBuffer(source, target, length, crc, copied);
         if (code != kCopied) return code;
     }
-    // A source that changed under us (still being received, grown or cut)
-    // is left for the next run.
-    return copied == length && dos::length(source) == length ? kCopied : kCannotCopy;
+    // A source cut short under us is left for the next run (whether it
+    // grew or changed otherwise, the caller's look at it after the copy
+    // tells).
+    return copied == length ? kCopied : kCannotCopy;
 }
 
 }  // namespace processor

@@ -26,10 +26,11 @@ struct CopyCrc {
 };
 
 // Copies `length` bytes (the source's length when the copy began) from the
-// start of `source` to `target`: kCopied when all of them were copied and
-// the source still has that length, kShortWrite when the disk filled, and
-// kCannotCopy on a read fault or a source that changed meanwhile (still
-// being received). `copied` holds the bytes copied.
+// start of `source` to `target`: kCopied when all of them were copied,
+// kShortWrite when the disk filled, and kCannotCopy on a read fault or a
+// source that ended early (cut while being copied). Whether the source grew
+// or changed otherwise meanwhile (still being received) is the caller's
+// look at it after the copy. `copied` holds the bytes copied.
 int copyContents(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc,
                  long long& copied) noexcept;
 

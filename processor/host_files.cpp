@@ -11,12 +11,6 @@
 
 namespace processor {
 
-bool claimTicFile(dos::Handle handle) noexcept {
-    if (handle == dos::kNoHandle || ::flock(handle, LOCK_EX | LOCK_NB) != 0) return false;
-    struct stat st {};
-    return ::fstat(handle, &st) == 0 && st.st_nlink > 0;
-}
-
 ListLock::ListLock(dos::Handle list) noexcept : list_(list) {
     if (list_ != dos::kNoHandle) ::flock(list_, LOCK_EX);
 }
@@ -45,34 +39,31 @@ bool pathIdentity(const char* dosPath, FileIdentity& identity) noexcept {
     }
 }
 
-namespace {
-
-FileVersion versionOf(const struct stat& st) {
-    FileVersion version;
-    version.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    version.size = static_cast<long long>(st.st_size);
-    version.seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    version.nanoseconds = static_cast<long>(st.st_mtim.tv_nsec);
-    return version;
+bool followedIdentity(const char* dosPath, FileIdentity& identity) noexcept {
+    try {
+        const dos::Handle handle = dos::open(dosPath, dos::Access::Read, dos::Links::Follow);
+        const bool known = handleIdentity(handle, identity);
+        if (handle != dos::kNoHandle) dos::close(handle);
+        return known;
+    } catch (...) {
+        return false;
+    }
 }
 
-}  // namespace
-
-bool handleVersion(dos::Handle handle, FileVersion& version) noexcept {
-    struct stat st {};
-    if (handle == dos::kNoHandle || ::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    version = versionOf(st);
-    return true;
+FileVersion versionOf(const dos::EntryStatus& status) noexcept {
+    FileVersion version;
+    version.identity = {status.device, status.inode};
+    version.size = status.size;
+    version.seconds = static_cast<std::int64_t>(status.modified.tv_sec);
+    version.nanoseconds = static_cast<long>(status.modified.tv_nsec);
+    return version;
 }
 
 bool pathVersion(const char* dosPath, FileVersion& version) noexcept {
     try {
         dos::EntryStatus entry;
         if (dos::entryStatus(dosPath, entry) != 0 || !entry.ordinary) return false;
-        version.identity = {entry.device, entry.inode};
-        version.size = entry.size;
-        version.seconds = static_cast<std::int64_t>(entry.modified.tv_sec);
-        version.nanoseconds = static_cast<long>(entry.modified.tv_nsec);
+        version = versionOf(entry);
         return true;
     } catch (...) {
         return false;

@@ -25,10 +25,6 @@ namespace processor {
 
 inline constexpr std::string_view kPartialPrefix = ".%korveld-partial-";
 
-// Claims an open TIC file for this run: false when another run holds it, or
-// when it was deleted meanwhile (a run that settled it).
-bool claimTicFile(dos::Handle handle) noexcept;
-
 // Holds the new-files list under an exclusive lock for its life: two runs
 // at once never write entries over each other.
 class ListLock {
@@ -49,9 +45,12 @@ long processIdentity() noexcept;
 // followed). False when there is none.
 bool handleIdentity(dos::Handle handle, FileIdentity& identity) noexcept;
 bool pathIdentity(const char* dosPath, FileIdentity& identity) noexcept;
-// The version of an open file, and of a named one (a link is not followed).
-bool handleVersion(dos::Handle handle, FileVersion& version) noexcept;
+// The identity of the file a path leads to, through a link.
+bool followedIdentity(const char* dosPath, FileIdentity& identity) noexcept;
+// The version of a named file (a link is not followed).
 bool pathVersion(const char* dosPath, FileVersion& version) noexcept;
+// The version of a file as its open found it (dos::open's status).
+FileVersion versionOf(const dos::EntryStatus& status) noexcept;
 // Deletes the named file only when it is still the very file recorded
 // (a known version, the same identity, size and modification time): 0 when
 // it was deleted, -1 when it was another file, gone, or not deleted.

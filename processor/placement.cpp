@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "dos/directory.h"
 #include "dos/escape.h"
 #include "dos/find.h"
 #include "dos/unnamed.h"
@@ -38,9 +39,10 @@ struct Placement {
     std::string fileName;
     std::string inbound;
     std::string ticPath;
+    std::string ticName;
     std::string entry;  // its list entry, built when its TIC file was read
     dos::Handle ticFile = dos::kNoHandle;  // held (claimed) until settled
-    FileVersion ticVersion;
+    FileVersion ticVersion;                // as it was claimed and read
 };
 
 void release(Placement& placement) {
@@ -91,6 +93,25 @@ void tellJournalFailed(std::size_t files, const std::string& ticDirectory, int r
     }
 }
 
+// Says that a TIC file's file could not be copied, and why: in the
+// activity window, and on standard error when headless. Its inbound and TIC
+// files stay for the next run.
+void tellFailedCopy(const std::string& ticName, const std::string& fileName, const std::string& destination,
+                    int code, int reason) noexcept {
+    try {
+        const std::string why = reason != 0            ? std::string(std::strerror(reason))
+                                : code == kShortWrite ? std::string("a write was cut short")
+                                : code == kSameFile   ? std::string("that is the received file itself")
+                                                      : std::string("it could not be read");
+        showActivityNote("Not copied to " + destination + ": " + why);
+        if (!ui::kitInteractive())
+            std::fprintf(stderr, "ticproc: %s: %s not placed: cannot copy it to %s: %s; left for the next run\n",
+                         dos::escapeControls(ticName).c_str(), dos::escapeControls(fileName).c_str(),
+                         dos::escapeControls(destination).c_str(), why.c_str());
+    } catch (...) {
+    }
+}
+
 void settleGroup(std::vector<Placement>& placements) {
     const config::Record& configuration = config::record();
 
@@ -111,8 +132,7 @@ void settleGroup(std::vector<Placement>& placements) {
         file.ticPath = placement.ticPath;
         file.entry = placement.entry;
         file.inboundVersion = placement.copy.source;
-        if (!handleVersion(placement.ticFile, file.ticVersion)) file.ticVersion = FileVersion{};
-        placement.ticVersion = file.ticVersion;
+        file.ticVersion = placement.ticVersion;
         journal.files.push_back(std::move(file));
     }
     if (journal.files.empty()) return;
@@ -147,6 +167,8 @@ void settleGroup(std::vector<Placement>& placements) {
         const int code = finishCopy(placement.copy);
         if (code == kDuplicate) {
             treatDuplicate(placement.inbound, placement.ticPath);
+        } else if (code == kSameFile) {
+            tellFailedCopy(placement.ticName, placement.fileName, placement.copy.destination, code, 0);
         } else if (code == kCopied) {
             entries += placement.entry;
             listed.push_back(&placement);
@@ -176,33 +198,40 @@ void settleGroup(std::vector<Placement>& placements) {
     if (journalHandle != dos::kNoHandle) removeJournal(journalHandle, journalPath);
 }
 
-}  // namespace
+// Whether the destination is free before the copy: kCopied when it is,
+// kDuplicate when a file of the name is there, kSameFile when that file is
+// the received file itself. Two spellings of one file must never make the
+// file its own duplicate (which deletes the only copy). The destination
+// directory's listing answers for a name it does not hold (directory.h);
+// one that came there since is found at the link, which never replaces.
+int destinationTest(const char* source, const char* destination) {
+    if (std::strcmp(source, destination) == 0) return kSameFile;
+    if (dos::mayExist(destination) && dos::exists(destination))
+        return dos::sameFile(source, destination) ? kSameFile : kDuplicate;
+    return kCopied;
+}
 
-int startCopy(const char* source, const char* destination, PendingCopy& copy,
-              const StatedIntegrity* check) noexcept {
+// The copy from an open source (closed here in every case), as startCopy.
+int copyOpened(dos::Handle in, const dos::EntryStatus& opened, const char* destination, PendingCopy& copy,
+               const StatedIntegrity* check) noexcept {
+    struct Closing {
+        dos::Handle handle;
+        ~Closing() { dos::close(handle); }
+    } closing{in};
     try {
-        if (std::strcmp(source, destination) == 0) return kSameFile;
-        // Two spellings of one file must never make the file its own
-        // duplicate (which deletes the only copy).
-        if (dos::exists(destination)) return dos::sameFile(source, destination) ? kSameFile : kDuplicate;
-
-        dos::EntryStatus opened;
-        const dos::Handle in = dos::open(source, dos::Access::Read, dos::Links::Refuse, opened);
-        if (in == dos::kNoHandle) return kCannotCopy;
         const long long length = opened.size;  // as the open found it
         // What the check can tell before the copy, it tells before: a file
         // of the wrong size, or a stated CRC that no file can have.
-        const int refused = length < 0                                           ? kCannotCopy
-                            : check && sizeMismatch(*check, length)             ? kWrongSize
+        const int refused = length < 0                                       ? kCannotCopy
+                            : check && sizeMismatch(*check, length)         ? kWrongSize
                             : check && check->crcStated && !check->crcValid ? kWrongCrc
                                                                               : kCopied;
         if (refused != kCopied) {
             copy.size = length;
-            dos::close(in);
             return refused;
         }
         // Which received file this is: only this one is deleted once placed.
-        if (!handleVersion(in, copy.source)) copy.source = FileVersion{};
+        copy.source = versionOf(opened);
         copy.destination = destination;
         copy.directory = directoryOf(destination);
         // An unnamed file where the file system has them; else a temporary
@@ -212,12 +241,7 @@ int startCopy(const char* source, const char* destination, PendingCopy& copy,
         if (copy.handle == dos::kNoHandle) {
             copy.partial = copy.directory + nextPartialName();
             copy.handle = dos::createNew(copy.partial.c_str());
-            if (copy.handle == dos::kNoHandle) {
-                const int reason = errno;
-                dos::close(in);
-                errno = reason;
-                return kCannotCopy;
-            }
+            if (copy.handle == dos::kNoHandle) return kCannotCopy;
             holdPartial(copy.handle);
         }
 
@@ -226,15 +250,49 @@ int startCopy(const char* source, const char* destination, PendingCopy& copy,
         int code = copyContents(in, copy.handle, length, crc, copy.size);
         copy.crc = crc.value;
         if (code == kCopied && crc.wanted && crcMismatch(*check, crc.value)) code = kWrongCrc;
-        if (code == kCopied) {
-            timespec stamp{};
-            if (dos::getFileTime(in, stamp) == 0) dos::setFileTime(copy.handle, stamp);
+        // A source that changed under the copy (still being received, grown,
+        // cut or written over) is left for the next run: one look after the
+        // copy must find the version the open found. The copy takes its time.
+        dos::EntryStatus after;
+        if (code == kCopied && (dos::fileStatus(in, after) != 0 || !(versionOf(after) == copy.source))) {
+            errno = 0;
+            code = kCannotCopy;
         }
-        const int reason = errno;
-        dos::close(in);
-        if (code != kCopied) abandonCopy(copy);
-        errno = reason;
+        if (code == kCopied) dos::setFileTime(copy.handle, after.modified);
+        if (code != kCopied) {
+            const int reason = errno;
+            abandonCopy(copy);
+            errno = reason;
+        }
         return code;
+    } catch (...) {
+        abandonCopy(copy);
+        return kCannotCopy;
+    }
+}
+
+// A name found taken at the link: by the received file itself (the
+// destination directory is the inbound one under another path), which is
+// never its own duplicate, or by another file.
+int takenBy(const PendingCopy& copy) noexcept {
+    FileIdentity there;
+    return copy.source.known() && followedIdentity(copy.destination.c_str(), there) &&
+                   there == copy.source.identity
+               ? kSameFile
+               : kDuplicate;
+}
+
+}  // namespace
+
+int startCopy(const char* source, const char* destination, PendingCopy& copy,
+              const StatedIntegrity* check) noexcept {
+    try {
+        const int free = destinationTest(source, destination);
+        if (free != kCopied) return free;
+        dos::EntryStatus opened;
+        const dos::Handle in = dos::open(source, dos::Access::Read, dos::Links::Refuse, opened);
+        if (in == dos::kNoHandle) return kCannotCopy;
+        return copyOpened(in, opened, destination, copy, check);
     } catch (...) {
         abandonCopy(copy);
         return kCannotCopy;
@@ -243,16 +301,17 @@ int startCopy(const char* source, const char* destination, PendingCopy& copy,
 
 int finishCopy(PendingCopy& copy) noexcept {
     // The real name, never replacing: a file that arrived there since the
-    // test (a second run) keeps its place, and ours goes.
+    // test (a second run, or any file the directory's listing did not know
+    // of) keeps its place, and ours goes.
     int code = kCannotCopy;
     if (copy.partial.empty()) {
         const int linked = dos::linkUnnamed(copy.handle, copy.destination.c_str());
-        code = linked == 0 ? kCopied : linked == 1 ? kDuplicate : kCannotCopy;
+        code = linked == 0 ? kCopied : linked == 1 ? takenBy(copy) : kCannotCopy;
     } else if (dos::rename(copy.partial.c_str(), copy.destination.c_str()) == 0) {
         code = kCopied;
     } else {
         dos::remove(copy.partial.c_str());
-        code = dos::exists(copy.destination.c_str()) ? kDuplicate : kCannotCopy;
+        code = dos::exists(copy.destination.c_str()) ? takenBy(copy) : kCannotCopy;
     }
     dos::close(copy.handle);
     copy.handle = dos::kNoHandle;
@@ -266,30 +325,14 @@ void abandonCopy(PendingCopy& copy) noexcept {
     if (!copy.partial.empty()) dos::remove(copy.partial.c_str());
 }
 
-namespace {
-
-// Says that the current TIC file's file could not be copied, and why: in the
-// activity window, and on standard error when headless. Its inbound and TIC
-// files stay for the next run.
-void tellFailedCopy(const std::string& destination, int code, int reason) noexcept {
-    try {
-        const RunState& state = runState();
-        const std::string why = reason != 0            ? std::string(std::strerror(reason))
-                                : code == kShortWrite ? std::string("a write was cut short")
-                                : code == kSameFile   ? std::string("that is the received file itself")
-                                                      : std::string("it could not be read");
-        showActivityNote("Not copied to " + destination + ": " + why);
-        if (!ui::kitInteractive())
-            std::fprintf(stderr, "ticproc: %s: %s not placed: cannot copy it to %s: %s; left for the next run\n",
-                         dos::escapeControls(state.ticName).c_str(), dos::escapeControls(state.fileName).c_str(),
-                         dos::escapeControls(destination).c_str(), why.c_str());
-    } catch (...) {
-    }
-}
-
-}  // namespace
-
-void placeReceivedFile() noexcept {
+void placeReceivedFile(ReceivedFile& received) noexcept {
+    struct Closing {
+        ReceivedFile& file;
+        ~Closing() {
+            if (file.handle != dos::kNoHandle) dos::close(file.handle);
+            file.handle = dos::kNoHandle;
+        }
+    } closing{received};
     try {
         RunState& state = runState();
         const config::Record& configuration = config::record();
@@ -299,9 +342,21 @@ void placeReceivedFile() noexcept {
 
         Placement placement;
         errno = 0;
-        const int code = startCopy(inbound.c_str(), destination.c_str(), placement.copy,
-                                   state.checkCrc ? &state.stated : nullptr);
+        int code = destinationTest(inbound.c_str(), destination.c_str());
+        if (code == kCopied && received.handle == dos::kNoHandle) {
+            errno = received.error;
+            code = kCannotCopy;
+        } else if (code == kCopied) {
+            const dos::Handle in = received.handle;
+            received.handle = dos::kNoHandle;  // copyOpened closes it
+            code = copyOpened(in, received.status, destination.c_str(), placement.copy,
+                              state.checkCrc ? &state.stated : nullptr);
+        }
         const int reason = errno;
+        if (received.handle != dos::kNoHandle) {
+            dos::close(received.handle);  // before its file is deleted or renamed
+            received.handle = dos::kNoHandle;
+        }
         if (code == kDuplicate) {
             treatDuplicate(inbound, state.ticPath);
             return;
@@ -314,10 +369,11 @@ void placeReceivedFile() noexcept {
         // A failed copy is told (a full disk, a destination directory that
         // is not there): a run that places nothing must not look like one
         // that had nothing to do.
-        if (code == kCannotCopy || code == kShortWrite) tellFailedCopy(destination, code, reason);
+        if (code == kCannotCopy || code == kShortWrite)
+            tellFailedCopy(state.ticName, state.fileName, destination, code, reason);
         // The destination is the received file itself (the destination
         // directory is the inbound one): it stays, unlisted, run after run.
-        if (code == kSameFile) tellFailedCopy(destination, code, 0);
+        if (code == kSameFile) tellFailedCopy(state.ticName, state.fileName, destination, code, 0);
         if (code != kCopied) return;
         // The archive passed the check: now its archiver may see it.
         if (state.tic.archiveDescriptionWaiting) describeFromArchive();
@@ -325,10 +381,12 @@ void placeReceivedFile() noexcept {
         placement.fileName = state.fileName;
         placement.inbound = inbound;
         placement.ticPath = state.ticPath;
+        placement.ticName = state.ticName;
         try {
             placement.entry = buildListEntry(placement.copy.size);
             groupBytes() += placement.copy.size;
             placement.ticFile = state.ticFile;
+            placement.ticVersion = state.ticVersion;
             state.ticFile = dos::kNoHandle;
             group().push_back(std::move(placement));
         } catch (...) {

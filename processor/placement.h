@@ -58,17 +58,27 @@ struct PendingCopy {
 int startCopy(const char* source, const char* destination, PendingCopy& copy,
               const StatedIntegrity* check = nullptr) noexcept;
 // Gives a committed temporary copy its real name: kCopied, kDuplicate when a
-// file took that name meanwhile, kCannotCopy; the temporary name is gone
-// afterwards in every case.
+// file took that name meanwhile, kSameFile when that file is the received
+// file itself, kCannotCopy; the temporary name is gone afterwards in every
+// case.
 int finishCopy(PendingCopy& copy) noexcept;
 // Throws a temporary copy away.
 void abandonCopy(PendingCopy& copy) noexcept;
 
+// The current TIC file's received file as its open found it
+// (openReceivedFile, tic_reader.h).
+struct ReceivedFile {
+    bool there = false;  // an ordinary file of the name, not one of the run's own
+    dos::Handle handle = dos::kNoHandle;  // open; kNoHandle when it would not open
+    dos::EntryStatus status;              // what the open found
+    int error = 0;                        // why it would not open
+};
+
 // Places the current TIC file's received file: copies it, and lists it and
 // deletes or renames the inbound and TIC files as the configuration says
 // (at once for a duplicate, when its group is settled for a copy). Called
-// only when the received file is in the inbound directory.
-void placeReceivedFile() noexcept;
+// only when the received file is there; its handle is closed.
+void placeReceivedFile(ReceivedFile& received) noexcept;
 
 // Settles the group of copies waiting for their commit.
 void settlePlacements() noexcept;

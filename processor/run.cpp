@@ -113,23 +113,24 @@ void processTicFile(RunState& state, const config::Record& configuration, const 
     showTicName(name);
     state.ticName = name;
     state.ticPath = std::string(config::fieldText(configuration.ticDirectory)) + name;
+    // Claimed for this run by its lock: another run at work on this TIC
+    // file holds it (leave it to that run), or settled and deleted it
+    // meanwhile (nothing left to do).
     dos::EntryStatus opened;
-    state.ticFile = dos::open(state.ticPath.c_str(), dos::Access::Read, dos::Links::Refuse, opened);
-    if (state.ticFile == dos::kNoHandle) return;  // stays for the next run
+    state.ticFile = dos::openLocked(state.ticPath.c_str(), dos::Access::Read, dos::Links::Refuse, opened);
+    const bool held = state.ticFile == dos::kNoHandle && errno == dos::kErrorLocked;
     // The list configured as a TIC file: claiming it would have the run wait
-    // on its own lock when it writes the list. A clear error instead.
-    if (isTheListFile(FileIdentity{opened.device, opened.inode})) {
-        dos::close(state.ticFile);
+    // on its own lock when it writes the list. A clear error instead (also
+    // when another run holds it, writing its entries).
+    if ((state.ticFile != dos::kNoHandle || held) && isTheListFile(FileIdentity{opened.device, opened.inode})) {
+        if (state.ticFile != dos::kNoHandle) dos::close(state.ticFile);
         state.ticFile = dos::kNoHandle;
         state.stopReason = listProblem(configuration, "it is the TIC file " + dos::escapeControls(state.ticPath));
         return;
     }
-    // Another run at work on this TIC file has it; leave it to that run.
-    if (!claimTicFile(state.ticFile)) {
-        dos::close(state.ticFile);
-        state.ticFile = dos::kNoHandle;
-        return;
-    }
+    if (state.ticFile == dos::kNoHandle) return;  // stays for the next run, or for the run that holds it
+    // The version read: only this TIC file is deleted once its file is placed.
+    state.ticVersion = versionOf(opened);
 
     resetTicState();
     state.ticReader.attach(state.ticFile);
@@ -139,8 +140,9 @@ void processTicFile(RunState& state, const config::Record& configuration, const 
     showFileLine(state.fileName, state.areaName);
     // The TIC file stays open (and claimed) while it is renamed or deleted;
     // a placed file's group takes it over until it is settled.
-    if (receivedFileThere())
-        placeReceivedFile();
+    ReceivedFile received = openReceivedFile();
+    if (received.there)
+        placeReceivedFile(received);
     else
         treatMissingFile(state, configuration);
     if (state.ticFile != dos::kNoHandle) {

@@ -67,6 +67,7 @@ struct RunState {
     // Open files.
     dos::Handle newFilesList = dos::kNoHandle;
     dos::Handle ticFile = dos::kNoHandle;
+    FileVersion ticVersion;  // the TIC file as its open found it
     LineReader ticReader;
     std::string ticName;  // the directory entry name, in full
     std::string ticPath;  // ticDirectory + ticName

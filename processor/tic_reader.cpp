@@ -1,5 +1,6 @@
 #include "processor/tic_reader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -149,14 +150,6 @@ void handleFileLine(char* value) noexcept {
 // new-files list, the configuration or a TIC file. Many set-ups keep them in
 // the inbound directory, and a FILE value naming one would have it copied
 // out and deleted as if it had been received.
-// The identity of the file a path leads to, through a link.
-bool followedIdentity(const char* dosPath, FileIdentity& identity) {
-    const dos::Handle handle = dos::open(dosPath, dos::Access::Read, dos::Links::Follow);
-    const bool known = handleIdentity(handle, identity);
-    if (handle != dos::kNoHandle) dos::close(handle);
-    return known;
-}
-
 bool isOwnFile(const FileIdentity& file) {
     RunState& state = runState();
     const config::Record& configuration = config::record();
@@ -268,6 +261,28 @@ bool receivedFileThere() {
     dos::EntryStatus entry;
     if (dos::entryStatus(path.c_str(), entry) != 0 || !entry.ordinary) return false;
     return !isOwnFile(FileIdentity{entry.device, entry.inode});
+}
+
+ReceivedFile openReceivedFile() {
+    ReceivedFile received;
+    if (!runState().tic.fileNamed) return received;
+    const std::string path = inboundPath();
+    received.handle = dos::open(path.c_str(), dos::Access::Read, dos::Links::Refuse, received.status);
+    if (received.handle == dos::kNoHandle) {
+        // Not there, or not an ordinary file (a directory, pipe, device or
+        // link): missing. Any other failure (no permission, no handle left)
+        // is a file that is there and cannot be read now.
+        received.error = errno;
+        received.there = received.error != ENOENT && received.error != ENOTDIR && received.error != EISDIR &&
+                         received.error != dos::kErrorNotOrdinaryFile;
+        return received;
+    }
+    received.there = true;
+    if (isOwnFile(FileIdentity{received.status.device, received.status.inode})) {
+        dos::close(received.handle);
+        received = ReceivedFile{};
+    }
+    return received;
 }
 
 void readTicLine() noexcept {

@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "processor/placement.h"
+
 namespace processor {
 
 // Reads and acts on one line of the current TIC file; turns `end of TIC
@@ -33,5 +35,9 @@ std::string inboundPath();
 // directory: the TIC file named a plain file name, and an ordinary file (not
 // a directory) of that name exists.
 bool receivedFileThere();
+// The same answer from the received file's open (by the open rule), for
+// the placement: `there` as above, with the open handle and what the open
+// found, or, for a file that is there but would not open, the reason.
+ReceivedFile openReceivedFile();
 
 }  // namespace processor

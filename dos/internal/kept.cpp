@@ -146,7 +146,25 @@ bool KeptDirectories::keep(const char* dosDirectory, Writers writers) {
     entry->directory.host = host;
     entry->directory.handle = handle;
     entry->directory.drive = parsed.drive;
-    entry->directory.shared = writers == Writers::Others;
+    // Kept again by another owner: whoever else writes it for either.
+    entry->directory.shared = writers == Writers::Others || (entry->users > 0 && entry->directory.shared);
+    // The same host directory kept under another path: changes through
+    // either are not in the other's listing, so neither trusts its own.
+    struct stat st {};
+    entry->directory.device = 0;
+    entry->directory.inode = 0;
+    if (::fstat(handle, &st) == 0) {
+        entry->directory.device = st.st_dev;
+        entry->directory.inode = st.st_ino;
+        for (auto& other : internal::registry()) {
+            if (other.get() == entry || other->directory.device != st.st_dev || other->directory.inode != st.st_ino)
+                continue;
+            other->directory.shared = true;
+            entry->directory.shared = true;
+        }
+    } else {
+        entry->directory.shared = true;
+    }
     entry->directory.listed = false;
     entry->directory.listing.clear();
     ++entry->users;

@@ -21,6 +21,8 @@ struct KeptDirectory {
     char drive = 0;
     bool listed = false;   // `listing` has been read
     bool shared = true;    // other programs change its names too
+    dev_t device = 0;      // the host directory, to know it kept under another path
+    ino_t inode = 0;
     struct timespec stamp {};  // its modification time when last read
     Listing listing;
 };

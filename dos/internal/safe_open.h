@@ -8,9 +8,11 @@
 // can read. So the open itself never blocks (O_NONBLOCK, O_NOCTTY), never
 // leaks into a child (O_CLOEXEC), follows no link in the last component
 // when the caller says so (O_NOFOLLOW), and the descriptor it gives is
-// checked (fstat) to be an ordinary file before anything is read from it;
-// only then is O_NONBLOCK cleared. What is checked is what was opened, so
-// nothing can be swapped in between.
+// checked (fstat) to be an ordinary file before anything is read from it.
+// What is checked is what was opened, so nothing can be swapped in between.
+// Linux ignores O_NONBLOCK for ordinary files, so a file opened for reading
+// keeps it (dos::read clears it should a file system heed it after all);
+// one opened for writing has it cleared after the check.
 //
 // Every open of an existing file in the DOS layer goes through here; a
 // directory-relative open passes its directory descriptor.
@@ -28,8 +30,11 @@ namespace dos::internal {
 // kErrorNotOrdinaryFile for any other kind of file that is not an ordinary
 // one (or a link, with Links::Refuse), else the host's own reason.
 // `opened`, when given, receives what the check found (the open file's
-// status), so a caller needs no second look at it.
+// status), so a caller needs no second look at it. With `locked` the file is
+// held under an exclusive lock (flock, never waited for) taken before the
+// check: kErrorLocked when another holds it (`opened` still tells what it
+// is), ENOENT when it had lost its last name by then.
 int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links,
-                   struct stat* opened = nullptr) noexcept;
+                   struct stat* opened = nullptr, bool locked = false) noexcept;
 
 }  // namespace dos::internal

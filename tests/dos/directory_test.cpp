@@ -120,6 +120,44 @@ TEST_F(KeptTest, ANameInAnotherCaseFromAnotherProgramDependsOnWhoWritesTheDirect
     EXPECT_TRUE(dos::exists("C:\\FILES\\new.zip"));  // the exact spelling is the host's answer
 }
 
+// Where only the program writes, whether a name may be there is the
+// listing's answer, no question to the host: a name the program made is
+// there, one another program gave a file since is missed (the caller's
+// link, which never replaces, finds it). Where others write, and in a
+// directory kept under a second path (changed through the other path
+// too), the host answers.
+TEST_F(KeptTest, MayExistAsksTheHostOnlyWhereTheListingCannotAnswer) {
+    dir.write("Files/old.zip", "o");
+    dir.write("Temp/x", "");
+    std::filesystem::create_directory_symlink("Files", dir / "Also");
+    {
+        dos::KeptDirectories kept;
+        ASSERT_TRUE(kept.keep("C:\\FILES\\", dos::Writers::Program));
+        ASSERT_TRUE(kept.keep("C:\\TEMP\\", dos::Writers::Others));
+        EXPECT_TRUE(dos::mayExist("C:\\FILES\\OLD.ZIP"));
+        EXPECT_FALSE(dos::mayExist("C:\\FILES\\NEW.ZIP"));
+        const dos::Handle made = dos::createNew("C:\\FILES\\NEW.ZIP");
+        ASSERT_NE(made, dos::kNoHandle);
+        dos::close(made);
+        EXPECT_TRUE(dos::mayExist("C:\\FILES\\new.zip"));
+        dir.write("Files/LATE.ZIP", "l");  // another program
+        EXPECT_FALSE(dos::mayExist("C:\\FILES\\LATE.ZIP"));
+        EXPECT_TRUE(dos::exists("C:\\FILES\\LATE.ZIP"));
+        dir.write("Temp/LATE.ZIP", "l");
+        EXPECT_TRUE(dos::mayExist("C:\\TEMP\\LATE.ZIP"));
+        EXPECT_FALSE(dos::mayExist("C:\\TEMP\\NONE.ZIP"));
+        EXPECT_FALSE(dos::mayExist("C:\\ELSEWHERE\\NONE.ZIP"));
+    }
+    {
+        dos::KeptDirectories kept;
+        ASSERT_TRUE(kept.keep("C:\\FILES\\", dos::Writers::Program));
+        ASSERT_TRUE(kept.keep("C:\\ALSO\\", dos::Writers::Others));
+        EXPECT_FALSE(dos::mayExist("C:\\FILES\\LATER.ZIP"));  // the listing is read
+        dir.write("Files/LATER.ZIP", "l");  // arrives through the other path
+        EXPECT_TRUE(dos::mayExist("C:\\FILES\\LATER.ZIP"));
+    }
+}
+
 TEST_F(KeptTest, TheDirectoryIsResolvedOnceAndReleasedWithItsKeeper) {
     dir.write("Tic/a.tic", "a");
     {

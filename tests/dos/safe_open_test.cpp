@@ -19,6 +19,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/internal/safe_open.h"
 #include "support/scratch_dir.h"
 
 using korveld::test::CurrentDir;
@@ -32,11 +33,16 @@ constexpr int kHung = -2;
 
 // The open's outcome: 0 when it gave a handle, else its errno; kHung when
 // it had not returned after three seconds.
-int openOutcome(const char* path, dos::Access access, dos::Links links, bool host = false) {
+enum class Way { Dos, Host, Locked };
+
+int openOutcome(const char* path, dos::Access access, dos::Links links, Way way = Way::Dos) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::alarm(3);
-        const dos::Handle handle = host ? dos::openHost(path, access, links) : dos::open(path, access, links);
+        dos::EntryStatus opened;
+        const dos::Handle handle = way == Way::Host     ? dos::openHost(path, access, links)
+                                   : way == Way::Locked ? dos::openLocked(path, access, links, opened)
+                                                        : dos::open(path, access, links);
         ::_exit(handle != dos::kNoHandle ? 0 : (errno > 0 && errno < 250 ? errno : 250));
     }
     int status = 0;
@@ -95,8 +101,14 @@ TEST(SafeOpenTest, OnlyOrdinaryFilesOpenAndNothingBlocks) {
                 << kind.name << " access " << through << ", links refused";
         }
         const std::string host = (dir / kind.name).string();
-        EXPECT_EQ(shown(openOutcome(host.c_str(), dos::Access::Read, dos::Links::Follow, true)), shown(kind.follow))
+        EXPECT_EQ(shown(openOutcome(host.c_str(), dos::Access::Read, dos::Links::Follow, Way::Host)),
+                  shown(kind.follow))
             << kind.name << " by its host path";
+        // The locked open takes its lock before the check: the same rule.
+        for (const dos::Links links : {dos::Links::Follow, dos::Links::Refuse})
+            EXPECT_EQ(shown(openOutcome(kind.name, dos::Access::Read, links, Way::Locked)),
+                      shown(links == dos::Links::Follow ? kind.follow : kind.refuse))
+                << kind.name << " locked, links " << (links == dos::Links::Follow ? "followed" : "refused");
     }
     ::close(sock);
 }
@@ -113,6 +125,62 @@ TEST(SafeOpenTest, AnOrdinaryFileReadsAndWritesAsUsualAfterTheCheck) {
     EXPECT_EQ(dos::write(handle, "d", 1), 1);
     dos::close(handle);
     EXPECT_EQ(dir.read("DATA.BIN"), "abcd");
+}
+
+// A locked open holds the file for the life of its handle: another locked
+// open is refused (kErrorLocked) and still tells which file it found (a
+// caller may need to know it is one of its own); after the close it is
+// free again.
+TEST(SafeOpenTest, ALockedOpenHoldsTheFileAndARefusedOneTellsWhatItFound) {
+    ScratchDir dir;
+    CurrentDir here(dir.path());
+    dir.write("HELD.TIC", "AREA X\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "HELD.TIC").c_str(), &st), 0);
+    dos::EntryStatus first;
+    const dos::Handle holder = dos::openLocked("held.tic", dos::Access::Read, dos::Links::Refuse, first);
+    ASSERT_NE(holder, dos::kNoHandle);
+    EXPECT_EQ(first.inode, static_cast<std::uint64_t>(st.st_ino));
+    EXPECT_EQ(first.size, 8);
+
+    dos::EntryStatus second;
+    errno = 0;
+    EXPECT_EQ(dos::openLocked("HELD.TIC", dos::Access::Read, dos::Links::Refuse, second), dos::kNoHandle);
+    EXPECT_EQ(errno, dos::kErrorLocked);
+    EXPECT_TRUE(second.ordinary);
+    EXPECT_EQ(second.inode, first.inode);
+    // An open without the lock is not refused.
+    const dos::Handle plain = dos::open("HELD.TIC", dos::Access::Read, dos::Links::Refuse);
+    EXPECT_NE(plain, dos::kNoHandle);
+    dos::close(plain);
+
+    dos::close(holder);
+    const dos::Handle again = dos::openLocked("HELD.TIC", dos::Access::Read, dos::Links::Refuse, second);
+    EXPECT_NE(again, dos::kNoHandle);
+    dos::close(again);
+}
+
+// A file that lost its last name before the lock was taken (the one that
+// held it settled it and deleted it) is not there: ENOENT, not a handle on
+// a file nobody can see. Reached here through the open file's own entry in
+// /proc, which still leads to the deleted file.
+TEST(SafeOpenTest, ALockedOpenOfAFileDeletedMeanwhileFindsNothing) {
+    ScratchDir dir;
+    dir.write("GONE.TIC", "AREA X\r\n");
+    const int kept = ::open((dir / "GONE.TIC").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(kept, 0);
+    ASSERT_EQ(::unlink((dir / "GONE.TIC").c_str()), 0);
+    const std::string self = "/proc/self/fd/" + std::to_string(kept);
+    if (::access(self.c_str(), R_OK) != 0) GTEST_SKIP() << "no /proc";
+    struct stat opened {};
+    errno = 0;
+    EXPECT_EQ(dos::internal::openOrdinaryAt(AT_FDCWD, self.c_str(), O_RDONLY, dos::Links::Follow, &opened, true), -1);
+    EXPECT_EQ(errno, ENOENT);
+    // Without the lock the same open gives the file (nothing asks).
+    const int fd = dos::internal::openOrdinaryAt(AT_FDCWD, self.c_str(), O_RDONLY, dos::Links::Follow, &opened);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) ::close(fd);
+    ::close(kept);
 }
 
 }  // namespace

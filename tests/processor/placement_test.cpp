@@ -183,6 +183,64 @@ TEST_P(CopyWayTest, DuplicateAndDeletionOutcomes) {
     }
 }
 
+// A name that comes into the destination directory while the run works,
+// after the run looked there: the copy never replaces it. Another file
+// there makes the received file a duplicate (treated as the configuration
+// says); the received file itself there (a link to it made meanwhile) is
+// never its own duplicate: nothing is deleted, and the run says why.
+TEST_P(CopyWayTest, ANameThatArrivesInTheDestinationMeanwhileIsNeverReplaced) {
+    const struct {
+        const char* what;
+        bool itself;  // the name arrives as a link to the received file
+        std::uint8_t renameTicWhenDuplicate;
+        bool ticLeft, extLeft, inboundLeft;
+    } cases[] = {
+        {"another file, duplicates renamed", false, 1, false, true, true},
+        {"another file, duplicates deleted", false, 0, false, false, false},
+        {"the received file itself", true, 0, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* directory : {"TIC", "INBOUND", "FILES"}) {
+            std::filesystem::remove_all(scratch() / directory);
+            std::filesystem::create_directories(scratch() / directory);
+        }
+        std::filesystem::remove(scratch() / "NEWFILES.TXT");
+        configuration().renameTicWhenDuplicate = c.renameTicWhenDuplicate;
+        writeConfig();
+        writeTic("A.TIC", crlfLines({"Area NODEDIFF", "File a.zip", "Desc First"}));
+        writeTic("B.TIC", crlfLines({"Area NODEDIFF", "File b.zip", "Desc Second"}));
+        writeInbound("A.ZIP", "a bytes");
+        writeInbound("B.ZIP", "b bytes");
+        ui::TestBackend* backend = nullptr;
+        processor::RunHooks hooks;
+        hooks.afterEachTic = [&] {
+            backend->setInteractive(false);  // what the run says goes to standard error
+            if (placed("B.ZIP")) return;
+            if (c.itself)
+                std::filesystem::create_hard_link(scratch() / "INBOUND/B.ZIP", scratch() / "FILES/B.ZIP");
+            else
+                scratch().write("FILES/B.ZIP", "other bytes");
+        };
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(run({}, &backend, hooks), 0);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(placedBytes("A.ZIP"), "a bytes");
+        EXPECT_EQ(placedBytes("B.ZIP"), c.itself ? "b bytes" : "other bytes");
+        EXPECT_EQ(ticThere("B.TIC"), c.ticLeft);
+        EXPECT_EQ(ticThere("B.EXT"), c.extLeft);
+        EXPECT_EQ(inboundThere("B.ZIP"), c.inboundLeft);
+        if (c.itself) {
+            EXPECT_EQ(scratch().read("INBOUND/B.ZIP"), "b bytes");
+        }
+        const std::string entries = list();
+        EXPECT_NE(entries.find("A.ZIP"), std::string::npos) << entries;
+        EXPECT_EQ(entries.find("B.ZIP"), std::string::npos) << entries;
+        EXPECT_EQ(namesIn("FILES"), (std::vector<std::string>{"A.ZIP", "B.ZIP"}));
+        EXPECT_EQ(printed.find("that is the received file itself") != std::string::npos, c.itself) << printed;
+    }
+}
+
 TEST_F(PlacementTest, KeptFilesMeetThemselvesAsDuplicatesNextRun) {
     configuration().deleteTicAfterPlacing = 0;
     configuration().deleteInboundAfterPlacing = 0;
