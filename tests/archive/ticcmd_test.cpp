@@ -153,6 +153,22 @@ TEST_F(TiccmdTest, CommandLinesItCannotRun) {
     EXPECT_EQ(ticcmd({"/C", "PKUNZIP.EXE", "C:\\A.ZIP", "FILE_ID.DIZ", "C:\\WORK"}), dos::kExitNotFound);
 }
 
+// Its messages show outside bytes (a received file's name, a command word)
+// escaped: an escape sequence in a name never reaches a terminal or a log.
+TEST_F(TiccmdTest, ItsMessagesEscapeOutsideText) {
+    ::setenv("PATH", (scratch_ / "BIN").c_str(), 1);
+    const auto errorsOf = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "ticcmd");
+        return korveld::test::runCollected(korveld::test::ticcmdPath(), args, scratch_ / "WORK").errors;
+    };
+    const std::string missingArchive = errorsOf({"/c", "PKUNZIP.EXE", "C:\\A\x1b]0;x\x07.ZIP", "FILE_ID.DIZ", "C:\\WORK"});
+    EXPECT_NE(missingArchive.find("A\\x1B]0;x\\x07.ZIP"), std::string::npos) << missingArchive;
+    const std::string missingProgram = errorsOf({"/c", "NO\x1b[2JSUCH.EXE"});
+    EXPECT_NE(missingProgram.find("NO\\x1B[2JSUCH.EXE: not found"), std::string::npos) << missingProgram;
+    for (const std::string& text : {missingArchive, missingProgram})
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+}
+
 // The default commands, run by ticcmd on real archives whose member is
 // spelt in lower case: exactly FILE_ID.DIZ lands in the directory.
 TEST_F(TiccmdTest, TheDefaultCommandsLandTheMemberAsAskedFor) {

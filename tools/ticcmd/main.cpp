@@ -25,6 +25,7 @@
 
 #include "dos/child.h"
 #include "dos/dos.h"
+#include "dos/escape.h"
 #include "dos/path.h"
 #include "tools/ticcmd/archivers.h"
 #include "tools/ticcmd/lookup.h"
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
         ticcmd::ExtractRequest request;
         std::string error;
         if (const int code = ticcmd::readRequest(archiver, args, request, error); code != 0) {
-            std::fprintf(stderr, "ticcmd: %s: %s\n", program.c_str(), error.c_str());
+            std::fprintf(stderr, "ticcmd: %s: %s\n", dos::escapeControls(program).c_str(),
+                         dos::escapeControls(error).c_str());
             return code;
         }
         return ticcmd::runArchiver(archiver, request, searchPath());
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
 
     const std::string path = programPath(program);
     if (path.empty()) {
-        std::fprintf(stderr, "ticcmd: %s: not found\n", program.c_str());
+        std::fprintf(stderr, "ticcmd: %s: not found\n", dos::escapeControls(program).c_str());
         return dos::kExitNotFound;
     }
     std::vector<std::string> childArgs = {program};
