@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 
 #include "reliability/harness.h"
 #include "support/scratch_dir.h"
@@ -28,14 +28,27 @@ void PrintTo(const OverlapCase& overlap, std::ostream* out) { *out << overlap.na
 
 // The list's entries, each with its continuation lines, dates blanked out
 // (two runs may straddle midnight), in name order.
+// A date is NN-NN-NN or NN/NN/NN.
+std::string withoutDates(std::string line) {
+    const auto digits = [&](std::size_t at) { return std::isdigit(static_cast<unsigned char>(line[at])) != 0; };
+    const auto separator = [&](std::size_t at) { return line[at] == '-' || line[at] == '/'; };
+    for (std::size_t at = 0; at + 8 <= line.size(); ++at) {
+        if (digits(at) && digits(at + 1) && separator(at + 2) && digits(at + 3) && digits(at + 4) &&
+            separator(at + 5) && digits(at + 6) && digits(at + 7)) {
+            line.replace(at, 8, "DATE");
+            at += 3;
+        }
+    }
+    return line;
+}
+
 std::vector<std::string> entriesOf(const std::string& list) {
-    static const std::regex kDate("[0-9]{2}[-/][0-9]{2}[-/][0-9]{2}");
     std::vector<std::string> entries;
     std::size_t at = 0;
     while (at < list.size()) {
         std::size_t end = list.find("\r\n", at);
         end = end == std::string::npos ? list.size() : end + 2;
-        const std::string line = std::regex_replace(list.substr(at, end - at), kDate, "DATE");
+        const std::string line = withoutDates(list.substr(at, end - at));
         if (line.starts_with(' ') && !entries.empty())
             entries.back() += line;
         else
