@@ -36,10 +36,12 @@ inline constexpr int kShortWrite = 4;     // a write did not take all the bytes 
 inline constexpr int kWrongSize = 5;      // /CHECKCRC: not the size the TIC file states
 inline constexpr int kWrongCrc = 6;       // /CHECKCRC: not the CRC-32 the TIC file states
 
-// A group is settled when it holds this many files or bytes. Each pending
-// file holds two open files (its copy and its TIC file): where the host
-// lets the run hold fewer than a full group needs, groups are smaller.
-inline constexpr std::size_t kGroupFiles = 128;
+// A group is settled when it holds this many files or bytes. Each group
+// costs one commit of the disk, which waits for every byte written: the
+// fewer groups, the less waiting (10 commits at 10,000 small files). Each
+// pending file holds two open files (its copy and its TIC file): where the
+// host lets the run hold fewer than a full group needs, groups are smaller.
+inline constexpr std::size_t kGroupFiles = 1024;
 inline constexpr long long kGroupBytes = 64LL << 20;
 // The open files the run keeps for itself beside a group's (its
 // directories, the list, the journal, the file being copied, an archiver's).

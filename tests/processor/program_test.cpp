@@ -287,7 +287,8 @@ TEST_F(TmuxTest, RunInATerminalPlacesAndRestoresTheScreen) {
 // grows after the first frame, so that most of the run is left to show the
 // new layout even on a slow, busy machine.
 TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
-    constexpr int kFiles = 300;
+    // Enough files for a run that lasts many frames however fast the disk.
+    constexpr int kFiles = 1000;
     for (int i = 1; i <= kFiles; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "T%04d", i);
