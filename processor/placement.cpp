@@ -415,6 +415,10 @@ std::size_t groupFiles() noexcept {
     return files;
 }
 
+void settleBeforeChild() noexcept {
+    if (group().size() >= kGroupFilesBeforeChild) settlePlacements();
+}
+
 bool placementPending(const char* fileName) noexcept {
     for (const Placement& placement : group())
         if (placement.fileName == fileName) return true;

@@ -92,6 +92,13 @@ void placeReceivedFile(ReceivedFile& received) noexcept;
 
 // Settles the group of copies waiting for their commit.
 void settlePlacements() noexcept;
+// Settles the group before a child program starts when it holds
+// kGroupFilesBeforeChild files or more. A child starts with a copy of the
+// run's table of open files, all of which the kernel then closes: with a
+// full group pending (two open files each) that costs a small archiver's
+// run a third more.
+inline constexpr std::size_t kGroupFilesBeforeChild = 128;
+void settleBeforeChild() noexcept;
 // True when a copy of this file name waits in the group: a TIC file naming
 // it must wait until the group is settled, so that it meets the files as
 // they are after the earlier one.

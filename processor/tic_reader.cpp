@@ -206,6 +206,7 @@ bool tempDescriptionIsSomeonesFile() noexcept {
 void describeFromArchive() noexcept {
     RunState& state = runState();
     state.tic.archiveDescriptionWaiting = false;
+    settleBeforeChild();
     // The temporary directory is ours alone from the removal of an old
     // FILE_ID.DIZ to the removal of this one: another run's extraction there
     // would hand us its description. Without the lock the TIC lines keep it.

@@ -171,6 +171,45 @@ TEST_F(ExtractionTest, AFramedFileIdDizBecomesTheEntryLineForLine) {
     expectNoLeftovers();
 }
 
+// A full group of pending copies is settled before an archiver starts
+// (the child would start with all their open files): every file is
+// listed once, in the order of the TIC files, the archive with the text
+// from its FILE_ID.DIZ.
+TEST_F(ExtractionTest, AGroupSettledBeforeTheArchiverKeepsEveryEntryInOrder) {
+    skipWithout(kindInfo(Kind::Zip));
+    constexpr int kPlain = 140;
+    for (int i = 0; i < kPlain; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%04d", i);
+        writeInbound(std::string(name) + ".DAT", "plain");
+        writeTic(std::string(name) + ".TIC", crlfLines({"Area PLAIN", "File " + std::string(name) + ".DAT",
+                                                        "Desc Plain file " + std::to_string(i)}));
+    }
+    inboundArchive(Kind::Zip, "Q0000.ZIP", {{"FILE_ID.DIZ", kDizUpper}});
+    writeTic("Q0000.TIC", crlfLines({"Area PLAIN", "File Q0000.ZIP", "Desc From the TIC"}));
+    writeInbound("R0000.DAT", "after");
+    writeTic("R0000.TIC", crlfLines({"Area PLAIN", "File R0000.DAT", "Desc After the archive"}));
+    ASSERT_EQ(runTicproc(), 0);
+    const std::string list = this->list();
+    std::size_t at = 0;
+    for (int i = 0; i < kPlain; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%04d.DAT", i);
+        const std::size_t found = list.find(name, at);
+        ASSERT_NE(found, std::string::npos) << name << "\n" << list;
+        at = found;
+    }
+    for (const char* text : {"Q0000.ZIP", "Dizzy upper: from the archive", "R0000.DAT"}) {
+        const std::size_t found = list.find(text, at);
+        ASSERT_NE(found, std::string::npos) << text << "\n" << list;
+        at = found;
+    }
+    EXPECT_EQ(list.find("From the TIC"), std::string::npos);
+    EXPECT_EQ(namesIn("FILES").size(), static_cast<std::size_t>(kPlain + 2));
+    EXPECT_TRUE(namesIn("TIC").empty());
+    expectNoLeftovers();
+}
+
 // The swap type D goes to disk like A: the archiver runs.
 TEST_F(ExtractionTest, SwapTypeDiskRunsTheArchiver) {
     skipWithout(kindInfo(Kind::Zip));
