@@ -45,7 +45,30 @@ int commitDisk(Handle handle) {
     return internal::commitFileSystem(handle) == 0 ? 0 : -1;
 }
 
-bool RecordFile::create(const char* path, const char* text, std::size_t size) {
+namespace {
+
+// Removes the file under `host` when it is an ordinary file (not a link)
+// whose text `leftBehind` takes for a record left by a run that is gone,
+// and only while the name still leads to the file that was read.
+void removeLeftBehind(const std::string& host, bool (*leftBehind)(std::string_view)) {
+    const int fd = ::open(host.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat read {};
+    char text[1024];
+    ssize_t length = -1;
+    if (::fstat(fd, &read) == 0 && S_ISREG(read.st_mode) && read.st_size < static_cast<off_t>(sizeof text))
+        length = ::pread(fd, text, sizeof text, 0);
+    ::close(fd);
+    if (length < 0 || !leftBehind(std::string_view(text, static_cast<std::size_t>(length)))) return;
+    struct stat there {};
+    if (::lstat(host.c_str(), &there) == 0 && there.st_dev == read.st_dev && there.st_ino == read.st_ino)
+        ::unlink(host.c_str());
+}
+
+}  // namespace
+
+bool RecordFile::create(const char* path, const char* text, std::size_t size,
+                        bool (*leftBehind)(std::string_view record)) {
     remove();
     const std::string_view name = path ? path : "";
     if (name.empty()) return false;
@@ -60,7 +83,14 @@ bool RecordFile::create(const char* path, const char* text, std::size_t size) {
         if (host_.size() > 2 && host_.compare(0, 2, "./") == 0) host_.erase(0, 2);
         host_ = full + host_;
     }
-    handle_ = ::open(host_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const auto createNamed = [&] {
+        return ::open(host_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    };
+    handle_ = createNamed();
+    if (handle_ < 0 && errno == EEXIST && leftBehind != nullptr) {
+        removeLeftBehind(host_, leftBehind);
+        handle_ = createNamed();
+    }
     named_ = handle_ >= 0;
     if (handle_ < 0 && errno == EEXIST) {
         const std::size_t slash = host_.rfind('/');

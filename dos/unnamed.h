@@ -9,6 +9,7 @@
 // back to a temporary name and rename().
 
 #include <string>
+#include <string_view>
 
 #include "dos/dos.h"
 
@@ -48,8 +49,12 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
 
     // Makes the record and writes `text` into it. False when no record can
-    // be made there (no such directory, no room on the disk).
-    bool create(const char* path, const char* text, std::size_t size);
+    // be made there (no such directory, no room on the disk). Where the name
+    // is taken by an ordinary file whose text `leftBehind` says is a record
+    // of a run that is gone (killed before it could remove it), that file is
+    // removed and the record takes the name; anything else found there stays.
+    bool create(const char* path, const char* text, std::size_t size,
+                bool (*leftBehind)(std::string_view record) = nullptr);
     // True while the record bears the name it was made under.
     bool named() const { return named_; }
     // Takes the name away, but only while it still leads to this record (a

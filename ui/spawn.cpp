@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "dos/child.h"
 #include "dos/path.h"
@@ -64,6 +65,22 @@ std::string programPath(const char* program, bool fresh) {
 // layer, so a received file that happens to be called TICSWAP.SWP, or
 // another run's swap file, is never truncated, replaced or removed (the
 // record is then kept without a name).
+// A swap record of a run that is gone: killed while its child ran, it
+// could not remove it. Only a record in our own form naming a process
+// that no longer exists; a process of that number that lives (even one
+// that got the number since) keeps it.
+bool swapRecordLeftBehind(std::string_view record) {
+    constexpr std::string_view kStart = "KORVELD SWAP 1\r\nprocess ";
+    if (!record.starts_with(kStart)) return false;
+    record.remove_prefix(kStart.size());
+    long process = 0;
+    std::size_t digits = 0;
+    while (digits < record.size() && digits < 10 && record[digits] >= '0' && record[digits] <= '9')
+        process = process * 10 + (record[digits++] - '0');
+    if (digits == 0 || record.substr(digits, 2) != "\r\n" || process <= 0 || process == ::getpid()) return false;
+    return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
+}
+
 bool createSwapRecord(dos::RecordFile& swap, const char* swapFile, const char* program) noexcept {
     char record[512];
     const int length = std::snprintf(record, sizeof record,
@@ -71,7 +88,7 @@ bool createSwapRecord(dos::RecordFile& swap, const char* swapFile, const char* p
                                      static_cast<long>(::getpid()), static_cast<long long>(std::time(nullptr)), program);
     const std::size_t size = length < 0 ? 0 : std::min(sizeof record - 1, static_cast<std::size_t>(length));
     try {
-        return swap.create(swapFile, record, size);
+        return swap.create(swapFile, record, size, swapRecordLeftBehind);
     } catch (...) {
         return false;
     }

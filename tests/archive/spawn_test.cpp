@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -208,6 +209,39 @@ TEST_F(SpawnTest, ASwapFileItDidNotCreateIsLeftAlone) {
         EXPECT_EQ(scratch_.read("TICSWAP.SWP"), c.link ? "the file a link points at" : "received bytes") << c.name;
     }
     EXPECT_EQ(scratch_.read("OTHER.TXT"), "the file a link points at");
+}
+
+// A swap record left by a run that was killed while its child ran (its
+// process is gone) is removed, and the call's own record takes the name; a
+// record of a process that lives, and anything not in the record's form,
+// stays as it is.
+TEST_F(SpawnTest, ASwapRecordOfAKilledRunGoesAndALiveOnesStays) {
+    writeProgram("COMMAND.COM");
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const auto recordOf = [](long process) {
+        return "KORVELD SWAP 1\r\nprocess " + std::to_string(process) + "\r\nstarted 0\r\nprogram X\r\n";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool stays;
+    };
+    const Case cases[] = {{"a killed run's record", recordOf(gone), false},
+                          {"a live process's record", recordOf(::getppid()), true},
+                          {"another form", "KORVELD SWAP 2\r\nprocess " + std::to_string(gone) + "\r\n", true}};
+    for (const Case& c : cases) {
+        scratch_.write("TICSWAP.SWP", c.text);
+        std::uint16_t code = 0x5555;
+        EXPECT_EQ(ui::spawnProgram("COMMAND.COM", "/c X ", &code, "TICSWAP.SWP", 0), ui::kSpawnRan) << c.name;
+        EXPECT_EQ(code, 0) << c.name;
+        EXPECT_EQ(scratch_.exists("TICSWAP.SWP"), c.stays) << c.name;
+        if (c.stays) {
+            EXPECT_EQ(scratch_.read("TICSWAP.SWP"), c.text) << c.name;
+        }
+    }
 }
 
 // No byte of the child's output reaches our own output or errors: it is
