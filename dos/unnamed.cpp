@@ -12,6 +12,7 @@
 #include "dos/internal/host_ops.h"
 #include "dos/internal/host_path.h"
 #include "dos/internal/kept.h"
+#include "dos/internal/safe_open.h"
 #include "dos/path.h"
 
 namespace dos {
@@ -47,22 +48,27 @@ int commitDisk(Handle handle) {
 
 namespace {
 
-// Removes the file under `host` when it is an ordinary file (not a link)
-// whose text `leftBehind` takes for a record left by a run that is gone,
-// and only while the name still leads to the file that was read.
+// Takes the name `host` away only while it still leads to the file `file`
+// (a file put in its place meanwhile stays).
+void unlinkWhileStill(const std::string& host, const struct stat& file) {
+    struct stat there {};
+    if (::lstat(host.c_str(), &there) == 0 && there.st_dev == file.st_dev && there.st_ino == file.st_ino)
+        ::unlink(host.c_str());
+}
+
+// Removes the file under `host` when it is an ordinary file (not a link;
+// opened by the open rule, so nothing blocks) whose text `leftBehind` takes
+// for a record left by a run that is gone.
 void removeLeftBehind(const std::string& host, bool (*leftBehind)(std::string_view)) {
-    const int fd = ::open(host.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
     struct stat read {};
+    const int fd = internal::openOrdinaryAt(AT_FDCWD, host.c_str(), O_RDONLY, Links::Refuse, &read);
+    if (fd < 0) return;
     char text[1024];
     ssize_t length = -1;
-    if (::fstat(fd, &read) == 0 && S_ISREG(read.st_mode) && read.st_size < static_cast<off_t>(sizeof text))
-        length = ::pread(fd, text, sizeof text, 0);
+    if (read.st_size < static_cast<off_t>(sizeof text)) length = ::pread(fd, text, sizeof text, 0);
     ::close(fd);
-    if (length < 0 || !leftBehind(std::string_view(text, static_cast<std::size_t>(length)))) return;
-    struct stat there {};
-    if (::lstat(host.c_str(), &there) == 0 && there.st_dev == read.st_dev && there.st_ino == read.st_ino)
-        ::unlink(host.c_str());
+    if (length >= 0 && leftBehind(std::string_view(text, static_cast<std::size_t>(length))))
+        unlinkWhileStill(host, read);
 }
 
 }  // namespace
@@ -110,10 +116,7 @@ bool RecordFile::create(const char* path, const char* text, std::size_t size,
 void RecordFile::remove() noexcept {
     if (handle_ == kNoHandle) return;
     struct stat ours {};
-    struct stat there {};
-    if (named_ && ::fstat(handle_, &ours) == 0 && ::lstat(host_.c_str(), &there) == 0 &&
-        ours.st_dev == there.st_dev && ours.st_ino == there.st_ino)
-        ::unlink(host_.c_str());
+    if (named_ && ::fstat(handle_, &ours) == 0) unlinkWhileStill(host_, ours);
     ::close(handle_);
     handle_ = kNoHandle;
     named_ = false;

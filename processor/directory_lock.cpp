@@ -60,44 +60,11 @@ int waitForLock(int handle, int waitSeconds) {
 }  // namespace
 
 DirectoryLock::~DirectoryLock() {
-    if (handle_ < 0) return;
-    HeldDirectory directory{};
-    if (!nested_ && identify(handle_, directory)) {
-        const auto at = findHeld(directory);
-        if (at != heldDirectories().end()) heldDirectories().erase(at);
-    }
-    ::close(handle_);  // closing the handle releases the lock
-}
-
-int DirectoryLock::acquire(const std::string& directory, int waitSeconds) noexcept {
-    try {
-        const std::string host = directory.empty() ? std::string(".") : dos::hostPath(directory);
-        handle_ = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (handle_ < 0) return 0;
-        HeldDirectory held{};
-        const bool identified = identify(handle_, held);
-        if (identified && findHeld(held) != heldDirectories().end()) {
-            nested_ = true;
-            return 0;
-        }
-        if (waitForLock(handle_, waitSeconds) == 0) {
-            if (identified) heldDirectories().push_back(held);
-            return 0;
-        }
-    } catch (...) {
-        return 0;
-    }
-    ::close(handle_);
-    handle_ = -1;
-    return -1;
-}
-
-KeptDirectoryLock::~KeptDirectoryLock() {
     release();
     if (handle_ >= 0) ::close(handle_);
 }
 
-int KeptDirectoryLock::acquire(const std::string& directory, int waitSeconds) noexcept {
+int DirectoryLock::acquire(const std::string& directory, int waitSeconds) noexcept {
     release();
     try {
         if (handle_ >= 0 && directory != directory_) {
@@ -125,7 +92,7 @@ int KeptDirectoryLock::acquire(const std::string& directory, int waitSeconds) no
     }
 }
 
-void KeptDirectoryLock::release() noexcept {
+void DirectoryLock::release() noexcept {
     if (!locked_) return;
     locked_ = false;
     if (identified_) {

@@ -1,5 +1,5 @@
 #pragma once
-// An exclusive lock on a directory, held for the life of the object.
+// An exclusive lock on a directory, held until it is released or the object ends.
 //
 // Two ticproc runs at once on one TIC directory (a cron job that overlaps the
 // mailer's event) would read the same TIC files, and two extractions at once
@@ -24,6 +24,12 @@ namespace processor {
 inline constexpr int kTicDirectoryWaitSeconds = 30;
 inline constexpr int kTempDirectoryWaitSeconds = 60;
 
+// The lock is held from acquire() until release() or the end of the
+// object. The directory is resolved and opened at the first acquire and
+// kept open (closed on exec), so a lock taken again and again during a run
+// (the temporary directory's, around each extraction) costs the lock alone.
+// A directory that could not be opened is looked for again at the next
+// acquire; another directory text opens that one in its place.
 class DirectoryLock {
 public:
     DirectoryLock() = default;
@@ -36,27 +42,6 @@ public:
     // `waitSeconds`. 0 when it is held, and also when the directory cannot
     // be opened or locked at all (nothing to guard then); -1 when another
     // process held it for the whole wait.
-    int acquire(const std::string& directory, int waitSeconds) noexcept;
-
-private:
-    int handle_ = -1;
-    bool nested_ = false;  // the process held it already: no lock of our own
-};
-
-// The lock of one directory taken again and again during a run (the
-// temporary directory's, around each extraction): the directory is
-// resolved and opened at the first lock and kept open (closed on exec, so
-// archivers do not inherit it), so each later lock costs the lock alone.
-// A directory that could not be opened is looked for again at the next
-// lock; another directory text opens that one in its place.
-class KeptDirectoryLock {
-public:
-    KeptDirectoryLock() = default;
-    KeptDirectoryLock(const KeptDirectoryLock&) = delete;
-    KeptDirectoryLock& operator=(const KeptDirectoryLock&) = delete;
-    ~KeptDirectoryLock();
-
-    // As DirectoryLock::acquire; the lock is held until release().
     int acquire(const std::string& directory, int waitSeconds) noexcept;
     void release() noexcept;
 

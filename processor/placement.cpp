@@ -78,7 +78,6 @@ void treatDuplicate(const std::string& inbound, const std::string& ticPath) {
     }
 }
 
-// Settles a group: see placement.h and journal.h for the order and why.
 // Says that a group's files wait for the next run because its journal could
 // not be written (the TIC directory's disk full): a run that places nothing
 // must not look like one that had nothing to do.
@@ -113,6 +112,7 @@ void tellFailedCopy(const std::string& ticName, const std::string& fileName, con
     }
 }
 
+// Settles a group: see placement.h and journal.h for the order and why.
 void settleGroup(std::vector<Placement>& placements) {
     const config::Record& configuration = config::record();
 
@@ -374,11 +374,10 @@ void placeReceivedFile(ReceivedFile& received) noexcept {
         // A failed copy is told (a full disk, a destination directory that
         // is not there): a run that places nothing must not look like one
         // that had nothing to do.
-        if (code == kCannotCopy || code == kShortWrite)
-            tellFailedCopy(state.ticName, state.fileName, destination, code, reason);
-        // The destination is the received file itself (the destination
-        // directory is the inbound one): it stays, unlisted, run after run.
-        if (code == kSameFile) tellFailedCopy(state.ticName, state.fileName, destination, code, 0);
+        // So is a destination that is the received file itself (the
+        // destination directory is the inbound one): it stays, unlisted.
+        if (code == kCannotCopy || code == kShortWrite || code == kSameFile)
+            tellFailedCopy(state.ticName, state.fileName, destination, code, code == kSameFile ? 0 : reason);
         if (code != kCopied) return;
         // The archive passed the check: now its archiver may see it.
         if (state.tic.archiveDescriptionWaiting) describeFromArchive();

@@ -151,7 +151,6 @@ void processTicFile(RunState& state, const config::Record& configuration, const 
     }
 }
 
-// Shows a list problem and ends the run with the list's exit code.
 // Empty when the directory of the field opens as a directory; else what
 // stands in the way, for a message.
 std::string directoryProblem(const char* what, std::string_view directory) noexcept {
@@ -175,14 +174,15 @@ void tellMissingTicDirectory(const config::Record& configuration) noexcept {
     if (!problem.empty()) std::fprintf(stderr, "ticproc: %s\n", problem.c_str());
 }
 
-// An inbound directory that is not there (a mount that is not up) would
-// make every TIC file's file missing, and renameTicWhenMissing would put
-// every TIC file out of reach (.FIL): false, and the TIC files wait.
+// What is told on standard error once the screen is gone.
 std::string& toldAfterTheScreen() {
     static std::string text;
     return text;
 }
 
+// An inbound directory that is not there (a mount that is not up) would
+// make every TIC file's file missing, and renameTicWhenMissing would put
+// every TIC file out of reach (.FIL): false, and the TIC files wait.
 bool inboundDirectoryThere(const config::Record& configuration) noexcept {
     const std::string problem =
         directoryProblem("inbound directory", config::fieldText(configuration.inboundDirectory));
@@ -200,6 +200,7 @@ bool inboundDirectoryThere(const config::Record& configuration) noexcept {
     return false;
 }
 
+// Shows a list problem and ends the run with the list's exit code.
 int stopForList(const RunHooks& hooks, const std::string& text) {
     showError(text);
     stopScreen(hooks.afterWindowsClosed);

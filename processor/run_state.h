@@ -99,7 +99,7 @@ struct RunState {
     char lineBuffer[kLineSize] = {};
 
     // The temporary directory's lock, taken around each extraction.
-    std::shared_ptr<KeptDirectoryLock> tempDirectoryLock;
+    std::shared_ptr<DirectoryLock> tempDirectoryLock;
 
     // The date source of the new-files list; tests put a fixed date here.
     dos::Date (*today)() = dos::today;

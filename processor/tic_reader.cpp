@@ -173,10 +173,6 @@ bool isOwnFile(const FileIdentity& file) {
     return pathIdentity(tic.c_str(), ticFile) && ticFile == file;
 }
 
-}  // namespace
-
-namespace {
-
 // True when the temporary directory's FILE_ID.DIZ is a received file or a
 // placed one: the temporary directory is the inbound or the destination
 // directory, and a file of that name came or was placed there. It is then
@@ -212,17 +208,17 @@ void describeFromArchive() noexcept {
     // would hand us its description. Without the lock the TIC lines keep it.
     if (!state.tempDirectoryLock) {
         try {
-            state.tempDirectoryLock = std::make_shared<KeptDirectoryLock>();
+            state.tempDirectoryLock = std::make_shared<DirectoryLock>();
         } catch (...) {
             return;
         }
     }
-    const std::shared_ptr<KeptDirectoryLock> temporary = state.tempDirectoryLock;
+    const std::shared_ptr<DirectoryLock> temporary = state.tempDirectoryLock;
     if (temporary->acquire(std::string(config::fieldText(config::record().tempDirectory)),
                            kTempDirectoryWaitSeconds) != 0)
         return;
     struct Release {
-        KeptDirectoryLock& lock;
+        DirectoryLock& lock;
         ~Release() { lock.release(); }
     } release{*temporary};
     // A FILE_ID.DIZ that was received or placed there is left alone; the

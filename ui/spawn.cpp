@@ -60,19 +60,16 @@ std::string programPath(const char* program, bool fresh) {
     return path;
 }
 
-// The kit's record of the swap (who swapped, what runs, since when), kept
-// in the swap file for the time of the child: a record file of the DOS
-// layer, so a received file that happens to be called TICSWAP.SWP, or
-// another run's swap file, is never truncated, replaced or removed (the
-// record is then kept without a name).
+// How the kit's swap record begins; the process's number follows.
+constexpr std::string_view kSwapRecordStart = "KORVELD SWAP 1\r\nprocess ";
+
 // A swap record of a run that is gone: killed while its child ran, it
 // could not remove it. Only a record in our own form naming a process
 // that no longer exists; a process of that number that lives (even one
 // that got the number since) keeps it.
 bool swapRecordLeftBehind(std::string_view record) {
-    constexpr std::string_view kStart = "KORVELD SWAP 1\r\nprocess ";
-    if (!record.starts_with(kStart)) return false;
-    record.remove_prefix(kStart.size());
+    if (!record.starts_with(kSwapRecordStart)) return false;
+    record.remove_prefix(kSwapRecordStart.size());
     long process = 0;
     std::size_t digits = 0;
     while (digits < record.size() && digits < 10 && record[digits] >= '0' && record[digits] <= '9')
@@ -81,10 +78,15 @@ bool swapRecordLeftBehind(std::string_view record) {
     return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
 }
 
+// The kit's record of the swap (who swapped, what runs, since when), kept
+// in the swap file for the time of the child: a record file of the DOS
+// layer, so a received file that happens to be called TICSWAP.SWP, or
+// another run's swap file, is never truncated, replaced or removed (the
+// record is then kept without a name).
 bool createSwapRecord(dos::RecordFile& swap, const char* swapFile, const char* program) noexcept {
     char record[512];
-    const int length = std::snprintf(record, sizeof record,
-                                     "KORVELD SWAP 1\r\nprocess %ld\r\nstarted %lld\r\nprogram %.400s\r\n",
+    const int length = std::snprintf(record, sizeof record, "%.*s%ld\r\nstarted %lld\r\nprogram %.400s\r\n",
+                                     static_cast<int>(kSwapRecordStart.size()), kSwapRecordStart.data(),
                                      static_cast<long>(::getpid()), static_cast<long long>(std::time(nullptr)), program);
     const std::size_t size = length < 0 ? 0 : std::min(sizeof record - 1, static_cast<std::size_t>(length));
     try {
