@@ -33,6 +33,17 @@ function(korveld_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE korveld_warnings)
 endfunction()
 
+# The number headers that msgc writes from msgbase/texts/korveld.msgs (rules
+# in tools/CMakeLists.txt) lie in the build tree, one include root per layer:
+# <layer>/message_numbers.h below ${KORVELD_GENERATED_DIR}/<layer>. A library
+# that holds one puts its root on its include path and waits for msgc.
+set(KORVELD_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+function(korveld_message_numbers name)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${KORVELD_GENERATED_DIR}/${folder})
+  add_dependencies(${name} korveld_message_numbers)
+endfunction()
+
 # The fuzz build (clang only): every library is instrumented for coverage, and
 # each fuzz target links libFuzzer's driver.
 if(KORVELD_FUZZ)

@@ -98,7 +98,7 @@ int buildForm(ui::Form& form, const FormTable& table, char* data, ui::KeyRoutine
         field.picture = copyMessage(static_cast<std::uint16_t>(table.pictureBase + row.tag - 1));
         field.buffer = data + row.offset;
         field.bufferSize = row.size;
-        field.helpPage = row.helpPage;
+        field.helpPage = static_cast<std::uint16_t>(table.helpBase + row.tag - 1);
         field.upperCase = row.upperCase;
         if (row.leave == LeaveCheck::Directory) field.leave = normaliseDirectoryField;
         fields.push_back(std::move(field));

@@ -27,6 +27,26 @@ bool parseNumber(std::string_view text, std::uint16_t& number) {
     return true;
 }
 
+// The next word of `rest` (blanks and tabs between words), taken off it.
+std::string_view nextWord(std::string_view& rest) {
+    const auto start = rest.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return rest = {}, std::string_view{};
+    rest.remove_prefix(start);
+    const auto end = std::min(rest.find_first_of(" \t"), rest.size());
+    const std::string_view word = rest.substr(0, end);
+    rest.remove_prefix(end);
+    return word;
+}
+
+// A text's name is a constant's name of the code: k, a capital, then letters
+// and digits.
+bool isName(std::string_view word) {
+    if (word.size() < 2 || word[0] != 'k' || word[1] < 'A' || word[1] > 'Z') return false;
+    return std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
 // Whether the coded characters so far leave a backslash that the next
 // character could still change.
 bool endsInEscape(std::string_view coded) {
@@ -166,15 +186,19 @@ int parseTextSource(std::string_view source, std::vector<SourceText>& texts, std
             current.line = lineNo;
             std::string_view head = line.substr(1);
             const auto space = head.find_first_of(" \t");
-            std::string_view kind = space == std::string_view::npos ? std::string_view{} : head.substr(space + 1);
+            std::string_view rest = space == std::string_view::npos ? std::string_view{} : head.substr(space);
             head = head.substr(0, space);
-            while (!kind.empty() && (kind.back() == ' ' || kind.back() == '\t')) kind.remove_suffix(1);
-            while (!kind.empty() && (kind.front() == ' ' || kind.front() == '\t')) kind.remove_prefix(1);
             if (!parseNumber(head, current.number)) return parser.fail(lineNo, "a message number is 0 to 65535"), -1;
-            if (kind == "help") {
-                current.help = true;
-            } else if (!kind.empty()) {
-                return parser.fail(lineNo, "after the number only \"help\" may follow"), -1;
+            // After the number: the text's name and, for a help page, the word help.
+            for (std::string_view word = nextWord(rest); !word.empty(); word = nextWord(rest)) {
+                if (word == "help" && !current.help) {
+                    current.help = true;
+                } else if (isName(word) && current.name.empty()) {
+                    current.name = word;
+                } else {
+                    return parser.fail(lineNo, "after the number only a name (kSaveQuestion) and \"help\" may follow"),
+                           -1;
+                }
             }
             continue;
         }

@@ -1,23 +1,12 @@
 #pragma once
 // The readable source of a message base (msgbase/texts/korveld.msgs), which
-// the message compiler turns into a base file. The notation:
+// the message compiler turns into a base file and into the number headers.
+// Its notation is stated once, at the head of korveld.msgs.
 //
-//   # a comment line (anywhere; no text line can begin with '#')
-//   @35                  a text: message 35, its lines follow
-//   @0x2051 help         a help page: message 0x2051
-//
-// A number is decimal or hexadecimal with 0x. The lines of a text run to the
-// next line that begins with '@'; they are joined with the escape \n, and
-// empty lines at its end are dropped. Everything else is stored as written,
-// escapes included: \n LF, \r CR, \p NUL, \\ one backslash; a backslash
-// before any other character stays (C:\TIC\ is written as it is), so only a
-// backslash before n, r, p or a backslash has to be doubled.
-//
-// A help page's first line is its title (at most 56 columns), the others its
-// body (at most 60 columns each). In the body, {words|0x2052} shows "words"
-// as a cross reference to help page 0x2052; the compiler stores the page
-// text, a NUL and the table of 6-byte references after it (the layout is in
-// msgbase/message_base.h). Every reference must lead to a help page.
+// What the compiler adds to the texts as written: the lines of a text are
+// joined with the escape \n; a help page with cross references gets a NUL
+// and the table of 6-byte references after its text (the layout is in
+// msgbase/message_base.h), and every reference must lead to a help page.
 
 #include <cstdint>
 #include <string>
@@ -31,6 +20,7 @@ namespace msgbase {
 struct SourceText {
     std::uint16_t number = 0;
     bool help = false;
+    std::string name;     // its constant in the number headers ("" if none)
     std::string coded;    // what the coder codes
     std::string decoded;  // what a whole-text request gives back
     std::vector<CrossReference> references;  // positions in the decoded text

@@ -16,8 +16,8 @@ using dos::CriticalError;
 // The box's texts come from the message base: DOS's texts for the codes 0
 // to 12 (msg::kCriticalErrorTexts + code), the disk areas by dos::DiskArea
 // (msg::kCriticalAreas + area), the four explanations and the four choices.
-constexpr std::size_t kCodeTexts = 13;
-constexpr std::size_t kAreaTexts = 4;
+constexpr std::size_t kCodeTexts = msg::kCriticalErrorTextsCount;
+constexpr std::size_t kAreaTexts = msg::kCriticalAreasCount;
 
 // The box: 50 x 17, centred, all in bright white on red; offered choices
 // show their bracket and first letter in red on light grey.
@@ -48,6 +48,7 @@ constexpr Choice kChoices[] = {
     {msg::kCriticalChoices + 2, CriticalAction::Ignore, dos::kAllowIgnore, 25},
     {msg::kCriticalChoices + 3, CriticalAction::Fail, dos::kAllowFail, 35},
 };
+static_assert(std::size(kChoices) == msg::kCriticalChoicesCount);
 
 bool offered(const Choice& choice, unsigned allowed) {
     return choice.allowFlag == 0 || (allowed & choice.allowFlag) != 0;
@@ -80,7 +81,7 @@ void drawLines(const CriticalError& error) {
     const auto code = static_cast<std::size_t>(error.code);
     printAt(kCodeRow, kTextColumn, kBoxAttr,
             text(code < kCodeTexts ? msg::kCriticalErrorTexts + static_cast<int>(code) : msg::kCriticalUnknownCode));
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < msg::kCriticalExplanationsCount; ++i)
         printAt(kFirstExplanationRow + i, kTextColumn, kBoxAttr, text(msg::kCriticalExplanations + i));
     for (const Choice& choice : kChoices) {
         const std::string label = text(choice.label);

@@ -7,6 +7,8 @@ namespace ui {
 
 std::string dateText(DateStyle style, char separator) { return dateText(dos::today(), style, separator); }
 
+static_assert(msg::kMonthNamesCount == 12);
+
 std::string dateText(const dos::Date& date, DateStyle style, char separator) {
     char text[64];
     if (style == DateStyle::Long) {

@@ -84,6 +84,26 @@ TEST(TextSource, HelpPagesCarryTheirReferencesAfterANul) {
     EXPECT_EQ(texts[0].decoded.substr(texts[0].decoded.size() - 2), "\x5C\x20");
 }
 
+// A name after the number is the text's constant; "help" may stand before
+// or after it.
+TEST(TextSource, TextsCarryTheirNames) {
+    std::vector<SourceText> texts;
+    std::string error;
+    ASSERT_EQ(parseTextSource("@35 kSaveQuestion\nSave?\n@0x2000 kPathsForm help\nT\n@0x2001 help\tkPage2\nT\n@3\nx\n",
+                              texts, error),
+              0)
+        << error;
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0].name, "kSaveQuestion");
+    EXPECT_FALSE(texts[0].help);
+    EXPECT_EQ(texts[0].decoded, "Save?");
+    EXPECT_EQ(texts[1].name, "kPathsForm");
+    EXPECT_TRUE(texts[1].help);
+    EXPECT_EQ(texts[2].name, "kPage2");
+    EXPECT_TRUE(texts[2].help);
+    EXPECT_EQ(texts[3].name, "");
+}
+
 TEST(TextSource, ErrorsNameTheLine) {
     struct Case {
         const char* source;
@@ -96,6 +116,11 @@ TEST(TextSource, ErrorsNameTheLine) {
         {"@0x\nx\n", "line 1: a message number"},
         {"@12abc\nx\n", "line 1: a message number"},
         {"@1 page\nx\n", "line 1: after the number"},
+        {"@1 kA kB\nx\n", "line 1: after the number"},
+        {"@1 help help\nT\n", "line 1: after the number"},
+        {"@1 Kname\nx\n", "line 1: after the number"},
+        {"@1 kname\nx\n", "line 1: after the number"},
+        {"@1 kName_2\nx\n", "line 1: after the number"},
         {"@1\na\n@1\nb\n", "message 1 is given twice"},
         {"@1 help\n", "line 1: a help page needs a title"},
         {"@1 help\nT\nsee {this\n", "line 3: a cross reference"},
@@ -104,7 +129,8 @@ TEST(TextSource, ErrorsNameTheLine) {
         {"@1 help\nT\nsee \\{x|0x1}\n", "line 3: a backslash just before"},
         {"@1 help\nT\nsee {x|0x2}\n@2\nnot help\n", "leads to no help page"},
         {"@1 help\nT\nsee {x|0x3}\n", "leads to no help page"},
-        {"@1 help\nT\n0123456789012345678901234567890123456789012345678901234567890\n", "line 3: the line is wider than 60"},
+        {"@1 help\nT\n0123456789012345678901234567890123456789012345678901234567890\n",
+         "line 3: the line is wider than 60"},
         {"@1 help\n012345678901234567890123456789012345678901234567890123456\n", "line 2: the line is wider than 56"},
     };
     for (const auto& c : cases) {

@@ -85,9 +85,12 @@ TEST(Texts, YesAndNoWordsBeginWithDifferentCapitals) {
 }
 
 TEST(Texts, PicturesFollowTheNotationAndFitTheBuffers) {
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(picturePositions(text(0x2031 + i)), 128) << "paths field " << i + 1;
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(picturePositions(text(0x3031 + i)), 3) << "options field " << i + 1;
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(picturePositions(text(0x4031 + i)), 45) << "commands field " << i + 1;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(picturePositions(text(msg::kPathsPictures + i)), 128) << "paths field " << i + 1;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(picturePositions(text(msg::kOptionsPictures + i)), 3) << "options field " << i + 1;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(picturePositions(text(msg::kCommandsPictures + i)), 45) << "commands field " << i + 1;
 }
 
 TEST(Texts, EachTextFitsWhereItIsShown) {
@@ -116,9 +119,9 @@ TEST(Texts, EachTextFitsWhereItIsShown) {
     for (const auto& f : fits) {
         EXPECT_LE(text(f.number).size(), f.width) << std::hex << "message 0x" << f.number << ": " << f.where;
     }
-    for (int i = 0; i < 5; ++i) EXPECT_LE(text(0x2001 + i).size(), 33u) << "paths prompt " << i + 1;
-    for (int i = 0; i < 4; ++i) EXPECT_LE(text(0x3001 + i).size(), 43u) << "options prompt " << i + 1;
-    for (int i = 0; i < 4; ++i) EXPECT_LE(text(0x4001 + i).size(), 33u) << "commands prompt " << i + 1;
+    for (int i = 0; i < 5; ++i) EXPECT_LE(text(msg::kPathsPrompts + i).size(), 33u) << "paths prompt " << i + 1;
+    for (int i = 0; i < 4; ++i) EXPECT_LE(text(msg::kOptionsPrompts + i).size(), 43u) << "options prompt " << i + 1;
+    for (int i = 0; i < 4; ++i) EXPECT_LE(text(msg::kCommandsPrompts + i).size(), 33u) << "commands prompt " << i + 1;
     // The menu items show their select letters A, B and C first.
     EXPECT_EQ(text(msg::kMenuPaths)[0], 'A');
     EXPECT_EQ(text(msg::kMenuOptions)[0], 'B');
