@@ -9,11 +9,6 @@
 
 namespace config {
 
-Record& record() {
-    static Record rec{};
-    return rec;
-}
-
 void setDefaults(Record& rec) {
     std::memset(&rec, 0, sizeof rec);
     setField(rec.zipCommand, "PKUNZIP.EXE %1 %2 %3");
@@ -54,11 +49,6 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool& unnamedNewFile() {
-    static bool on = true;
-    return on;
-}
-
 int failed(SaveFailure* failure, SaveStep step, int error, const std::string& path) {
     if (failure != nullptr) *failure = {step, error != 0 ? error : EIO, path};
     return -1;
@@ -82,7 +72,9 @@ SaveStep writeWhole(dos::Handle file, const Record& rec, int& error) {
 
 }  // namespace
 
-int writeConfiguration(const Record& rec, SaveFailure* failure) {
+int writeConfiguration(const Record& rec, SaveFailure* failure) { return Saver().save(rec, failure); }
+
+int Saver::save(const Record& rec, SaveFailure* failure) const {
     try {
         const std::string target = dos::finalPath(kFileName);
         const std::string directory = directoryOf(target);
@@ -103,7 +95,8 @@ int writeConfiguration(const Record& rec, SaveFailure* failure) {
         // An unnamed file vanishes by itself if the save is killed while it
         // is written; it takes the temporary name only once it is whole.
         int error = 0;
-        dos::Handle file = unnamedNewFile() ? dos::createUnnamed(directory.c_str()) : dos::kNoHandle;
+        dos::Handle file =
+            newFile_ == NewFile::UnnamedWhereAble ? dos::createUnnamed(directory.c_str()) : dos::kNoHandle;
         const bool unnamed = file != dos::kNoHandle;
         if (!unnamed) {
             file = dos::createNew(newFile.c_str());
@@ -136,8 +129,6 @@ int writeConfiguration(const Record& rec, SaveFailure* failure) {
         return failed(failure, SaveStep::Write, ENOMEM, kFileName);
     }
 }
-
-void useUnnamedNewFile(bool on) noexcept { unnamedNewFile() = on; }
 
 std::string_view fieldText(const char* field, std::size_t size) {
     const void* nul = std::memchr(field, 0, size);

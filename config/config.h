@@ -67,10 +67,6 @@ static_assert(offsetof(Record, lhaCommand) == 612);
 static_assert(offsetof(Record, arcCommand) == 658);
 static_assert(offsetof(Record, tempDirectory) == 704);
 
-// The record of a run: each program holds one, zero-initialised, for its
-// whole life.
-Record& record();
-
 // Sets the defaults: all zero, then the four default commands and C:\TEMP\.
 void setDefaults(Record& rec);
 
@@ -110,10 +106,20 @@ struct SaveFailure {
 // `failure` (when given) says what failed and why, and unless the step is
 // CommitDirectory the old file is exactly as it was.
 int writeConfiguration(const Record& rec, SaveFailure* failure = nullptr);
-// Whether a save writes an unnamed file where the file system has them (on
-// by default); tests turn it off to see the save through KORVELD.NEW, as on
-// a file system without them.
-void useUnnamedNewFile(bool on) noexcept;
+
+// The save of writeConfiguration, with the way its new file is made chosen:
+// unnamed where the file system has such files (the default), or always
+// under KORVELD.NEW, as on a file system without them (tests of that way).
+enum class NewFile : std::uint8_t { UnnamedWhereAble, AlwaysNamed };
+
+class Saver {
+public:
+    explicit Saver(NewFile newFile = NewFile::UnnamedWhereAble) noexcept : newFile_(newFile) {}
+    int save(const Record& rec, SaveFailure* failure = nullptr) const;
+
+private:
+    NewFile newFile_;
+};
 
 // A text field's text: up to its NUL, or the whole field when it has none.
 std::string_view fieldText(const char* field, std::size_t size);

@@ -70,7 +70,10 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
     // the terminal left in curses mode.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    config::readConfiguration(config::record());
+    // The record the editor works on, all zero until read, as the
+    // program's own for its whole life.
+    config::Record record{};
+    config::readConfiguration(record);
 
     std::string error;
     if (openEditorMessages(error) != 0) {
@@ -101,9 +104,8 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
     // left to answer (the input ended) does it end the program unsaved.
     std::uint16_t lastChoice = 1;
     do {
-        runMainMenu(lastChoice);
-    } while (savingStep(config::record(), askQuestion, ui::errorBox) == SavingResult::BackToMenu &&
-             ui::kitInteractive());
+        runMainMenu(lastChoice, record);
+    } while (savingStep(record, askQuestion, ui::errorBox) == SavingResult::BackToMenu && ui::kitInteractive());
 
     ui::closeAllWindows();
     ui::restoreCursor();

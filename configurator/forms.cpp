@@ -13,7 +13,7 @@ namespace {
 // The settings every form shares.
 constexpr ui::FormAttributes kFormAttributes{0x1E, 0x1B, 0x4F, 0x18};
 
-char* recordBytes() { return reinterpret_cast<char*>(&config::record()); }
+char* recordBytes(config::Record& record) { return reinterpret_cast<char*>(&record); }
 
 // The form that runs now, for the layout after a resize.
 ui::Form* runningForm = nullptr;
@@ -106,19 +106,21 @@ int buildForm(ui::Form& form, const FormTable& table, char* data, ui::KeyRoutine
     return form.build(std::move(fields), kFormAttributes, std::move(keyRoutine));
 }
 
-void runPathsForm() { runForm(kPathsForm, recordBytes(), escapeAcceptsKey, nothing, nothing); }
-
-void runCommandsForm() {
-    runForm(kCommandsForm, recordBytes(), escapeAcceptsKey, nothing, nothing);
+void runPathsForm(config::Record& record) {
+    runForm(kPathsForm, recordBytes(record), escapeAcceptsKey, nothing, nothing);
 }
 
-void runOptionsForm() {
+void runCommandsForm(config::Record& record) {
+    runForm(kCommandsForm, recordBytes(record), escapeAcceptsKey, nothing, nothing);
+}
+
+void runOptionsForm(config::Record& record) {
     const EditorTexts& texts = editorTexts();
     OptionWords& words = optionWords();
     runForm(
         kOptionsForm, reinterpret_cast<char*>(&words), optionsFormKey,
-        [&] { optionWordsFromFlags(config::record(), words, texts.yesWord, texts.noWord); },
-        [&] { flagsFromOptionWords(words, config::record(), texts.yesWord); });
+        [&] { optionWordsFromFlags(record, words, texts.yesWord, texts.noWord); },
+        [&] { flagsFromOptionWords(words, record, texts.yesWord); });
 }
 
 }  // namespace configurator

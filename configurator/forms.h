@@ -6,14 +6,15 @@
 
 #include <cstdint>
 
+#include "config/config.h"
 #include "configurator/form_tables.h"
 #include "ui/form.h"
 
 namespace configurator {
 
-void runPathsForm();
-void runOptionsForm();
-void runCommandsForm();
+void runPathsForm(config::Record& record);
+void runOptionsForm(config::Record& record);
+void runCommandsForm(config::Record& record);
 // After a resize, while a form runs: its fields take the new width and are
 // drawn again (the layout hook calls it once the frame has its new size).
 void layOutRunningForm() noexcept;

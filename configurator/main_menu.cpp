@@ -71,16 +71,16 @@ ui::MenuDefinition mainMenu(std::uint16_t lastChoice) {
 
 void leaveAfterForm() noexcept { leavingAfterForm() = true; }
 
-void runMainMenu(std::uint16_t& lastChoice) {
+void runMainMenu(std::uint16_t& lastChoice, config::Record& record) {
     leavingAfterForm() = false;
     for (;;) {
         const ui::WindowHandle window = openMainMenuWindow();
         const int chosen = ui::runMenu(mainMenu(lastChoice));
         ui::closeWindow(window);
         switch (chosen) {
-        case 1: runPathsForm(); break;
-        case 2: runOptionsForm(); break;
-        case 3: runCommandsForm(); break;
+        case 1: runPathsForm(record); break;
+        case 2: runOptionsForm(record); break;
+        case 3: runCommandsForm(record); break;
         default: return;  // Esc, or a menu that failed
         }
         lastChoice = static_cast<std::uint16_t>(chosen);

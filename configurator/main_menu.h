@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "config/config.h"
 #include "ui/kit.h"
 #include "ui/menu.h"
 
@@ -37,7 +38,7 @@ void leaveAfterForm() noexcept;
 // Runs the menu until it is left, each chosen item running its form. The
 // bar starts on `lastChoice` (1 at the program's start), which is the item
 // chosen last when the menu is left, so that coming back from the save
-// question finds the bar where it was.
-void runMainMenu(std::uint16_t& lastChoice);
+// question finds the bar where it was. The forms edit `record`.
+void runMainMenu(std::uint16_t& lastChoice, config::Record& record);
 
 }  // namespace configurator

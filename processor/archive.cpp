@@ -39,8 +39,7 @@ private:
 };
 
 // The command field of the kind that a signature byte marks, nullptr for none.
-char* commandFieldFor(unsigned char signatureByte) noexcept {
-    config::Record& rec = config::record();
+char* commandFieldFor(config::Record& rec, unsigned char signatureByte) noexcept {
     switch (archiveKindOf(signatureByte)) {
         case kKindZip: return rec.zipCommand;
         case kKindArj: return rec.arjCommand;
@@ -48,19 +47,6 @@ char* commandFieldFor(unsigned char signatureByte) noexcept {
         case kKindArc: return rec.arcCommand;
         default: return nullptr;
     }
-}
-
-// Draws the processor screen again over the child's output, window by
-// window from the desktop up; the activity window ends up active.
-void redrawProcessorScreen() noexcept {
-    const ProcessorWindows& w = processorWindows();
-    ui::activateWindow(w.desktop);
-    ui::activateWindow(w.titleBox);
-    ui::activateWindow(w.lowerPanel);
-    ui::activateWindow(w.statusLine);
-    ui::activateWindow(w.mainPanel);
-    ui::activateWindow(w.activity);
-    ui::refreshScreen();  // the next step may be a long copy: show it now
 }
 
 }  // namespace
@@ -131,9 +117,9 @@ bool fileNameFitsCommand(std::string_view fileName, std::string_view inboundDire
     return !(inboundDirectory.empty() && fileName.front() == '-');
 }
 
-bool extractArchiveDescription() noexcept {
-    RunState& state = runState();
-    const config::Record& rec = config::record();
+bool extractArchiveDescription(Run& run) noexcept {
+    TicState& tic = run.tic;
+    const config::Record& rec = run.record;
     const std::string_view tempDirectory = config::fieldText(rec.tempDirectory);
     try {
         const std::string description = std::string(tempDirectory) + kArchiveMemberName;
@@ -142,34 +128,34 @@ bool extractArchiveDescription() noexcept {
         return false;
     }
 
-    char* field = commandFieldFor(state.signatureByte);
+    char* field = commandFieldFor(run.record, tic.signatureByte);
     if (field == nullptr) return false;
     // The FILE value came from outside: it reaches the command line only as
     // a plain file name of this TIC file.
-    const std::string_view fileName = config::fieldText(state.fileName);
+    const std::string_view fileName = config::fieldText(tic.fileName);
     const std::string_view inboundDirectory = config::fieldText(rec.inboundDirectory);
-    if (!state.tic.fileNamed || !fileNameFitsCommand(fileName, inboundDirectory)) return false;
+    if (!tic.flags.fileNamed || !fileNameFitsCommand(fileName, inboundDirectory)) return false;
 
     const std::string_view command = config::fieldText(field, config::kCommandSize);
-    std::memcpy(state.lineBuffer, command.data(), command.size());
-    state.lineBuffer[command.size()] = '\0';
+    std::memcpy(tic.lineBuffer, command.data(), command.size());
+    tic.lineBuffer[command.size()] = '\0';
     char tail[kCommandTailSize];
     const CommandValues values{inboundDirectory, fileName, tempDirectory};
-    if (buildCommandTail(state.lineBuffer, values, tail) != kTailBuilt) return false;
+    if (buildCommandTail(tic.lineBuffer, values, tail) != kTailBuilt) return false;
 
     char swapFile[config::kPathSize];
     std::strcpy(swapFile, kSwapFileName);
     std::uint16_t exitCode = 0xFFFF;
 
-    const ProcessorWindows& windows = processorWindows();
-    ui::activateWindow(windows.spawnScreen);
+    ui::activateWindow(run.screen.windows().spawnScreen);
     ui::setCursor(0, 0);  // the child's output begins at the top-left corner
     ui::suspendKit();
-    const int spawned = ui::spawnProgram(state.commandInterpreter.c_str(), tail, &exitCode, swapFile, state.swapType);
+    const int spawned =
+        ui::spawnProgram(run.commandInterpreter.c_str(), tail, &exitCode, swapFile, run.options.swapType);
     ui::resumeKit();
     // The spawn removed its own swap file; a TICSWAP.SWP it did not create
     // (a received file of that name) is left alone.
-    redrawProcessorScreen();
+    run.screen.redraw();
     ui::flushKeys();
     return spawned == ui::kSpawnRan && exitCode == 0;
 }

@@ -15,6 +15,8 @@
 
 namespace processor {
 
+class Run;
+
 // The archive kind (kKindZip ... kKindArc) that a signature byte marks, 0
 // for none.
 unsigned archiveKindOf(unsigned char signatureByte) noexcept;
@@ -48,7 +50,7 @@ int buildCommandTail(char* command, const CommandValues& values, char (&tail)[kC
 // before it.
 bool fileNameFitsCommand(std::string_view fileName, std::string_view inboundDirectory) noexcept;
 
-// Extracts FILE_ID.DIZ from the current received file into tempDirectory,
+// Extracts FILE_ID.DIZ from the run's current received file into tempDirectory,
 // using the file name, the signature byte, the configured command of its
 // kind, the command interpreter and the swap type of the run. Around the
 // archiver the spawn screen stands (the processor screen is drawn again
@@ -57,6 +59,6 @@ bool fileNameFitsCommand(std::string_view fileName, std::string_view inboundDire
 // FILE_ID.DIZ it left replace the TIC description (ticcmd ends with 0 only
 // when the member came out whole; for any other command, 0 is its word for
 // success and anything else keeps the TIC description).
-bool extractArchiveDescription() noexcept;
+bool extractArchiveDescription(Run& run) noexcept;
 
 }  // namespace processor

@@ -75,9 +75,8 @@ void collectDescriptionInto(char* description, std::size_t size, bool& full, cha
     }
 }
 
-void collectDescription(char* text, DescriptionMode mode) noexcept {
-    RunState& state = runState();
-    collectDescriptionInto(state.description, sizeof state.description, state.descriptionFull, text, mode);
+void collectDescription(TicState& tic, char* text, DescriptionMode mode) noexcept {
+    collectDescriptionInto(tic.description, sizeof tic.description, tic.descriptionFull, text, mode);
 }
 
 }  // namespace processor

@@ -17,9 +17,11 @@ inline constexpr std::size_t kDescriptionWidth = 45;
 
 enum class DescriptionMode { Replace, Append };
 
+struct TicState;
+
 // Adds `text` (zero-terminated, changed in place) to the description buffer
-// of the run; Replace empties the description first.
-void collectDescription(char* text, DescriptionMode mode) noexcept;
+// of a TIC file; Replace empties the description first.
+void collectDescription(TicState& tic, char* text, DescriptionMode mode) noexcept;
 
 // The same on any buffer of `size` bytes (the run's buffer is one of them).
 // `full` is set when a line did not fit; no line is added after that until a

@@ -19,29 +19,11 @@ namespace processor {
 
 namespace {
 
-struct HeldDirectory {
-    dev_t device;
-    ino_t inode;
-};
-
-// The directories this process holds a lock on, by identity.
-std::vector<HeldDirectory>& heldDirectories() {
-    static std::vector<HeldDirectory> held;
-    return held;
-}
-
-bool identify(int handle, HeldDirectory& directory) {
+bool identify(int handle, HeldDirectories::Held& directory) {
     struct stat st {};
     if (::fstat(handle, &st) != 0) return false;
-    directory = {st.st_dev, st.st_ino};
+    directory = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return true;
-}
-
-std::vector<HeldDirectory>::iterator findHeld(const HeldDirectory& directory) {
-    auto& held = heldDirectories();
-    return std::find_if(held.begin(), held.end(), [&](const HeldDirectory& h) {
-        return h.device == directory.device && h.inode == directory.inode;
-    });
 }
 
 // Takes the flock on an open directory, waiting up to `waitSeconds`: 0 when
@@ -58,6 +40,20 @@ int waitForLock(int handle, int waitSeconds) {
 }
 
 }  // namespace
+
+bool HeldDirectories::holds(const Held& directory) const noexcept {
+    return std::any_of(held_.begin(), held_.end(),
+                       [&](const Held& h) { return h.device == directory.device && h.inode == directory.inode; });
+}
+
+void HeldDirectories::add(const Held& directory) { held_.push_back(directory); }
+
+void HeldDirectories::remove(const Held& directory) noexcept {
+    const auto at = std::find_if(held_.begin(), held_.end(), [&](const Held& h) {
+        return h.device == directory.device && h.inode == directory.inode;
+    });
+    if (at != held_.end()) held_.erase(at);
+}
 
 DirectoryLock::~DirectoryLock() {
     release();
@@ -76,16 +72,16 @@ int DirectoryLock::acquire(const std::string& directory, int waitSeconds) noexce
             handle_ = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (handle_ < 0) return 0;
             directory_ = directory;
-            HeldDirectory held{};
+            HeldDirectories::Held held{};
             identified_ = identify(handle_, held);
             device_ = held.device;
             inode_ = held.inode;
         }
-        const HeldDirectory held{static_cast<dev_t>(device_), static_cast<ino_t>(inode_)};
-        if (identified_ && findHeld(held) != heldDirectories().end()) return 0;  // ours already
+        const HeldDirectories::Held held{device_, inode_};
+        if (identified_ && held_.holds(held)) return 0;  // ours already
         if (waitForLock(handle_, waitSeconds) != 0) return -1;
         locked_ = true;
-        if (identified_) heldDirectories().push_back(held);
+        if (identified_) held_.add(held);
         return 0;
     } catch (...) {
         return 0;
@@ -95,10 +91,7 @@ int DirectoryLock::acquire(const std::string& directory, int waitSeconds) noexce
 void DirectoryLock::release() noexcept {
     if (!locked_) return;
     locked_ = false;
-    if (identified_) {
-        const auto at = findHeld(HeldDirectory{static_cast<dev_t>(device_), static_cast<ino_t>(inode_)});
-        if (at != heldDirectories().end()) heldDirectories().erase(at);
-    }
+    if (identified_) held_.remove(HeldDirectories::Held{device_, inode_});
     ::flock(handle_, LOCK_UN);
 }
 

@@ -11,11 +11,13 @@
 // with the process, so a killed run never leaves it behind, and the handle
 // is closed on exec, so archivers do not inherit it.
 //
-// A directory this process holds already (the temporary directory
-// configured as the TIC directory) is held once more at once: a run never
-// waits on its own lock.
+// A directory the run holds already (the temporary directory configured as
+// the TIC directory) is held once more at once: a run never waits on its
+// own lock. The run's locks share one HeldDirectories for that.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace processor {
 
@@ -30,9 +32,24 @@ inline constexpr int kTempDirectoryWaitSeconds = 60;
 // (the temporary directory's, around each extraction) costs the lock alone.
 // A directory that could not be opened is looked for again at the next
 // acquire; another directory text opens that one in its place.
+// The directories that a run's locks hold, by identity.
+class HeldDirectories {
+public:
+    struct Held {
+        std::uint64_t device;
+        std::uint64_t inode;
+    };
+    bool holds(const Held& directory) const noexcept;
+    void add(const Held& directory);
+    void remove(const Held& directory) noexcept;
+
+private:
+    std::vector<Held> held_;
+};
+
 class DirectoryLock {
 public:
-    DirectoryLock() = default;
+    explicit DirectoryLock(HeldDirectories& held) noexcept : held_(held) {}
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
     ~DirectoryLock();
@@ -46,11 +63,12 @@ public:
     void release() noexcept;
 
 private:
+    HeldDirectories& held_;
     std::string directory_;
     int handle_ = -1;
     bool identified_ = false;
-    unsigned long long device_ = 0;
-    unsigned long long inode_ = 0;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
     bool locked_ = false;  // a lock of our own (not one the process held already)
 };
 

@@ -11,18 +11,12 @@
 namespace processor {
 namespace {
 
-// The one block buffer of the run, made at the first copy that needs it.
-char* blockBuffer() noexcept {
-    static std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBlock]);
-    return buffer.get();
-}
-
 // Reads and writes from the current positions until `length` bytes are
 // copied in all or the source ends; the CRC, when wanted, takes each block
 // between its read and its write.
-int copyThroughBuffer(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc,
-                      long long& copied) noexcept {
-    char* block = blockBuffer();
+int copyThroughBuffer(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc, long long& copied,
+                      CopyBuffer& buffer) noexcept {
+    char* block = buffer.block();
     if (block == nullptr) return kCannotCopy;
     while (copied < length) {
         const long long left = length - copied;
@@ -41,12 +35,17 @@ int copyThroughBuffer(dos::Handle source, dos::Handle target, long long length, 
 
 }  // namespace
 
+char* CopyBuffer::block() noexcept {
+    if (!block_) block_.reset(new (std::nothrow) char[kCopyBlock]);
+    return block_.get();
+}
+
 std::uint32_t crc32Of(std::uint32_t crc, const void* bytes, std::size_t count) noexcept {
     return static_cast<std::uint32_t>(::libdeflate_crc32(crc, bytes, count));
 }
 
-int copyContents(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc,
-                 long long& copied) noexcept {
+int copyContents(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc, long long& copied,
+                 CopyBuffer& buffer) noexcept {
     copied = 0;
     crc.value = 0;
     if (!crc.wanted && length > 0) {
@@ -57,7 +56,7 @@ int copyContents(dos::Handle source, dos::Handle target, long long length, CopyC
         }
     }
     if (copied < length) {
-        const int code = copyThroughBuffer(source, target, length, crc, copied);
+        const int code = copyThroughBuffer(source, target, length, crc, copied, buffer);
         if (code != kCopied) return code;
     }
     // A source cut short under us is left for the next run (whether it

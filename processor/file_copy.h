@@ -9,6 +9,7 @@
 // format; the copy is the same byte for byte.
 
 #include <cstdint>
+#include <memory>
 
 #include "dos/dos.h"
 
@@ -18,6 +19,16 @@ namespace processor {
 // the calls cost nothing beside the data, small enough to stay in the
 // processor's cache between the read, the CRC and the write.
 inline constexpr long kCopyBlock = 256 * 1024;
+
+// The one block buffer of a run's copies, made at the first copy that
+// needs it (nullptr when it could not be made).
+class CopyBuffer {
+public:
+    char* block() noexcept;
+
+private:
+    std::unique_ptr<char[]> block_;
+};
 
 // What the copy computes on the way, when asked.
 struct CopyCrc {
@@ -31,8 +42,8 @@ struct CopyCrc {
 // source that ended early (cut while being copied). Whether the source grew
 // or changed otherwise meanwhile (still being received) is the caller's
 // look at it after the copy. `copied` holds the bytes copied.
-int copyContents(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc,
-                 long long& copied) noexcept;
+int copyContents(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc, long long& copied,
+                 CopyBuffer& buffer) noexcept;
 
 // The standard CRC-32 (as zip, gzip and the TIC format have it) of `count`
 // bytes, continuing from `crc` (0 to start). libdeflate computes it: the

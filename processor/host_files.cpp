@@ -95,19 +95,14 @@ bool sameOpenFile(dos::Handle first, dos::Handle second) noexcept {
     return handleIdentity(first, a) && handleIdentity(second, b) && a == b;
 }
 
-bool isTheListFile(const FileIdentity& file) noexcept {
-    RunState& state = runState();
-    if (state.newFilesList == dos::kNoHandle) return false;
-    if (!state.listKnown) {
-        state.listKnown = true;
-        if (!handleIdentity(state.newFilesList, state.listIdentity)) state.listIdentity = FileIdentity{};
+bool isTheListFile(Run& run, const FileIdentity& file) noexcept {
+    ListState& list = run.list;
+    if (list.handle == dos::kNoHandle) return false;
+    if (!list.known) {
+        list.known = true;
+        if (!handleIdentity(list.handle, list.identity)) list.identity = FileIdentity{};
     }
-    return state.listIdentity != FileIdentity{} && file == state.listIdentity;
-}
-
-std::string nextPartialName() {
-    static unsigned long counter = 0;
-    return std::string(kPartialPrefix) + std::to_string(processIdentity()) + "-" + std::to_string(++counter);
+    return list.identity != FileIdentity{} && file == list.identity;
 }
 
 void holdPartial(dos::Handle handle) noexcept {

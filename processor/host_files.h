@@ -24,6 +24,8 @@
 
 namespace processor {
 
+class Run;
+
 inline constexpr std::string_view kPartialPrefix = ".%korveld-partial-";
 
 // Holds the new-files list under an exclusive lock for its life: two runs
@@ -66,10 +68,7 @@ int removeIfSame(const char* dosPath, const FileVersion& version) noexcept;
 bool sameOpenFile(dos::Handle first, dos::Handle second) noexcept;
 // True when a file is the run's open new-files list (whose identity is
 // looked at once per run).
-bool isTheListFile(const FileIdentity& file) noexcept;
-
-// The name of the next temporary file of this process.
-std::string nextPartialName();
+bool isTheListFile(Run& run, const FileIdentity& file) noexcept;
 
 // Locks an open temporary file for the life of its handle.
 void holdPartial(dos::Handle handle) noexcept;

@@ -96,24 +96,23 @@ bool crcMismatch(const StatedIntegrity& stated, std::uint32_t crc) noexcept {
     return stated.crcStated && (!stated.crcValid || stated.crc != crc);
 }
 
-
-void treatFailedCheck(int code, long long size, std::uint32_t crc) noexcept {
+void treatFailedCheck(Run& run, int code, long long size, std::uint32_t crc) noexcept {
     try {
-        const RunState& state = runState();
-        const std::string reason = reasonFor(code, state.stated, size, crc);
-        std::string bad = state.ticPath;
+        const TicState& tic = run.tic;
+        const std::string reason = reasonFor(code, tic.stated, size, crc);
+        std::string bad = tic.path;
         bad.replace(bad.size() - 3, 3, "BAD");
-        const bool renamed = dos::rename(state.ticPath.c_str(), bad.c_str()) == 0;
+        const bool renamed = dos::rename(tic.path.c_str(), bad.c_str()) == 0;
         const std::string why = renamed ? std::string() : std::strerror(errno);
-        std::string badName = state.ticName;
+        std::string badName = tic.name;
         badName.replace(badName.size() - 3, 3, "BAD");
+        run.settled(run.ticOutcome(TicOutcomeKind::BadCrc, reason, size));
 
-        showActivityNote("Not placed: " + reason);
-        if (!renamed) showActivityNote("Not renamed to " + badName + ": " + why);
+        run.screen.showActivityNote("Not placed: " + reason);
+        if (!renamed) run.screen.showActivityNote("Not renamed to " + badName + ": " + why);
         if (!ui::kitInteractive()) {
-            std::string line = "ticproc: " + dos::escapeControls(state.ticName) + ": " +
-                               dos::escapeControls(state.fileName) + " not placed: " + dos::escapeControls(reason) +
-                               "; ";
+            std::string line = "ticproc: " + dos::escapeControls(tic.name) + ": " + dos::escapeControls(tic.fileName) +
+                               " not placed: " + dos::escapeControls(reason) + "; ";
             line += renamed ? "TIC file renamed to " + dos::escapeControls(badName)
                             : "TIC file not renamed to " + dos::escapeControls(badName) + ": " + why;
             std::fprintf(stderr, "%s\n", line.c_str());

@@ -15,6 +15,8 @@
 
 namespace processor {
 
+class Run;
+
 struct StatedIntegrity {
     bool sizeStated = false;  // a Size line was read (the last one counts)
     bool sizeValid = false;   // ... and its value is a decimal number
@@ -37,11 +39,11 @@ bool sizeMismatch(const StatedIntegrity& stated, long long length) noexcept;
 // True when a file with this CRC fails the stated CRC.
 bool crcMismatch(const StatedIntegrity& stated, std::uint32_t crc) noexcept;
 
-// What a received file that failed the check leads to (`code` kWrongSize or
+// What the run's received file that failed the check leads to (`code` kWrongSize or
 // kWrongCrc, with the file's size and, for kWrongCrc, its CRC): the TIC file
 // is renamed to .BAD, never replacing a file (a rename that fails leaves it
 // as it is); the inbound file stays where it is, nothing is listed; the
 // activity window says why, and so does standard error without a terminal.
-void treatFailedCheck(int code, long long size, std::uint32_t crc) noexcept;
+void treatFailedCheck(Run& run, int code, long long size, std::uint32_t crc) noexcept;
 
 }  // namespace processor

@@ -79,13 +79,10 @@ bool takeLine(const std::string& text, std::size_t& at, std::string& line) {
     return true;
 }
 
-bool isTheList(dos::Handle handle) { return sameOpenFile(handle, runState().newFilesList); }
+std::string ticDirectory(const Run& run) { return std::string(config::fieldText(run.record.ticDirectory)); }
 
-std::string ticDirectory() { return std::string(config::fieldText(config::record().ticDirectory)); }
-
-std::string nextJournalName() {
-    static unsigned long counter = 0;
-    return std::string(kJournalPrefix) + std::to_string(processIdentity()) + "-" + std::to_string(++counter);
+std::string nextJournalName(Run& run) {
+    return std::string(kJournalPrefix) + std::to_string(processIdentity()) + "-" + std::to_string(++run.journalNames);
 }
 
 // Reads a whole small file.
@@ -104,51 +101,55 @@ bool readAll(dos::Handle handle, std::string& text) {
 // the list at the journal's offset already; at the offset when the list ends
 // there or inside them (a write cut short); else, when other entries have
 // been appended since, at the end, so that nothing of those is written over.
-int restoreEntries(long long offset, const std::string& text) {
-    const dos::Handle list = runState().newFilesList;
+int restoreEntries(Run& run, long long offset, const std::string& text) {
+    const dos::Handle list = run.list.handle;
     if (list == dos::kNoHandle) return -1;
     const long long end = dos::seek(list, 0, dos::Seek::End);
     if (end < 0) return -1;
-    if (offset > end) return writeEntriesAt(end, text);
+    if (offset > end) return writeEntriesAt(run, end, text);
     std::string there(static_cast<std::size_t>(std::min<long long>(end - offset, static_cast<long long>(text.size()))),
                       '\0');
     if (dos::seek(list, offset, dos::Seek::Set) < 0) return -1;
     if (!there.empty() && dos::read(list, there.data(), there.size()) != static_cast<long>(there.size())) return -1;
     if (there == text) return 0;
     const bool endsInside = offset + static_cast<long long>(there.size()) == end && text.starts_with(there);
-    return writeEntriesAt(endsInside ? offset : end, text);
+    return writeEntriesAt(run, endsInside ? offset : end, text);
 }
 
 // True when a journaled file names what a run of this configuration would
-// have written there: the destination and inbound directories followed by
-// one plain file name, the TIC directory followed by an entry name. A
-// journal is a file in the TIC directory, where files from outside arrive;
-// one that names anything else is not acted on.
-bool withinConfiguration(const JournalFile& file) {
-    const config::Record& configuration = config::record();
-    const std::string destination(config::fieldText(configuration.destinationDirectory));
+// have written there: one of the run's destination directories and the
+// inbound directory followed by one plain file name, the TIC directory
+// followed by an entry name. A journal is a file in the TIC directory, where
+// files from outside arrive; one that names anything else is not acted on.
+bool withinConfiguration(const Run& run, const JournalFile& file) {
+    const config::Record& configuration = run.record;
     const std::string inbound(config::fieldText(configuration.inboundDirectory));
     const std::string tic(config::fieldText(configuration.ticDirectory));
-    if (!file.destination.starts_with(destination) || !file.ticPath.starts_with(tic)) return false;
-    const std::string name = file.destination.substr(destination.size());
-    return isPlainFileName(name) && file.inbound == inbound + name &&
-           isAddressableEntryName(std::string_view(file.ticPath).substr(tic.size()));
+    if (!file.ticPath.starts_with(tic) || !isAddressableEntryName(std::string_view(file.ticPath).substr(tic.size())))
+        return false;
+    for (const auto& destination : run.destinations) {
+        const std::string& directory = destination->directory();
+        if (!file.destination.starts_with(directory)) continue;
+        const std::string name = file.destination.substr(directory.size());
+        if (isPlainFileName(name) && file.inbound == inbound + name) return true;
+    }
+    return false;
 }
 
 // Completes one journal of a run that died; false when its entries could
 // not be written (the journal then stays for the next run).
-bool complete(const Journal& journal) {
+bool complete(Run& run, const Journal& journal) {
     std::string text;
     std::vector<const JournalFile*> placed;
     for (const JournalFile& file : journal.files) {
-        if (!withinConfiguration(file)) continue;
+        if (!withinConfiguration(run, file)) continue;
         FileIdentity found;
         if (pathIdentity(file.destination.c_str(), found) && found == file.identity) {
             text += file.entry;
             placed.push_back(&file);
         }
     }
-    if (!text.empty() && restoreEntries(journal.offset, text) != 0) return false;
+    if (!text.empty() && restoreEntries(run, journal.offset, text) != 0) return false;
     // Only the very files recorded: a new TIC file or a re-sent file that
     // came under a journaled name since is not ours to delete.
     for (const JournalFile* file : placed) {
@@ -207,10 +208,10 @@ bool parseJournal(const std::string& text, Journal& journal) {
     }
 }
 
-dos::Handle writeJournal(const Journal& journal, std::string& path) noexcept {
+dos::Handle writeJournal(Run& run, const Journal& journal, std::string& path) noexcept {
     try {
-        const std::string directory = ticDirectory();
-        path = directory + nextJournalName();
+        const std::string directory = ticDirectory(run);
+        path = directory + nextJournalName(run);
         const dos::Handle handle = dos::createNew(path.c_str());
         if (handle == dos::kNoHandle) return dos::kNoHandle;
         holdPartial(handle);
@@ -231,8 +232,8 @@ void removeJournal(dos::Handle handle, const std::string& path) noexcept {
     if (handle != dos::kNoHandle) dos::close(handle);
 }
 
-int writeEntriesAt(long long offset, const std::string& text) noexcept {
-    const dos::Handle list = runState().newFilesList;
+int writeEntriesAt(Run& run, long long offset, const std::string& text) noexcept {
+    const dos::Handle list = run.list.handle;
     if (list == dos::kNoHandle) return -1;
     // Never past the end: a list cut shorter since gets the entries appended.
     const long long end = dos::seek(list, 0, dos::Seek::End);
@@ -241,7 +242,7 @@ int writeEntriesAt(long long offset, const std::string& text) noexcept {
     errno = 0;
     if (dos::write(list, text.data(), text.size()) != static_cast<long>(text.size()) || dos::commit(list) != 0) {
         // A short write on a full disk leaves errno at ENOSPC; say so.
-        runState().listError = errno ? errno : ENOSPC;
+        run.list.error = errno ? errno : ENOSPC;
         return -1;
     }
     return 0;
@@ -251,8 +252,8 @@ namespace {
 
 // Calls `each` with the path of every journal in the TIC directory.
 template <typename Each>
-void forEachJournal(Each each) {
-    const std::string directory = ticDirectory();
+void forEachJournal(const Run& run, Each each) {
+    const std::string directory = ticDirectory(run);
     const std::string pattern = directory + std::string(kJournalPrefix) + "*";
     dos::FindData found;
     for (int more = dos::findFirst(pattern.c_str(), dos::kAttrArchive | dos::kAttrHidden, found); more == 0;
@@ -264,10 +265,10 @@ void forEachJournal(Each each) {
 
 }  // namespace
 
-bool journalsPending() noexcept {
+bool journalsPending(const Run& run) noexcept {
     try {
         bool pending = false;
-        forEachJournal([&](const std::string&) {
+        forEachJournal(run, [&](const std::string&) {
             pending = true;
             return false;
         });
@@ -277,15 +278,15 @@ bool journalsPending() noexcept {
     }
 }
 
-bool recoverJournals() noexcept {
+bool recoverJournals(Run& run) noexcept {
     try {
         bool finished = true;
-        forEachJournal([&](const std::string& path) {
+        forEachJournal(run, [&](const std::string& path) {
             const dos::Handle handle = dos::open(path.c_str(), dos::Access::Read, dos::Links::Refuse);
             if (handle == dos::kNoHandle) return true;
             // A live run's (it holds its lock), or the list itself under a
             // journal's name (locking it below would wait on ourselves).
-            if (!isLeftover(handle) || isTheList(handle)) {
+            if (!isLeftover(handle) || sameOpenFile(handle, run.list.handle)) {
                 dos::close(handle);
                 return true;
             }
@@ -293,8 +294,8 @@ bool recoverJournals() noexcept {
             std::string text;
             Journal journal;
             const bool whole = readAll(handle, text) && parseJournal(text, journal);
-            const ListLock lock(runState().newFilesList);
-            if (!whole || complete(journal)) {
+            const ListLock lock(run.list.handle);
+            if (!whole || complete(run, journal)) {
                 removeJournal(handle, path);
             } else {
                 dos::close(handle);

@@ -46,6 +46,8 @@
 
 namespace processor {
 
+class Run;
+
 inline constexpr std::string_view kJournalPrefix = ".%korveld-journal-";
 
 struct JournalFile {
@@ -71,20 +73,20 @@ bool parseJournal(const std::string& text, Journal& journal);
 
 // Writes and commits a journal in the TIC directory, held under its lock;
 // returns its handle (the path in `path`), kNoHandle when it failed.
-dos::Handle writeJournal(const Journal& journal, std::string& path) noexcept;
+dos::Handle writeJournal(Run& run, const Journal& journal, std::string& path) noexcept;
 // Removes a journal once its group is settled.
 void removeJournal(dos::Handle handle, const std::string& path) noexcept;
 
 // True when the TIC directory holds a journal of a run that died.
-bool journalsPending() noexcept;
+bool journalsPending(const Run& run) noexcept;
 
 // Completes the journals of runs that died, in the TIC directory. The list
 // must be open. False when one could not be finished (its entries could not
 // be written: it stays for the next run).
-bool recoverJournals() noexcept;
+bool recoverJournals(Run& run) noexcept;
 
 // The group's entries written at the journal's offset and committed, for
 // the files whose copies took their names. 0 on success.
-int writeEntriesAt(long long offset, const std::string& text) noexcept;
+int writeEntriesAt(Run& run, long long offset, const std::string& text) noexcept;
 
 }  // namespace processor

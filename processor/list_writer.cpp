@@ -51,14 +51,14 @@ std::string entryHeader(const char* fileName, long long size, const dos::Date& d
     return header;
 }
 
-std::string buildListEntry(long long size) {
-    RunState& state = runState();
-    std::string entry = entryHeader(state.fileName, size, state.today());
+std::string buildListEntry(Run& run, long long size) {
+    TicState& tic = run.tic;
+    std::string entry = entryHeader(tic.fileName, size, run.variant.today());
 
     // The description's lines are its CR LF-terminated pieces up to the
     // buffer's first zero byte.
-    const char* text = state.description;
-    const std::size_t length = strnlen(text, sizeof state.description);
+    const char* text = tic.description;
+    const std::size_t length = strnlen(text, sizeof tic.description);
     bool first = true;
     for (std::size_t at = 0; at < length;) {
         const char* end = static_cast<const char*>(std::memchr(text + at, '\n', length - at));
@@ -73,14 +73,14 @@ std::string buildListEntry(long long size) {
     }
     if (first) entry += kLineEnd;  // no description: the header alone
 
-    if (!state.tic.areaSeen) return withoutEndOfFileMarks(entry);
-    state.tic.areaSeen = false;
-    if (!state.closingLineEnabled) return withoutEndOfFileMarks(entry);
-    std::string closing = state.uploadedByWording ? "Uploaded by:" : "Received by:";
+    if (!tic.flags.areaSeen) return withoutEndOfFileMarks(entry);
+    tic.flags.areaSeen = false;
+    if (!run.options.closingLineEnabled) return withoutEndOfFileMarks(entry);
+    std::string closing = run.options.uploadedByWording ? "Uploaded by:" : "Received by:";
     closing += " Korveld ";
-    closing += listDate(state.today());
+    closing += listDate(run.variant.today());
     closing += " Area: ";
-    closing += state.areaName;
+    closing += tic.areaName;
     if (closing.size() > kClosingTextMax) closing.resize(kClosingTextMax);
     entry += kContinuationPrefix;
     entry += closing;
@@ -88,8 +88,8 @@ std::string buildListEntry(long long size) {
     return withoutEndOfFileMarks(entry);
 }
 
-dos::Handle openNewFilesList() noexcept {
-    const std::string path(config::fieldText(config::record().newFilesList));
+dos::Handle openNewFilesList(const config::Record& configuration) noexcept {
+    const std::string path(config::fieldText(configuration.newFilesList));
     if (path.empty()) return dos::kNoHandle;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (dos::exists(path.c_str())) {

@@ -21,9 +21,12 @@
 #include <cstdint>
 #include <string>
 
+#include "config/config.h"
 #include "dos/dos.h"
 
 namespace processor {
+
+class Run;
 
 inline constexpr std::size_t kEntryHeaderWidth = 33;
 inline constexpr std::size_t kClosingTextMax = 45;
@@ -34,12 +37,12 @@ std::string listDate(const dos::Date& date);
 // The entry header for a file name, size and date, as written to the list.
 std::string entryHeader(const char* fileName, long long size, const dos::Date& date);
 
-// The whole entry for the current TIC file: its file name, the description
+// The whole entry for the run's current TIC file: its file name, the description
 // buffer, the area and the run's options. Turns `area seen` off.
-std::string buildListEntry(long long size);
+std::string buildListEntry(Run& run, long long size);
 
-// Opens the new-files list at newFilesList: an existing one for reading and
-// writing at its end, else a new one. -1 when neither works.
-dos::Handle openNewFilesList() noexcept;
+// Opens the new-files list at the record's newFilesList: an existing one for
+// reading and writing at its end, else a new one. -1 when neither works.
+dos::Handle openNewFilesList(const config::Record& configuration) noexcept;
 
 }  // namespace processor

@@ -20,7 +20,7 @@ namespace {
 
 // Tests one argument against the options in their order and applies the
 // first that matches to `state` (when given). False when none matches.
-bool matchOption(const char* argument, RunState* state) noexcept {
+bool matchOption(const char* argument, RunOptions* state) noexcept {
     constexpr std::string_view kSwapType = "/SWAPTYPE:";
     if (isWholeWord(argument, "/NORECEIVEDBY")) {
         if (state) state->closingLineEnabled = false;
@@ -42,7 +42,7 @@ bool isOption(const char* argument) noexcept { return matchOption(argument, null
 
 }  // namespace
 
-void applyOption(const char* argument) noexcept { matchOption(argument, &runState()); }
+void applyOption(RunOptions& options, const char* argument) noexcept { matchOption(argument, &options); }
 
 CommandLineRequest commandLineRequest(int argc, const char* const* argv, std::vector<std::string>& unknown) {
     unknown.clear();
@@ -75,9 +75,9 @@ const char* usageText() noexcept {
 
 std::string versionLine() { return std::string("ticproc (Korveld) ") + KORVELD_VERSION; }
 
-void readOptions(int argc, const char* const* argv) noexcept {
+void readOptions(RunOptions& options, int argc, const char* const* argv) noexcept {
     for (int i = 1; i < argc; ++i) {
-        if (argv[i]) applyOption(argv[i]);
+        if (argv[i]) applyOption(options, argv[i]);
     }
 }
 

@@ -20,10 +20,12 @@ CommandLineRequest commandLineRequest(int argc, const char* const* argv, std::ve
 const char* usageText() noexcept;
 std::string versionLine();
 
-// Applies one argument to the run's options.
-void applyOption(const char* argument) noexcept;
+struct RunOptions;
+
+// Applies one argument to a run's options.
+void applyOption(RunOptions& options, const char* argument) noexcept;
 
 // Applies the arguments argv[1] .. argv[argc - 1] in order.
-void readOptions(int argc, const char* const* argv) noexcept;
+void readOptions(RunOptions& options, int argc, const char* const* argv) noexcept;
 
 }  // namespace processor

@@ -34,41 +34,27 @@ std::string directoryOf(const char* path) {
 
 const char* directoryText(const std::string& directory) { return directory.empty() ? "." : directory.c_str(); }
 
-// One placed file of the group waiting to be settled.
-struct Placement {
-    PendingCopy copy;
-    std::string fileName;
-    std::string inbound;
-    std::string ticPath;
-    std::string ticName;
-    std::string entry;  // its list entry, built when its TIC file was read
-    dos::Handle ticFile = dos::kNoHandle;  // held (claimed) until settled
-    FileVersion ticVersion;                // as it was claimed and read
-};
-
 void release(Placement& placement) {
     if (placement.ticFile != dos::kNoHandle) dos::close(placement.ticFile);
     placement.ticFile = dos::kNoHandle;
 }
 
-std::vector<Placement>& group() {
-    static std::vector<Placement> placements;
-    return placements;
-}
-
-bool& unnamedCopies() {
-    static bool on = true;
-    return on;
-}
-
-long long& groupBytes() {
-    static long long bytes = 0;
-    return bytes;
+// The outcome of a placement of the group.
+TicOutcome outcomeOf(const Placement& placement, TicOutcomeKind kind, std::string reason = {}) {
+    TicOutcome outcome;
+    outcome.kind = kind;
+    outcome.ticName = placement.ticName;
+    outcome.area = placement.area;
+    outcome.fileName = placement.fileName;
+    outcome.size = placement.copy.size;
+    outcome.directory = placement.destination ? placement.destination->directory() : placement.copy.directory;
+    outcome.reason = std::move(reason);
+    return outcome;
 }
 
 // What a duplicate leads to: the TIC file to .EXT, or both files deleted.
-void treatDuplicate(const std::string& inbound, const std::string& ticPath) {
-    if (config::record().renameTicWhenDuplicate) {
+void treatDuplicate(const Run& run, const std::string& inbound, const std::string& ticPath) {
+    if (run.record.renameTicWhenDuplicate) {
         std::string duplicate = ticPath;
         duplicate.replace(duplicate.size() - 3, 3, "EXT");
         dos::rename(ticPath.c_str(), duplicate.c_str());
@@ -81,49 +67,57 @@ void treatDuplicate(const std::string& inbound, const std::string& ticPath) {
 // Says that a group's files wait for the next run because its journal could
 // not be written (the TIC directory's disk full): a run that places nothing
 // must not look like one that had nothing to do.
-void tellJournalFailed(std::size_t files, const std::string& ticDirectory, int reason) noexcept {
+std::string tellJournalFailed(Run& run, std::size_t files, int reason) noexcept {
     try {
+        const std::string ticDirectory(config::fieldText(run.record.ticDirectory));
         const std::string why = reason != 0 ? std::string(std::strerror(reason)) : std::string("it was cut short");
         const std::string text = std::to_string(files) + (files == 1 ? " file" : " files") +
                                  " not placed: the placement journal cannot be written in " + ticDirectory + ": " +
                                  why + "; left for the next run";
-        showActivityNote(text);
+        run.screen.showActivityNote(text);
         if (!ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", dos::escapeControls(text).c_str());
+        return "the placement journal cannot be written: " + why;
     } catch (...) {
+        return std::string();
     }
 }
 
 // Says that a TIC file's file could not be copied, and why: in the
 // activity window, and on standard error when headless. Its inbound and TIC
 // files stay for the next run.
-void tellFailedCopy(const std::string& ticName, const std::string& fileName, const std::string& destination,
-                    int code, int reason) noexcept {
+std::string tellFailedCopy(ProcessorScreen& screen, const std::string& ticName, const std::string& fileName,
+                           const std::string& destination, int code, int reason) noexcept {
     try {
         const std::string why = reason != 0            ? std::string(std::strerror(reason))
                                 : code == kShortWrite ? std::string("a write was cut short")
                                 : code == kSameFile   ? std::string("that is the received file itself")
                                                       : std::string("it could not be read");
-        showActivityNote("Not copied to " + destination + ": " + why);
+        screen.showActivityNote("Not copied to " + destination + ": " + why);
         if (!ui::kitInteractive())
             std::fprintf(stderr, "ticproc: %s: %s not placed: cannot copy it to %s: %s; left for the next run\n",
                          dos::escapeControls(ticName).c_str(), dos::escapeControls(fileName).c_str(),
                          dos::escapeControls(destination).c_str(), why.c_str());
+        return "cannot copy it to " + destination + ": " + why;
     } catch (...) {
+        return std::string();
     }
 }
 
-// Settles a group: see placement.h and journal.h for the order and why.
-void settleGroup(std::vector<Placement>& placements) {
-    const config::Record& configuration = config::record();
+// Settling a group: see placement.h and journal.h for the order and why.
 
-    // 1. Every copy of the group on stable storage: one commit of the disk.
+// 1. Every copy of the group on stable storage: one commit of the disk. The
+// journal's record of each copy that is; a copy that is not is left for the
+// next run.
+Journal commitCopies(Run& run, std::vector<Placement>& placements) {
+    const config::Record& configuration = run.record;
     const bool committed = dos::commitDisk(placements.front().copy.handle) == 0;
     Journal journal;
     for (Placement& placement : placements) {
         JournalFile file;
         if ((!committed && dos::commit(placement.copy.handle) != 0) ||
             !handleIdentity(placement.copy.handle, file.identity)) {
-            abandonCopy(placement.copy);  // left for the next run
+            abandonCopy(placement.copy);
+            run.settled(outcomeOf(placement, TicOutcomeKind::NotPlaced, "its copy could not be committed"));
             continue;
         }
         file.deleteInbound = configuration.deleteInboundAfterPlacing != 0;
@@ -136,33 +130,44 @@ void settleGroup(std::vector<Placement>& placements) {
         file.ticVersion = placement.ticVersion;
         journal.files.push_back(std::move(file));
     }
-    if (journal.files.empty()) return;
+    return journal;
+}
 
-    // 2. The journal, while no other run writes to the list.
-    const ListLock lock(runState().newFilesList);
-    journal.offset = dos::seek(runState().newFilesList, 0, dos::Seek::End);
-    if (journal.offset < 0) {
-        for (Placement& placement : placements) abandonCopy(placement.copy);
-        return;
+// Throws the group's copies away: their files stay for the next run.
+void abandonGroup(Run& run, std::vector<Placement>& placements, const std::string& reason) {
+    for (Placement& placement : placements) {
+        if (placement.copy.handle == dos::kNoHandle) continue;
+        abandonCopy(placement.copy);
+        run.settled(outcomeOf(placement, TicOutcomeKind::NotPlaced, reason));
     }
-    std::string journalPath;
+}
+
+// 2. The journal, written while no other run writes to the list (the
+// caller holds the list's lock): kNoHandle when it could not be.
+dos::Handle writeGroupJournal(Run& run, std::vector<Placement>& placements, Journal& journal,
+                              std::string& journalPath) {
+    journal.offset = dos::seek(run.list.handle, 0, dos::Seek::End);
+    if (journal.offset < 0) {
+        abandonGroup(run, placements, "the new-files list cannot be read");
+        return dos::kNoHandle;
+    }
     errno = 0;
-    const dos::Handle journalHandle = writeJournal(journal, journalPath);
+    const dos::Handle journalHandle = writeJournal(run, journal, journalPath);
     const int journalReason = errno;
     // Without its journal the group does not go on: a run killed between the
     // names and the entries could not be finished by the next one. The files
     // stay for the next run, as after any failed copy.
     if (journalHandle == dos::kNoHandle) {
-        for (Placement& placement : placements) abandonCopy(placement.copy);
-        tellJournalFailed(journal.files.size(), std::string(config::fieldText(configuration.ticDirectory)),
-                          journalReason);
-        return;
+        const std::string reason = tellJournalFailed(run, journal.files.size(), journalReason);
+        abandonGroup(run, placements, reason);
     }
+    return journalHandle;
+}
 
-    // 3. The copies take their names; 4. their entries go into the list, in
-    // the order of the TIC files.
+// 3. The copies take their names; what a name found taken leads to is done
+// at once. The entries of the named copies, in the order of the TIC files.
+std::string nameCopies(Run& run, std::vector<Placement>& placements, std::vector<const Placement*>& named) {
     std::string entries;
-    std::vector<const Placement*> listed;
     for (Placement& placement : placements) {
         // A group's settling is long work with nothing new to show: a
         // resize meanwhile is laid out between its files.
@@ -170,37 +175,64 @@ void settleGroup(std::vector<Placement>& placements) {
         if (placement.copy.handle == dos::kNoHandle) continue;
         const int code = finishCopy(placement.copy);
         if (code == kDuplicate) {
-            treatDuplicate(placement.inbound, placement.ticPath);
+            treatDuplicate(run, placement.inbound, placement.ticPath);
+            run.settled(outcomeOf(placement, TicOutcomeKind::Duplicate));
         } else if (code == kSameFile) {
-            tellFailedCopy(placement.ticName, placement.fileName, placement.copy.destination, code, 0);
+            const std::string reason =
+                tellFailedCopy(run.screen, placement.ticName, placement.fileName, placement.copy.destination, code, 0);
+            run.settled(outcomeOf(placement, TicOutcomeKind::NotPlaced, reason));
         } else if (code == kCopied) {
             entries += placement.entry;
-            listed.push_back(&placement);
+            named.push_back(&placement);
+        } else {
+            run.settled(outcomeOf(placement, TicOutcomeKind::NotPlaced, "its copy could not take its name"));
         }
     }
+    return entries;
+}
+
+// 5. Only with names and entries on stable storage are the inbound and TIC
+// files deleted, each only when it is still the file that was copied: a
+// re-sent file that arrived under the name meanwhile is a new one.
+void deletePlacedFiles(Run& run, const std::vector<const Placement*>& listed) {
+    for (const Placement* placement : listed) {
+        ui::followResize();
+        if (run.record.deleteInboundAfterPlacing) removeIfSame(placement->inbound.c_str(), placement->copy.source);
+        if (run.record.deleteTicAfterPlacing) removeIfSame(placement->ticPath.c_str(), placement->ticVersion);
+        run.settled(outcomeOf(*placement, TicOutcomeKind::Placed));
+    }
+}
+
+void settleGroup(Run& run, std::vector<Placement>& placements) {
+    Journal journal = commitCopies(run, placements);
+    if (journal.files.empty()) return;
+
+    const ListLock lock(run.list.handle);
+    std::string journalPath;
+    const dos::Handle journalHandle = writeGroupJournal(run, placements, journal, journalPath);
+    if (journalHandle == dos::kNoHandle) return;
+
+    std::vector<const Placement*> listed;
+    const std::string entries = nameCopies(run, placements, listed);
+    // 4. The entries go into the list at the journal's offset. When they
+    // could not be written, the journal stays, and the next run writes them
+    // and deletes the files. The run then places nothing more: its copies
+    // would only pile up unlisted.
     bool written = true;
     if (!listed.empty()) {
         dos::commitDirectory(directoryText(listed.front()->copy.directory));
-        written = writeEntriesAt(journal.offset, entries) == 0;
+        written = writeEntriesAt(run, journal.offset, entries) == 0;
     }
-    // 5. Only with names and entries on stable storage are the inbound and
-    // TIC files deleted. When the entries could not be written, the journal
-    // stays, and the next run writes them and deletes the files.
-    // The run then places nothing more: its copies would only pile up
-    // unlisted.
     if (!written) {
-        if (journalHandle != dos::kNoHandle) dos::close(journalHandle);
-        runState().listFailed = true;
+        dos::close(journalHandle);
+        run.list.failed = true;
+        for (const Placement* placement : listed)
+            run.settled(
+                outcomeOf(*placement, TicOutcomeKind::NotPlaced, "its entry cannot be written; the next run lists it"));
         return;
     }
-    // Each only when it is still the file that was copied: a re-sent file
-    // that arrived under the name meanwhile is a new one.
-    for (const Placement* placement : listed) {
-        ui::followResize();
-        if (configuration.deleteInboundAfterPlacing) removeIfSame(placement->inbound.c_str(), placement->copy.source);
-        if (configuration.deleteTicAfterPlacing) removeIfSame(placement->ticPath.c_str(), placement->ticVersion);
-    }
-    if (journalHandle != dos::kNoHandle) removeJournal(journalHandle, journalPath);
+    deletePlacedFiles(run, listed);
+    removeJournal(journalHandle, journalPath);
 }
 
 // Whether the destination is free before the copy: kCopied when it is,
@@ -216,9 +248,24 @@ int destinationTest(const char* source, const char* destination) {
     return kCopied;
 }
 
-// The copy from an open source (closed here in every case), as startCopy.
-int copyOpened(dos::Handle in, const dos::EntryStatus& opened, const char* destination, PendingCopy& copy,
-               const StatedIntegrity* check) noexcept {
+// A name found taken at the link: by the received file itself (the
+// destination directory is the inbound one under another path), which is
+// never its own duplicate, or by another file.
+int takenBy(const PendingCopy& copy) noexcept {
+    FileIdentity there;
+    return copy.source.known() && followedIdentity(copy.destination.c_str(), there) && there == copy.source.identity
+               ? kSameFile
+               : kDuplicate;
+}
+
+}  // namespace
+
+std::string Copier::nextPartialName() {
+    return std::string(kPartialPrefix) + std::to_string(processIdentity()) + "-" + std::to_string(++partialNames_);
+}
+
+int Copier::startOpened(dos::Handle in, const dos::EntryStatus& opened, const char* destination, PendingCopy& copy,
+                        const StatedIntegrity* check) noexcept {
     struct Closing {
         dos::Handle handle;
         ~Closing() { dos::close(handle); }
@@ -242,7 +289,7 @@ int copyOpened(dos::Handle in, const dos::EntryStatus& opened, const char* desti
         // An unnamed file where the file system has them; else a temporary
         // name, held under the lock.
         copy.partial.clear();
-        copy.handle = unnamedCopies() ? dos::createUnnamed(copy.directory.c_str()) : dos::kNoHandle;
+        copy.handle = unnamedCopies_ ? dos::createUnnamed(copy.directory.c_str()) : dos::kNoHandle;
         if (copy.handle == dos::kNoHandle) {
             copy.partial = copy.directory + nextPartialName();
             copy.handle = dos::createNew(copy.partial.c_str());
@@ -252,7 +299,7 @@ int copyOpened(dos::Handle in, const dos::EntryStatus& opened, const char* desti
 
         CopyCrc crc;
         crc.wanted = check && check->crcStated;
-        int code = copyContents(in, copy.handle, length, crc, copy.size);
+        int code = copyContents(in, copy.handle, length, crc, copy.size, buffer_);
         copy.crc = crc.value;
         if (code == kCopied && crc.wanted && crcMismatch(*check, crc.value)) code = kWrongCrc;
         // A source that changed under the copy (still being received, grown,
@@ -276,28 +323,15 @@ int copyOpened(dos::Handle in, const dos::EntryStatus& opened, const char* desti
     }
 }
 
-// A name found taken at the link: by the received file itself (the
-// destination directory is the inbound one under another path), which is
-// never its own duplicate, or by another file.
-int takenBy(const PendingCopy& copy) noexcept {
-    FileIdentity there;
-    return copy.source.known() && followedIdentity(copy.destination.c_str(), there) &&
-                   there == copy.source.identity
-               ? kSameFile
-               : kDuplicate;
-}
-
-}  // namespace
-
-int startCopy(const char* source, const char* destination, PendingCopy& copy,
-              const StatedIntegrity* check) noexcept {
+int Copier::start(const char* source, const char* destination, PendingCopy& copy,
+                  const StatedIntegrity* check) noexcept {
     try {
         const int free = destinationTest(source, destination);
         if (free != kCopied) return free;
         dos::EntryStatus opened;
         const dos::Handle in = dos::open(source, dos::Access::Read, dos::Links::Refuse, opened);
         if (in == dos::kNoHandle) return kCannotCopy;
-        return copyOpened(in, opened, destination, copy, check);
+        return startOpened(in, opened, destination, copy, check);
     } catch (...) {
         abandonCopy(copy);
         return kCannotCopy;
@@ -330,7 +364,86 @@ void abandonCopy(PendingCopy& copy) noexcept {
     if (!copy.partial.empty()) dos::remove(copy.partial.c_str());
 }
 
-void placeReceivedFile(ReceivedFile& received) noexcept {
+namespace {
+
+// The received file's copy into the TIC file's destination, unless the
+// destination tells at once that there is none to make; the received file
+// is closed afterwards in every case (before it is deleted or renamed).
+// The host's reason of a failed copy in `reason`.
+int copyReceivedFile(Run& run, ReceivedFile& received, const std::string& inbound, const std::string& destination,
+                     Placement& placement, int& reason) {
+    errno = 0;
+    int code = destinationTest(inbound.c_str(), destination.c_str());
+    if (code == kCopied && received.handle == dos::kNoHandle) {
+        errno = received.error;
+        code = kCannotCopy;
+    } else if (code == kCopied) {
+        const dos::Handle in = received.handle;
+        received.handle = dos::kNoHandle;  // startOpened closes it
+        code = run.copier.startOpened(in, received.status, destination.c_str(), placement.copy,
+                                      run.options.checkCrc ? &run.tic.stated : nullptr);
+    }
+    reason = errno;
+    if (received.handle != dos::kNoHandle) {
+        dos::close(received.handle);
+        received.handle = dos::kNoHandle;
+    }
+    return code;
+}
+
+// What a received file that was not copied leads to.
+void treatUncopied(Run& run, int code, const Placement& placement, const std::string& inbound,
+                   const std::string& destination, int reason) {
+    const TicState& tic = run.tic;
+    if (code == kDuplicate) {
+        treatDuplicate(run, inbound, tic.path);
+        run.settled(run.ticOutcome(TicOutcomeKind::Duplicate));
+        return;
+    }
+    if (code == kWrongSize || code == kWrongCrc) {
+        treatFailedCheck(run, code, placement.copy.size, placement.copy.crc);
+        return;
+    }
+    // Same file, or a failed copy: everything stays for the next run.
+    // A failed copy is told (a full disk, a destination directory that
+    // is not there): a run that places nothing must not look like one
+    // that had nothing to do.
+    // So is a destination that is the received file itself (the
+    // destination directory is the inbound one): it stays, unlisted.
+    std::string why;
+    if (code == kCannotCopy || code == kShortWrite || code == kSameFile)
+        why = tellFailedCopy(run.screen, tic.name, tic.fileName, destination, code, code == kSameFile ? 0 : reason);
+    run.settled(run.ticOutcome(TicOutcomeKind::NotPlaced, why));
+}
+
+// A complete copy joins the group, which takes over its TIC file; a full
+// group is settled.
+void joinGroup(Run& run, Placement& placement, const std::string& inbound) {
+    TicState& tic = run.tic;
+    placement.destination = tic.destination;
+    placement.fileName = tic.fileName;
+    placement.inbound = inbound;
+    placement.ticPath = tic.path;
+    placement.ticName = tic.name;
+    try {
+        placement.area = tic.areaName;
+        placement.entry = buildListEntry(run, placement.copy.size);
+        run.group.bytes += placement.copy.size;
+        placement.ticFile = tic.file;
+        placement.ticVersion = tic.version;
+        tic.file = dos::kNoHandle;
+        run.group.placements.push_back(std::move(placement));
+    } catch (...) {
+        if (placement.ticFile != dos::kNoHandle) tic.file = placement.ticFile;
+        abandonCopy(placement.copy);
+        return;
+    }
+    if (run.group.full()) settlePlacements(run);
+}
+
+}  // namespace
+
+void placeReceivedFile(Run& run, ReceivedFile& received) noexcept {
     struct Closing {
         ReceivedFile& file;
         ~Closing() {
@@ -339,129 +452,60 @@ void placeReceivedFile(ReceivedFile& received) noexcept {
         }
     } closing{received};
     try {
-        RunState& state = runState();
-        const config::Record& configuration = config::record();
-        const std::string inbound = inboundPath();
-        const std::string destination =
-            std::string(config::fieldText(configuration.destinationDirectory)) + state.fileName;
-
+        const std::string inbound = inboundPath(run);
+        const std::string destination = run.tic.destination->pathOf(run.tic.fileName);
         Placement placement;
-        errno = 0;
-        int code = destinationTest(inbound.c_str(), destination.c_str());
-        if (code == kCopied && received.handle == dos::kNoHandle) {
-            errno = received.error;
-            code = kCannotCopy;
-        } else if (code == kCopied) {
-            const dos::Handle in = received.handle;
-            received.handle = dos::kNoHandle;  // copyOpened closes it
-            code = copyOpened(in, received.status, destination.c_str(), placement.copy,
-                              state.checkCrc ? &state.stated : nullptr);
-        }
-        const int reason = errno;
-        if (received.handle != dos::kNoHandle) {
-            dos::close(received.handle);  // before its file is deleted or renamed
-            received.handle = dos::kNoHandle;
-        }
-        if (code == kDuplicate) {
-            treatDuplicate(inbound, state.ticPath);
+        int reason = 0;
+        const int code = copyReceivedFile(run, received, inbound, destination, placement, reason);
+        if (code != kCopied) {
+            treatUncopied(run, code, placement, inbound, destination, reason);
             return;
         }
-        if (code == kWrongSize || code == kWrongCrc) {
-            treatFailedCheck(code, placement.copy.size, placement.copy.crc);
-            return;
-        }
-        // Same file, or a failed copy: everything stays for the next run.
-        // A failed copy is told (a full disk, a destination directory that
-        // is not there): a run that places nothing must not look like one
-        // that had nothing to do.
-        // So is a destination that is the received file itself (the
-        // destination directory is the inbound one): it stays, unlisted.
-        if (code == kCannotCopy || code == kShortWrite || code == kSameFile)
-            tellFailedCopy(state.ticName, state.fileName, destination, code, code == kSameFile ? 0 : reason);
-        if (code != kCopied) return;
         // The archive passed the check: now its archiver may see it.
-        if (state.tic.archiveDescriptionWaiting) describeFromArchive();
-
-        placement.fileName = state.fileName;
-        placement.inbound = inbound;
-        placement.ticPath = state.ticPath;
-        placement.ticName = state.ticName;
-        try {
-            placement.entry = buildListEntry(placement.copy.size);
-            groupBytes() += placement.copy.size;
-            placement.ticFile = state.ticFile;
-            placement.ticVersion = state.ticVersion;
-            state.ticFile = dos::kNoHandle;
-            group().push_back(std::move(placement));
-        } catch (...) {
-            if (placement.ticFile != dos::kNoHandle) state.ticFile = placement.ticFile;
-            abandonCopy(placement.copy);
-            return;
-        }
-        if (group().size() >= groupFiles() || groupBytes() >= kGroupBytes) settlePlacements();
+        if (run.tic.flags.archiveDescriptionWaiting) describeFromArchive(run);
+        joinGroup(run, placement, inbound);
     } catch (...) {
     }
 }
 
-std::size_t groupFiles() noexcept {
-    // The limit of open files is raised (once) as far as a full group
-    // needs, where the host allows; below that, groups are smaller, so a
-    // low limit never leaves files unplaced for want of a handle.
-    static const std::size_t files = [] {
+std::size_t PlacementGroup::files() noexcept {
+    // The limit of open files is raised as far as a full group needs, where
+    // the host allows; below that, groups are smaller, so a low limit never
+    // leaves files unplaced for want of a handle.
+    if (files_ == 0) {
         const std::size_t room = openFileRoom(2 * kGroupFiles + kOwnOpenFiles);
-        return room >= kOwnOpenFiles + 2 ? std::min(kGroupFiles, (room - kOwnOpenFiles) / 2) : std::size_t{1};
-    }();
-    return files;
+        files_ = room >= kOwnOpenFiles + 2 ? std::min(kGroupFiles, (room - kOwnOpenFiles) / 2) : std::size_t{1};
+    }
+    return files_;
 }
 
-void settleBeforeChild() noexcept {
-    if (group().size() >= kGroupFilesBeforeChild) settlePlacements();
-}
-
-bool placementPending(const char* fileName) noexcept {
-    for (const Placement& placement : group())
+bool PlacementGroup::pending(const char* fileName) const noexcept {
+    for (const Placement& placement : placements)
         if (placement.fileName == fileName) return true;
     return false;
 }
 
-void settlePlacements() noexcept {
-    std::vector<Placement>& placements = group();
+void settleBeforeChild(Run& run) noexcept {
+    if (run.group.placements.size() >= kGroupFilesBeforeChild) settlePlacements(run);
+}
+
+void settlePlacements(Run& run) noexcept {
+    std::vector<Placement>& placements = run.group.placements;
     if (placements.empty()) return;
     try {
         // Once a group's entries could not be written, later copies are
         // thrown away: their files stay for the next run, untouched.
-        if (runState().listFailed) {
-            for (Placement& placement : placements) abandonCopy(placement.copy);
+        if (run.list.failed) {
+            abandonGroup(run, placements, "an earlier group's entries cannot be written");
         } else {
-            settleGroup(placements);
+            settleGroup(run, placements);
         }
     } catch (...) {
         for (Placement& placement : placements) abandonCopy(placement.copy);
     }
     for (Placement& placement : placements) release(placement);
     placements.clear();
-    groupBytes() = 0;
-}
-
-void useUnnamedCopies(bool on) noexcept { unnamedCopies() = on; }
-
-void removeLeftoverCopies() noexcept {
-    try {
-        const std::string directory(config::fieldText(config::record().destinationDirectory));
-        const std::string pattern = directory + std::string(kPartialPrefix) + "*";
-        dos::FindData found;
-        for (int more = dos::findFirst(pattern.c_str(), dos::kAttrArchive | dos::kAttrHidden, found); more == 0;
-             more = dos::findNext(found)) {
-            if (!found.name.starts_with(kPartialPrefix) || !isAddressableEntryName(found.name)) continue;
-            const std::string path = directory + found.name;
-            const dos::Handle file = dos::open(path.c_str(), dos::Access::Read, dos::Links::Refuse);
-            // Never the list itself under such a name: it is nobody's copy.
-            const bool leftover = isLeftover(file) && !sameOpenFile(file, runState().newFilesList);
-            if (file != dos::kNoHandle) dos::close(file);
-            if (leftover) dos::remove(path.c_str());
-        }
-    } catch (...) {
-    }
+    run.group.bytes = 0;
 }
 
 }  // namespace processor

@@ -20,14 +20,19 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
+#include "processor/file_copy.h"
 #include "processor/file_identity.h"
 #include "processor/integrity.h"
 
 namespace processor {
 
-// Result codes of a copy (startCopy, finishCopy).
+class Destination;
+class Run;
+
+// Result codes of a copy (Copier::start, finishCopy).
 inline constexpr int kCopied = 0;
 inline constexpr int kDuplicate = 1;      // a file of that name is in the destination
 inline constexpr int kSameFile = 2;       // source and destination are one file
@@ -47,9 +52,6 @@ inline constexpr long long kGroupBytes = 64LL << 20;
 // directories, the list, the journal, the file being copied, an archiver's).
 inline constexpr std::size_t kOwnOpenFiles = 64;
 
-// The files of a full group on this host (kGroupFiles or fewer, see above).
-std::size_t groupFiles() noexcept;
-
 // A copy written under its temporary name, not yet under its real one.
 struct PendingCopy {
     std::string partial;      // the temporary name's path; empty: unnamed
@@ -61,12 +63,6 @@ struct PendingCopy {
     FileVersion source;  // the received file as it was copied
 };
 
-// Writes the temporary copy: kCopied when `copy` holds a complete one, else a
-// result code with nothing left behind. With `check`, a source of another
-// size than stated is not copied (kWrongSize), and a copy whose CRC-32 is
-// not the one stated is thrown away at its end (kWrongCrc).
-int startCopy(const char* source, const char* destination, PendingCopy& copy,
-              const StatedIntegrity* check = nullptr) noexcept;
 // Gives a committed temporary copy its real name: kCopied, kDuplicate when a
 // file took that name meanwhile, kSameFile when that file is the received
 // file itself, kCannotCopy; the temporary name is gone afterwards in every
@@ -74,6 +70,36 @@ int startCopy(const char* source, const char* destination, PendingCopy& copy,
 int finishCopy(PendingCopy& copy) noexcept;
 // Throws a temporary copy away.
 void abandonCopy(PendingCopy& copy) noexcept;
+
+// Writes the copies of a run: as unnamed files where the file system has
+// them (a test of the temporary-name way turns that off), else under
+// temporary names of its own, through the run's one copy buffer.
+class Copier {
+public:
+    explicit Copier(bool unnamedCopies = true) noexcept : unnamedCopies_(unnamedCopies) {}
+    Copier(const Copier&) = delete;
+    Copier& operator=(const Copier&) = delete;
+
+    // Writes the temporary copy: kCopied when `copy` holds a complete one,
+    // else a result code with nothing left behind. With `check`, a source
+    // of another size than stated is not copied (kWrongSize), and a copy
+    // whose CRC-32 is not the one stated is thrown away at its end
+    // (kWrongCrc).
+    int start(const char* source, const char* destination, PendingCopy& copy,
+              const StatedIntegrity* check = nullptr) noexcept;
+    // The same from a source open already (closed here in every case), as
+    // its open found it.
+    int startOpened(dos::Handle source, const dos::EntryStatus& opened, const char* destination, PendingCopy& copy,
+                    const StatedIntegrity* check) noexcept;
+
+private:
+    // The name of the next temporary copy of this process.
+    std::string nextPartialName();
+
+    bool unnamedCopies_;
+    unsigned long partialNames_ = 0;
+    CopyBuffer buffer_;
+};
 
 // The current TIC file's received file as its open found it
 // (openReceivedFile, tic_reader.h).
@@ -84,33 +110,55 @@ struct ReceivedFile {
     int error = 0;                        // why it would not open
 };
 
+// One placed file of the group waiting to be settled.
+struct Placement {
+    PendingCopy copy;
+    const Destination* destination = nullptr;  // where the copy goes
+    std::string fileName;
+    std::string inbound;
+    std::string ticPath;
+    std::string ticName;
+    std::string area;                      // as the list shows it, for its outcome
+    std::string entry;                     // its list entry, built when its TIC file was read
+    dos::Handle ticFile = dos::kNoHandle;  // held (claimed) until settled
+    FileVersion ticVersion;                // as it was claimed and read
+};
+
+// The copies of a run waiting for their commit, in the order of their TIC
+// files.
+class PlacementGroup {
+public:
+    std::vector<Placement> placements;
+    long long bytes = 0;  // of the copies in the group
+
+    // The files of a full group on this host (kGroupFiles or fewer, see
+    // above); the limit of open files is raised toward a full group's need
+    // at the first question.
+    std::size_t files() noexcept;
+    bool full() noexcept { return placements.size() >= files() || bytes >= kGroupBytes; }
+    // True when a copy of this file name waits in the group: a TIC file
+    // naming it must wait until the group is settled, so that it meets the
+    // files as they are after the earlier one.
+    bool pending(const char* fileName) const noexcept;
+
+private:
+    std::size_t files_ = 0;
+};
+
 // Places the current TIC file's received file: copies it, and lists it and
 // deletes or renames the inbound and TIC files as the configuration says
 // (at once for a duplicate, when its group is settled for a copy). Called
 // only when the received file is there; its handle is closed.
-void placeReceivedFile(ReceivedFile& received) noexcept;
+void placeReceivedFile(Run& run, ReceivedFile& received) noexcept;
 
 // Settles the group of copies waiting for their commit.
-void settlePlacements() noexcept;
+void settlePlacements(Run& run) noexcept;
 // Settles the group before a child program starts when it holds
 // kGroupFilesBeforeChild files or more. A child starts with a copy of the
 // run's table of open files, all of which the kernel then closes: with a
 // full group pending (two open files each) that costs a small archiver's
 // run a third more.
 inline constexpr std::size_t kGroupFilesBeforeChild = 128;
-void settleBeforeChild() noexcept;
-// True when a copy of this file name waits in the group: a TIC file naming
-// it must wait until the group is settled, so that it meets the files as
-// they are after the earlier one.
-bool placementPending(const char* fileName) noexcept;
-
-// Whether copies are written as unnamed files where the file system has
-// them (on by default); off, every copy takes the temporary-name way (tests
-// of that way use it).
-void useUnnamedCopies(bool on) noexcept;
-
-// Removes the temporary files that killed runs left in the destination
-// directory (those no running copy holds).
-void removeLeftoverCopies() noexcept;
+void settleBeforeChild(Run& run) noexcept;
 
 }  // namespace processor

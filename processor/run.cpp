@@ -1,27 +1,28 @@
 #include "processor/run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "config/config.h"
 #include "dos/directory.h"
 #include "dos/dos.h"
 #include "dos/escape.h"
-#include "dos/path.h"
 #include "dos/find.h"
+#include "dos/path.h"
 #include "processor/directory_lock.h"
 #include "processor/file_name.h"
+#include "processor/host_files.h"
 #include "processor/journal.h"
 #include "processor/list_writer.h"
 #include "processor/options.h"
-#include "processor/host_files.h"
 #include "processor/placement.h"
 #include "processor/run_state.h"
 #include "processor/screen.h"
@@ -33,8 +34,12 @@ namespace {
 
 constexpr unsigned kTicSearchAttributes = dos::kAttrArchive;  // ordinary files only
 
+// An allocation failed: set by the new handler, which cannot reach the run.
+bool allocationFailed = false;
+
 // Trims the four archiver commands in place and notes the kinds that have one.
-void prepareArchiverCommands(RunState& state, config::Record& configuration) {
+void prepareArchiverCommands(Run& run) {
+    config::Record& configuration = run.record;
     struct Command {
         char* field;
         unsigned kind;
@@ -45,9 +50,9 @@ void prepareArchiverCommands(RunState& state, config::Record& configuration) {
         {configuration.lhaCommand, kKindLha},
         {configuration.arcCommand, kKindArc},
     };
-    state.archiveKindMask = 0;
+    run.archiveKindMask = 0;
     for (const Command& command : commands) {
-        if (config::trimField(command.field, config::kCommandSize) > 0) state.archiveKindMask |= command.kind;
+        if (config::trimField(command.field, config::kCommandSize) > 0) run.archiveKindMask |= command.kind;
     }
 }
 
@@ -63,29 +68,35 @@ std::vector<std::string> ticFiles(const std::string& pattern) {
 }
 
 // The missing-file treatment: the TIC file goes to .FIL when so configured.
-void treatMissingFile(const RunState& state, const config::Record& configuration) {
-    if (!configuration.renameTicWhenMissing) return;
-    std::string renamed = state.ticPath;
-    renamed.replace(renamed.size() - 3, 3, "FIL");
-    dos::rename(state.ticPath.c_str(), renamed.c_str());
+void treatMissingFile(Run& run) {
+    if (run.record.renameTicWhenMissing) {
+        std::string renamed = run.tic.path;
+        renamed.replace(renamed.size() - 3, 3, "FIL");
+        dos::rename(run.tic.path.c_str(), renamed.c_str());
+    }
+    run.settled(run.ticOutcome(TicOutcomeKind::Missing));
 }
 
 // Keeps the configured directories, and the new-files list's, for the run.
-void keepRunDirectories(dos::KeptDirectories& directories, const config::Record& configuration) {
+void keepRunDirectories(Run& run) {
+    const config::Record& configuration = run.record;
     // Only runs of ticproc change the names in the destination and the TIC
     // directory (the mailer adds TIC files, which the run finds by its
     // search); the mailer writes into the inbound directory and the
     // archivers into the temporary one.
+    Destination& destination = run.defaultDestination();
+    destination.keep();
+    run.tic.destination = &destination;
     using dos::Writers;
     const struct {
         std::string_view directory;
         Writers writers;
     } kept[] = {
-        {config::fieldText(configuration.destinationDirectory), Writers::Program},
         {config::fieldText(configuration.ticDirectory), Writers::Program},
         {config::fieldText(configuration.inboundDirectory), Writers::Others},
         {config::fieldText(configuration.tempDirectory), Writers::Others},
     };
+    dos::KeptDirectories& directories = run.keptDirectories.emplace();
     for (const auto& k : kept)
         if (!k.directory.empty()) directories.keep(std::string(k.directory).c_str(), k.writers);
     const std::string list(config::fieldText(configuration.newFilesList));
@@ -107,47 +118,53 @@ std::string listProblem(const config::Record& configuration, const std::string& 
     return text + ": " + why;
 }
 
-// Reads one TIC file and decides what happens with its file.
-void processTicFile(RunState& state, const config::Record& configuration, const std::string& name) {
-    ++state.processed;
-    showTicName(name);
-    state.ticName = name;
-    state.ticPath = std::string(config::fieldText(configuration.ticDirectory)) + name;
-    // Claimed for this run by its lock: another run at work on this TIC
-    // file holds it (leave it to that run), or settled and deleted it
-    // meanwhile (nothing left to do).
+// Claims the TIC file `name` for this run by its lock: false when another
+// run at work on it holds it (leave it to that run), or settled and deleted
+// it meanwhile (nothing left to do), or when it is the list (the run then
+// stops).
+bool claimTicFile(Run& run, const std::string& name) {
+    run.tic.name = name;
+    run.tic.path = std::string(config::fieldText(run.record.ticDirectory)) + name;
     dos::EntryStatus opened;
-    state.ticFile = dos::openLocked(state.ticPath.c_str(), dos::Access::Read, dos::Links::Refuse, opened);
-    const bool held = state.ticFile == dos::kNoHandle && errno == dos::kErrorLocked;
+    run.tic.file = dos::openLocked(run.tic.path.c_str(), dos::Access::Read, dos::Links::Refuse, opened);
+    const bool held = run.tic.file == dos::kNoHandle && errno == dos::kErrorLocked;
     // The list configured as a TIC file: claiming it would have the run wait
     // on its own lock when it writes the list. A clear error instead (also
     // when another run holds it, writing its entries).
-    if ((state.ticFile != dos::kNoHandle || held) && isTheListFile(FileIdentity{opened.device, opened.inode})) {
-        if (state.ticFile != dos::kNoHandle) dos::close(state.ticFile);
-        state.ticFile = dos::kNoHandle;
-        state.stopReason = listProblem(configuration, "it is the TIC file " + dos::escapeControls(state.ticPath));
-        return;
+    if ((run.tic.file != dos::kNoHandle || held) && isTheListFile(run, FileIdentity{opened.device, opened.inode})) {
+        if (run.tic.file != dos::kNoHandle) dos::close(run.tic.file);
+        run.tic.file = dos::kNoHandle;
+        run.stopReason = listProblem(run.record, "it is the TIC file " + dos::escapeControls(run.tic.path));
+        return false;
     }
-    if (state.ticFile == dos::kNoHandle) return;  // stays for the next run, or for the run that holds it
+    if (run.tic.file == dos::kNoHandle) return false;  // stays for the next run, or for the run that holds it
     // The version read: only this TIC file is deleted once its file is placed.
-    state.ticVersion = versionOf(opened);
+    run.tic.version = versionOf(opened);
+    return true;
+}
 
-    resetTicState();
-    state.ticReader.attach(state.ticFile);
-    while (!state.tic.endOfTicFile) readTicLine();
-    state.ticReader.attach(dos::kNoHandle);
+// Reads one TIC file and decides what happens with its file.
+void processTicFile(Run& run, const std::string& name) {
+    ++run.counts.processed;
+    run.screen.showTicName(name);
+    if (!claimTicFile(run, name)) return;
 
-    showFileLine(state.fileName, state.areaName);
+    run.tic.reset();
+    run.tic.reader.attach(run.tic.file);
+    while (!run.tic.flags.endOfTicFile) readTicLine(run);
+    run.tic.reader.attach(dos::kNoHandle);
+
+    run.screen.showFileLine(run.tic.fileName, run.tic.areaName);
     // The TIC file stays open (and claimed) while it is renamed or deleted;
     // a placed file's group takes it over until it is settled.
-    ReceivedFile received = openReceivedFile();
+    ReceivedFile received = openReceivedFile(run);
     if (received.there)
-        placeReceivedFile(received);
+        placeReceivedFile(run, received);
     else
-        treatMissingFile(state, configuration);
-    if (state.ticFile != dos::kNoHandle) {
-        dos::close(state.ticFile);
-        state.ticFile = dos::kNoHandle;
+        treatMissingFile(run);
+    if (run.tic.file != dos::kNoHandle) {
+        dos::close(run.tic.file);
+        run.tic.file = dos::kNoHandle;
     }
 }
 
@@ -174,25 +191,18 @@ void tellMissingTicDirectory(const config::Record& configuration) noexcept {
     if (!problem.empty()) std::fprintf(stderr, "ticproc: %s\n", problem.c_str());
 }
 
-// What is told on standard error once the screen is gone.
-std::string& toldAfterTheScreen() {
-    static std::string text;
-    return text;
-}
-
 // An inbound directory that is not there (a mount that is not up) would
 // make every TIC file's file missing, and renameTicWhenMissing would put
 // every TIC file out of reach (.FIL): false, and the TIC files wait.
-bool inboundDirectoryThere(const config::Record& configuration) noexcept {
-    const std::string problem =
-        directoryProblem("inbound directory", config::fieldText(configuration.inboundDirectory));
+bool inboundDirectoryThere(Run& run) noexcept {
+    const std::string problem = directoryProblem("inbound directory", config::fieldText(run.record.inboundDirectory));
     if (problem.empty()) return true;
     try {
-        showActivityNote(problem + "; the TIC files wait");
+        run.screen.showActivityNote(problem + "; the TIC files wait");
         // In a terminal the screen goes at the end of the run: the message
         // is told once it is gone.
         if (ui::kitInteractive())
-            toldAfterTheScreen() = problem;
+            run.toldAfterTheScreen = problem;
         else
             std::fprintf(stderr, "ticproc: %s\n", problem.c_str());
     } catch (...) {
@@ -201,36 +211,41 @@ bool inboundDirectoryThere(const config::Record& configuration) noexcept {
 }
 
 // Shows a list problem and ends the run with the list's exit code.
-int stopForList(const RunHooks& hooks, const std::string& text) {
-    showError(text);
-    stopScreen(hooks.afterWindowsClosed);
+int stopForList(Run& run, const RunHooks& hooks, const std::string& text) {
+    run.screen.showError(text);
+    run.screen.stop(hooks.afterWindowsClosed);
     return kExitListUnopened;
 }
 
 // Opens the new-files list for the run, or says why it cannot.
-bool openListForRun(RunState& state, const config::Record& configuration, std::string& problem) {
+bool openListForRun(Run& run, std::string& problem) {
     errno = 0;
-    state.newFilesList = openNewFilesList();
-    if (state.newFilesList != dos::kNoHandle) return true;
+    run.list.handle = openNewFilesList(run.record);
+    if (run.list.handle != dos::kNoHandle) return true;
     const int error = errno;
-    problem = listProblem(configuration, config::fieldText(configuration.newFilesList).empty()
-                                             ? std::string("no new-files list is configured")
-                                             : std::string(dos::errorText(error ? error : ENOENT)));
+    problem = listProblem(run.record, config::fieldText(run.record.newFilesList).empty()
+                                          ? std::string("no new-files list is configured")
+                                          : std::string(dos::errorText(error ? error : ENOENT)));
     return false;
 }
 
-std::string unfinishedJournalProblem(const config::Record& configuration) {
-    const int error = runState().listError;
-    return listProblem(configuration, std::string("the entries of an interrupted run cannot be written (") +
-                                          dos::errorText(error ? error : EIO) +
-                                          "); nothing new is placed until they are");
+void closeList(Run& run) noexcept {
+    if (run.list.handle == dos::kNoHandle) return;
+    dos::close(run.list.handle);
+    run.list.handle = dos::kNoHandle;
 }
 
-int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend, const RunHooks& hooks) {
-    RunState& state = runState();
-    if (hooks.today) state.today = hooks.today;
+std::string unfinishedJournalProblem(const Run& run) {
+    const int error = run.list.error;
+    return listProblem(run.record, std::string("the entries of an interrupted run cannot be written (") +
+                                       dos::errorText(error ? error : EIO) + "); nothing new is placed until they are");
+}
 
-    // --help and --version do nothing else; unknown arguments are named.
+// The steps of a run return an exit code to end it with, or nothing to go on.
+using Step = std::optional<int>;
+
+// --help and --version do nothing else; unknown arguments are named.
+Step answerCommandLine(int argc, const char* const* argv) {
     std::vector<std::string> unknown;
     const CommandLineRequest request = commandLineRequest(argc, argv, unknown);
     if (request == CommandLineRequest::Usage) {
@@ -252,101 +267,131 @@ int run(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
         std::fprintf(stderr, "ticproc: ignoring unknown %s %s (see ticproc --help)\n",
                      unknown.size() == 1 ? "argument" : "arguments", names.c_str());
     }
+    return std::nullopt;
+}
 
-    config::Record& configuration = config::record();
-    configuration = config::Record{};
+// KORVELD.CFG, the archiver commands of its record and COMSPEC.
+Step readConfiguration(Run& run) {
+    run.record = config::Record{};
     errno = 0;
-    if (config::readProcessorConfiguration(configuration) != 0) {
+    if (config::readProcessorConfiguration(run.record) != 0) {
         const int error = errno ? errno : ENOENT;
         std::printf("Cannot open (%s): %s\n", config::kFileName, dos::errorText(error));
         std::fflush(stdout);
         return kExitNoConfiguration;
     }
-    prepareArchiverCommands(state, configuration);
+    prepareArchiverCommands(run);
     const char* comspec = dos::getEnvironment("COMSPEC");
-    state.commandInterpreter = comspec ? comspec : "COMMAND.COM";
+    run.commandInterpreter = comspec ? comspec : "COMMAND.COM";
+    return std::nullopt;
+}
 
-    // One run at a time on the TIC directory: a second one waits for the
-    // first, and when that is still at work it leaves everything to it.
-    DirectoryLock ticDirectory;
-    if (ticDirectory.acquire(std::string(config::fieldText(configuration.ticDirectory)),
-                             hooks.ticDirectoryWaitSeconds) != 0) {
-        std::fprintf(stderr, "Another ticproc run is at work on (%s)\n",
-                     dos::escapeControls(config::fieldText(configuration.ticDirectory)).c_str());
+// One run at a time on the TIC directory: a second one waits for the first,
+// and when that is still at work it leaves everything to it. A TIC directory
+// that is not there (mistyped, not mounted) would look like a run with
+// nothing to do: it is told. The run's directories are then resolved once
+// and kept open: every file of the run is touched relative to them.
+Step takeTicDirectory(Run& run) {
+    const std::string_view ticDirectory = config::fieldText(run.record.ticDirectory);
+    if (run.ticDirectoryLock.acquire(std::string(ticDirectory), run.variant.ticDirectoryWaitSeconds) != 0) {
+        std::fprintf(stderr, "Another ticproc run is at work on (%s)\n", dos::escapeControls(ticDirectory).c_str());
         return kExitNormal;
     }
+    tellMissingTicDirectory(run.record);
+    keepRunDirectories(run);
+    return std::nullopt;
+}
 
-    // A TIC directory that is not there (mistyped, not mounted) would look
-    // like a run with nothing to do: it is told.
-    tellMissingTicDirectory(configuration);
+void startScreen(Run& run, std::unique_ptr<ui::Backend> backend, int argc, const char* const* argv) {
+    run.screen.start(std::move(backend));
+    run.screen.openSpawnScreen();
+    run.screen.build();
+    readOptions(run.options, argc, argv);
+}
 
-    // The run's directories are resolved once and kept open: every file of
-    // the run is touched relative to them.
-    dos::KeptDirectories directories;
-    keepRunDirectories(directories, configuration);
-
-    startScreen(std::move(backend));
-    openSpawnScreen();
-    buildProcessorScreen();
-    readOptions(argc, argv);
-
-    // A run that died left its group half done: finish it first, whether or
-    // not TIC files are there now, and before they are looked at (a new TIC
-    // file may have come under a name of that group). While it cannot be
-    // finished, nothing new is placed.
+// A run that died left its group half done: finish it first, whether or not
+// TIC files are there now, and before they are looked at (a new TIC file may
+// have come under a name of that group). While it cannot be finished,
+// nothing new is placed.
+Step finishInterruptedRuns(Run& run, const RunHooks& hooks) {
+    if (!journalsPending(run)) return std::nullopt;
     std::string problem;
-    if (journalsPending()) {
-        if (!openListForRun(state, configuration, problem)) return stopForList(hooks, problem);
-        if (!recoverJournals()) {
-            dos::close(state.newFilesList);
-            state.newFilesList = dos::kNoHandle;
-            return stopForList(hooks, unfinishedJournalProblem(configuration));
-        }
+    if (!openListForRun(run, problem)) return stopForList(run, hooks, problem);
+    if (!recoverJournals(run)) {
+        closeList(run);
+        return stopForList(run, hooks, unfinishedJournalProblem(run));
     }
+    return std::nullopt;
+}
 
-    const std::string pattern = std::string(config::fieldText(configuration.ticDirectory)) + "*.TIC";
+// Counts the TIC files and takes them up one by one, while the run may go on.
+Step walkTicFiles(Run& run, const RunHooks& hooks) {
+    const std::string pattern = std::string(config::fieldText(run.record.ticDirectory)) + "*.TIC";
     std::vector<std::string> names = ticFiles(pattern);
-    state.total = static_cast<std::int32_t>(names.size());
+    run.counts.total = static_cast<std::int32_t>(names.size());
 
     if (!names.empty()) {
-        if (state.newFilesList == dos::kNoHandle && !openListForRun(state, configuration, problem))
-            return stopForList(hooks, problem);
-        removeLeftoverCopies();
-        if (!inboundDirectoryThere(configuration)) names.clear();
+        std::string problem;
+        if (run.list.handle == dos::kNoHandle && !openListForRun(run, problem)) return stopForList(run, hooks, problem);
+        run.tic.destination->removeLeftoverCopies(run.list.handle);
+        if (!inboundDirectoryThere(run)) names.clear();
     }
     for (const std::string& name : names) {
-        if (state.listFailed || !state.stopReason.empty()) break;
-        processTicFile(state, configuration, name);
-        showProgress(state.processed, state.total);
-        endActivityLine();
+        if (run.list.failed || !run.stopReason.empty()) break;
+        processTicFile(run, name);
+        run.screen.showProgress(run.counts.processed, run.counts.total);
+        run.screen.endActivityLine();
         if (hooks.afterEachTic) hooks.afterEachTic();
     }
+    return std::nullopt;
+}
 
-    settlePlacements();
-    if (state.newFilesList != dos::kNoHandle) {
-        dos::close(state.newFilesList);
-        state.newFilesList = dos::kNoHandle;
-    }
-    if (!state.stopReason.empty()) return stopForList(hooks, state.stopReason);
-    if (state.listFailed) return stopForList(hooks, unfinishedJournalProblem(configuration));
-    stopScreen(hooks.afterWindowsClosed);
-    if (!toldAfterTheScreen().empty()) {
-        std::fprintf(stderr, "ticproc: %s\n", toldAfterTheScreen().c_str());
-        toldAfterTheScreen().clear();
+// The last group settled, the list closed, the screen gone, and what was
+// kept for after it told.
+int finishRun(Run& run, const RunHooks& hooks) {
+    settlePlacements(run);
+    closeList(run);
+    if (!run.stopReason.empty()) return stopForList(run, hooks, run.stopReason);
+    if (run.list.failed) return stopForList(run, hooks, unfinishedJournalProblem(run));
+    run.screen.stop(hooks.afterWindowsClosed);
+    if (!run.toldAfterTheScreen.empty()) {
+        std::fprintf(stderr, "ticproc: %s\n", run.toldAfterTheScreen.c_str());
+        run.toldAfterTheScreen.clear();
     }
     return kExitNormal;
 }
 
+int runSteps(Run& run, int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend, const RunHooks& hooks) {
+    if (const Step end = answerCommandLine(argc, argv)) return *end;
+    if (const Step end = readConfiguration(run)) return *end;
+    if (const Step end = takeTicDirectory(run)) return *end;
+    startScreen(run, std::move(backend), argc, argv);
+    if (const Step end = finishInterruptedRuns(run, hooks)) return *end;
+    if (const Step end = walkTicFiles(run, hooks)) return *end;
+    return finishRun(run, hooks);
+}
+
+// What the run holds of the host goes with its end: its locks and the
+// directories it kept open.
+void releaseHost(Run& run) noexcept {
+    for (const auto& destination : run.destinations) destination->release();
+    run.keptDirectories.reset();
+    run.tempDirectoryLock.release();
+    run.ticDirectoryLock.release();
+}
+
+constexpr const char* kOutOfMemory = "ticproc: out of memory: the files not placed are left for the next run\n";
+
 }  // namespace
 
-int runProcessor(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
+int Run::execute(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
                  const RunHooks& hooks) noexcept {
-    resetRunState();
     // Every failed allocation is noted, also where a step catches it and
     // leaves its file for the next run: the run then says so and ends with
     // its own exit code.
+    allocationFailed = false;
     const std::new_handler previous = std::set_new_handler([] {
-        runState().outOfMemory = true;
+        allocationFailed = true;
         throw std::bad_alloc();
     });
     struct Restore {
@@ -354,17 +399,32 @@ int runProcessor(int argc, const char* const* argv, std::unique_ptr<ui::Backend>
         ~Restore() { std::set_new_handler(handler); }
     } restore{previous};
     try {
-        const int code = run(argc, argv, std::move(backend), hooks);
-        if (!runState().outOfMemory || code != kExitNormal) return code;
-        std::fputs("ticproc: out of memory: the files not placed are left for the next run\n", stderr);
+        const int code = runSteps(*this, argc, argv, std::move(backend), hooks);
+        releaseHost(*this);
+        outOfMemory = outOfMemory || allocationFailed;
+        if (!outOfMemory || code != kExitNormal) return code;
+        std::fputs(kOutOfMemory, stderr);
         return kExitOutOfMemory;
     } catch (...) {
         // Out of memory: what was placed and listed so far stays; the rest
         // is taken up again by the next run.
-        settlePlacements();
-        if (runState().newFilesList != dos::kNoHandle) dos::close(runState().newFilesList);
-        stopScreen();
-        std::fputs("ticproc: out of memory: the files not placed are left for the next run\n", stderr);
+        outOfMemory = true;
+        settlePlacements(*this);
+        closeList(*this);
+        screen.stop();
+        releaseHost(*this);
+        std::fputs(kOutOfMemory, stderr);
+        return kExitOutOfMemory;
+    }
+}
+
+int runProcessor(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend, const RunHooks& hooks,
+                 const RunVariant& variant) noexcept {
+    try {
+        Run run(variant);
+        return run.execute(argc, argv, std::move(backend), hooks);
+    } catch (...) {
+        std::fputs(kOutOfMemory, stderr);
         return kExitOutOfMemory;
     }
 }

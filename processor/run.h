@@ -10,12 +10,13 @@
 // the error box and exit code 1 when it cannot be opened).
 // Each TIC file is then read, its file placed or given the missing-file
 // treatment, and the progress line updated.
+//
+// The run's state is one processor::Run (run_state.h).
 
 #include <functional>
 #include <memory>
 
-#include "dos/dos.h"
-#include "processor/directory_lock.h"
+#include "processor/run_state.h"
 #include "ui/backend.h"
 
 namespace processor {
@@ -34,15 +35,11 @@ struct RunHooks {
     std::function<void()> afterEachTic;
     // Called at shutdown once every window is closed, before the kit ends.
     std::function<void()> afterWindowsClosed;
-    // The date source of the new-files list (nullptr: the system clock).
-    dos::Date (*today)() = nullptr;
-    // How long to wait for another run's lock on the TIC directory.
-    int ticDirectoryWaitSeconds = kTicDirectoryWaitSeconds;
 };
 
 // Runs ticproc in the current directory; returns the exit code. `backend`
 // nullptr lets the kit choose (terminal, or headless without one).
 int runProcessor(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend = nullptr,
-                 const RunHooks& hooks = {}) noexcept;
+                 const RunHooks& hooks = {}, const RunVariant& variant = {}) noexcept;
 
 }  // namespace processor

@@ -1,24 +1,40 @@
 #pragma once
-// The state of one ticproc run.
+// One ticproc run and everything it holds.
 //
-// The processor is single-threaded and handles one TIC file at a time, so its
-// state lives in one record for the whole run: the options read from the
-// command line, the counts shown in the progress line, the per-TIC state
-// (flags, names, signature byte, description buffer) and the open files.
+// The processor is single-threaded and handles one TIC file at a time. A Run
+// owns all of a run: the options of its command line, the KORVELD.CFG record
+// it read, the directories it keeps open, its locks, its destinations, the
+// group of copies waiting for their commit, the journal's names, the counts
+// shown in the progress line, the outcome of each TIC file, the processor
+// screen, and the state of the current TIC file (flags, names, signature
+// byte, description buffer, open file). Every step of the run is a member
+// or takes the run; nothing of it lives anywhere else.
+//
 // The fixed-size buffers keep the limits of the list format: an area name of
 // at most 10 characters, a file name of at most 128, a description of at most
 // 2449 characters of CR LF-terminated lines.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "config/config.h"
+#include "dos/directory.h"
 #include "dos/dos.h"
+#include "processor/destination.h"
 #include "processor/directory_lock.h"
 #include "processor/file_identity.h"
 #include "processor/integrity.h"
 #include "processor/line_reader.h"
+#include "processor/outcome.h"
+#include "processor/placement.h"
+#include "processor/screen.h"
+#include "ui/backend.h"
 
 namespace processor {
 
@@ -32,6 +48,26 @@ inline constexpr unsigned kKindZip = 1;
 inline constexpr unsigned kKindArj = 2;
 inline constexpr unsigned kKindLha = 4;
 inline constexpr unsigned kKindArc = 8;
+
+// The options of the command line (options.h).
+struct RunOptions {
+    bool closingLineEnabled = true;
+    bool uploadedByWording = false;
+    std::uint16_t swapType = 0;
+    bool checkCrc = false;  // /CHECKCRC: the Size and Crc lines are checked
+};
+
+// What the caller of a run chooses beside the command line: ticproc takes
+// the defaults, a test picks its variant here.
+struct RunVariant {
+    // The date source of the new-files list.
+    dos::Date (*today)() = dos::today;
+    // How long to wait for another run's lock on the TIC directory.
+    int ticDirectoryWaitSeconds = kTicDirectoryWaitSeconds;
+    // Copies as unnamed files where the file system has them; off, every
+    // copy takes the temporary-name way, as where it has none.
+    bool unnamedCopies = true;
+};
 
 // The TIC state flags, reset before each TIC file.
 struct TicFlags {
@@ -49,47 +85,17 @@ struct TicFlags {
     bool archiveDescriptionWaiting = false;
 };
 
-struct RunState {
-    // Start-up.
-    unsigned archiveKindMask = 0;
-    std::string commandInterpreter = "COMMAND.COM";
+// The TIC file at hand. The names are kept from one TIC file to the next
+// (they show in the activity window); flags.fileNamed says whether they
+// count.
+struct TicState {
+    dos::Handle file = dos::kNoHandle;
+    FileVersion version;  // the TIC file as its open found it
+    LineReader reader;
+    std::string name;  // the directory entry name, in full
+    std::string path;  // ticDirectory + name
 
-    // Options of this run.
-    bool closingLineEnabled = true;
-    bool uploadedByWording = false;
-    std::uint16_t swapType = 0;
-    bool checkCrc = false;  // /CHECKCRC: the Size and Crc lines are checked
-
-    // Progress.
-    std::int32_t total = 0;
-    std::int32_t processed = 0;
-
-    // Open files.
-    dos::Handle newFilesList = dos::kNoHandle;
-    dos::Handle ticFile = dos::kNoHandle;
-    FileVersion ticVersion;  // the TIC file as its open found it
-    LineReader ticReader;
-    std::string ticName;  // the directory entry name, in full
-    std::string ticPath;  // ticDirectory + ticName
-    // The run's own files that a FILE value must not name, known once per
-    // run: the new-files list (its open handle) and the configuration.
-    bool listKnown = false;
-    FileIdentity listIdentity;
-    bool configKnown = false;
-    FileIdentity configIdentity;
-    // The entries of a group could not be written (its journal stays): the
-    // run places nothing more. listError: the host's reason (errno).
-    bool listFailed = false;
-    int listError = 0;
-    // Set when the run must stop before the next TIC file (a conflict of the
-    // configuration found on the way): the message to show.
-    std::string stopReason;
-    // An allocation failed somewhere: the run ends with kExitOutOfMemory.
-    bool outOfMemory = false;
-
-    // Per TIC file. The names are kept from one TIC file to the next (they
-    // show in the activity window); fileNamed says whether they count.
-    TicFlags tic;
+    TicFlags flags;
     std::uint8_t signatureByte = 0;
     StatedIntegrity stated;  // Size and Crc lines, read only with /CHECKCRC
     char areaName[kAreaNameMax + 1] = {};
@@ -97,26 +103,101 @@ struct RunState {
     char description[kDescriptionSize] = {};
     bool descriptionFull = false;  // a line did not fit: later ones are dropped
     char lineBuffer[kLineSize] = {};
+    // Where this TIC file's file goes.
+    Destination* destination = nullptr;
 
-    // The temporary directory's lock, taken around each extraction.
-    std::shared_ptr<DirectoryLock> tempDirectoryLock;
-
-    // The date source of the new-files list; tests put a fixed date here.
-    dos::Date (*today)() = dos::today;
+    // Empties the description buffer: all 2450 bytes zero, room for lines
+    // again.
+    void clearDescription() noexcept;
+    // Resets the per-TIC state before a TIC file is read: the flags off,
+    // the signature byte 0, nothing stated, every byte of the description
+    // buffer zero.
+    void reset() noexcept;
 };
 
-// The one run state of the program.
-RunState& runState();
+// The new-files list as the run holds it open.
+struct ListState {
+    dos::Handle handle = dos::kNoHandle;
+    // Its identity, looked at once per run (a FILE value must not name it).
+    bool known = false;
+    FileIdentity identity;
+    // The entries of a group could not be written (its journal stays): the
+    // run places nothing more. error: the host's reason (errno).
+    bool failed = false;
+    int error = 0;
+};
 
-// Puts the run state back to its start values (a fresh run; tests use it).
-void resetRunState();
+// The counts of the run: the progress line's, and one per outcome.
+struct RunCounts {
+    std::int32_t total = 0;
+    std::int32_t processed = 0;
+    std::array<std::int32_t, kTicOutcomeKinds> outcomes{};
+    std::int32_t of(TicOutcomeKind kind) const noexcept { return outcomes[static_cast<std::size_t>(kind)]; }
+};
 
-// Empties the description buffer: all 2450 bytes zero, room for lines again.
-void clearDescription();
+struct RunHooks;
 
-// Resets the per-TIC state before a TIC file is read: the four flags off,
-// the signature byte 0, nothing stated, every byte of the description
-// buffer zero.
-void resetTicState();
+class Run {
+public:
+    explicit Run(RunVariant chosen = {});
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    // Runs ticproc in the current directory with this command line (run.h);
+    // returns the exit code. A Run is run once.
+    int execute(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
+                const RunHooks& hooks) noexcept;
+
+    // Keeps a TIC file's outcome (and counts it).
+    void settled(TicOutcome outcome) noexcept;
+    // The outcome of the TIC file at hand.
+    TicOutcome ticOutcome(TicOutcomeKind kind, std::string reason = {}, long long size = -1) const;
+
+    // The destination of a DOS directory text: the run's own for it, made
+    // the first time it is asked for.
+    Destination& destinationFor(const std::string& directory);
+    // The destination of the areas that nothing else names: KORVELD.CFG's.
+    Destination& defaultDestination();
+
+    const RunVariant variant;
+    RunOptions options;
+    config::Record record{};
+
+    // Start-up: the kinds with a configured command, and COMSPEC.
+    unsigned archiveKindMask = 0;
+    std::string commandInterpreter = "COMMAND.COM";
+
+    RunCounts counts;
+    std::vector<TicOutcome> outcomes;  // in the order they became final
+    ListState list;
+    // The configuration as the run read it (a FILE value must not name it).
+    bool configKnown = false;
+    FileIdentity configIdentity;
+    // Set when the run must stop before the next TIC file (a conflict of the
+    // configuration found on the way): the message to show.
+    std::string stopReason;
+    // An allocation failed somewhere: the run ends with kExitOutOfMemory.
+    bool outOfMemory = false;
+    // What is told on standard error once the screen is gone.
+    std::string toldAfterTheScreen;
+
+    TicState tic;
+
+    // The locks of the run: the TIC directory's for its whole length, the
+    // temporary directory's around each extraction.
+    HeldDirectories heldDirectories;
+    DirectoryLock ticDirectoryLock{heldDirectories};
+    DirectoryLock tempDirectoryLock{heldDirectories};
+    // The TIC, inbound and temporary directories and the list's, kept open
+    // for the run (the destinations keep their own).
+    std::optional<dos::KeptDirectories> keptDirectories;
+    std::vector<std::unique_ptr<Destination>> destinations;
+
+    PlacementGroup group;
+    Copier copier;
+    unsigned long journalNames = 0;  // the journals this run wrote
+    ProcessorScreen screen;
+};
 
 }  // namespace processor

@@ -25,15 +25,10 @@ constexpr ui::Attribute kPanelAttr = 0x13;
 
 }  // namespace
 
-ProcessorWindows& processorWindows() {
-    static ProcessorWindows windows;
-    return windows;
-}
-
 std::string noticeLine() { return ui::wholeMessage(msgbase::msg::kNoticeLine); }
 
-int startScreen(std::unique_ptr<ui::Backend> backend) noexcept {
-    processorWindows() = ProcessorWindows{};
+int ProcessorScreen::start(std::unique_ptr<ui::Backend> backend) noexcept {
+    windows_ = ProcessorWindows{};
     connectMessageBase("KORVELD.HLP");
     std::string error;
     if (ui::kitStart("KORVELD.HLP", std::move(backend), &error) != 0) {
@@ -46,25 +41,25 @@ int startScreen(std::unique_ptr<ui::Backend> backend) noexcept {
     return 0;
 }
 
-void stopScreen(const std::function<void()>& windowsClosed) noexcept {
+void ProcessorScreen::stop(const std::function<void()>& windowsClosed) noexcept {
     ui::popCriticalHandler();
     ui::closeAllWindows();
     if (windowsClosed) windowsClosed();
     ui::kitEnd();
-    processorWindows() = ProcessorWindows{};
+    windows_ = ProcessorWindows{};
 }
 
-void openSpawnScreen() noexcept {
+void ProcessorScreen::openSpawnScreen() noexcept {
     const int last = ui::screenRows() - 1;
-    processorWindows().spawnScreen =
+    windows_.spawnScreen =
         ui::openWindow(0, 0, last, ui::screenColumns() - 1, ui::Border::None, kSpawnAttr, kSpawnAttr);
 }
 
 // After a resize: the windows placed by the screen's size follow it (the
 // spawn screen and the desktop cover it, the status line stays on its last
 // two rows); the others keep their places.
-void layOutProcessorScreen() {
-    ProcessorWindows& windows = processorWindows();
+void ProcessorScreen::layOut() {
+    ProcessorWindows& windows = windows_;
     const int last = ui::screenRows() - 1, right = ui::screenColumns() - 1;
     ui::placeWindow(windows.spawnScreen, 0, 0, last, right);
     if (ui::placeWindow(windows.desktop, 0, 0, last, right) == 0) {
@@ -74,8 +69,8 @@ void layOutProcessorScreen() {
     ui::placeWindow(windows.statusLine, last - 1, 0, last, 79);
 }
 
-void buildProcessorScreen() noexcept {
-    ProcessorWindows& windows = processorWindows();
+void ProcessorScreen::build() noexcept {
+    ProcessorWindows& windows = windows_;
     const int last = ui::screenRows() - 1;
 
     windows.desktop = ui::openWindow(0, 0, last, ui::screenColumns() - 1, ui::Border::None, kDesktopBorderAttr,
@@ -102,21 +97,21 @@ void buildProcessorScreen() noexcept {
     windows.activity = ui::openWindow(7, 9, 15, 70, ui::Border::None, kPanelAttr, kPanelAttr);
     windows.lowerPanel = ui::openWindow(17, 9, 20, 70, ui::Border::None, kPanelAttr, kPanelAttr);
     ui::activateWindow(windows.activity);
-    ui::setLayoutHook(layOutProcessorScreen);
+    ui::setLayoutHook([this] { layOut(); });
     ui::refreshScreen();
 }
 
-void showTicName(std::string_view name) noexcept {
+void ProcessorScreen::showTicName(std::string_view name) noexcept {
     std::string upper(name);
     dos::upperInPlace(upper);
     ui::printFormatted("%-15s ", upper.c_str());
 }
 
-void showFileLine(const char* fileName, const char* areaName) noexcept {
+void ProcessorScreen::showFileLine(const char* fileName, const char* areaName) noexcept {
     ui::printFormatted("-> %-15s  Area: %s", fileName, areaName);
 }
 
-void showActivityNote(std::string_view text) noexcept {
+void ProcessorScreen::showActivityNote(std::string_view text) noexcept {
     try {
         std::string line = "\r\n   ";
         for (const char c : text) line += static_cast<unsigned char>(c) < 0x20 ? '.' : c;
@@ -125,8 +120,8 @@ void showActivityNote(std::string_view text) noexcept {
     }
 }
 
-void showProgress(long processed, long total) noexcept {
-    ProcessorWindows& windows = processorWindows();
+void ProcessorScreen::showProgress(long processed, long total) noexcept {
+    ProcessorWindows& windows = windows_;
     char text[64];
     std::snprintf(text, sizeof text, "[ Processed %ld of %ld ]", processed, total);
     // The main panel comes to the front only for the write: a refresh in
@@ -141,8 +136,18 @@ void showProgress(long processed, long total) noexcept {
     ui::followResize();
 }
 
-void endActivityLine() noexcept { ui::writeText("\r\n"); }
+void ProcessorScreen::endActivityLine() noexcept { ui::writeText("\r\n"); }
 
-void showError(std::string_view text) noexcept { ui::errorBox(text); }
+void ProcessorScreen::showError(std::string_view text) noexcept { ui::errorBox(text); }
+
+void ProcessorScreen::redraw() noexcept {
+    ui::activateWindow(windows_.desktop);
+    ui::activateWindow(windows_.titleBox);
+    ui::activateWindow(windows_.lowerPanel);
+    ui::activateWindow(windows_.statusLine);
+    ui::activateWindow(windows_.mainPanel);
+    ui::activateWindow(windows_.activity);
+    ui::refreshScreen();  // the next step may be a long copy: show it now
+}
 
 }  // namespace processor

@@ -41,39 +41,53 @@ struct ProcessorWindows {
     ui::WindowHandle lowerPanel = ui::kNoWindow;
 };
 
-ProcessorWindows& processorWindows();
-
 // The title box's columns for a title of n characters.
 constexpr int titleLeft(int n) { return (80 - n) / 2 - 2; }
 constexpr int titleRight(int n) { return (80 - n) / 2 + n + 1; }
 
-// Starts the kit with the program's message base (a terminal when there is
-// one, else headless; `backend` overrides the choice) and installs the
-// detailed critical-error box. 0 on success.
-int startScreen(std::unique_ptr<ui::Backend> backend) noexcept;
-// Removes the critical-error box, closes every window (the user's screen
-// comes back) and ends the kit. `windowsClosed`, when given, is called in
-// between (tests look at the restored screen there).
-void stopScreen(const std::function<void()>& windowsClosed = {}) noexcept;
+// The processor screen of one run: its windows, from the kit's start to
+// its end.
+class ProcessorScreen {
+public:
+    // Starts the kit with the program's message base (a terminal when there
+    // is one, else headless; `backend` overrides the choice) and installs
+    // the detailed critical-error box. 0 on success.
+    int start(std::unique_ptr<ui::Backend> backend) noexcept;
+    // Removes the critical-error box, closes every window (the user's screen
+    // comes back) and ends the kit. `windowsClosed`, when given, is called in
+    // between (tests look at the restored screen there).
+    void stop(const std::function<void()>& windowsClosed = {}) noexcept;
 
-// Opens the spawn screen window: the whole screen, blank, 0x0F.
-void openSpawnScreen() noexcept;
-// Opens and draws every other window, leaving the activity window active.
-void buildProcessorScreen() noexcept;
+    // Opens the spawn screen window: the whole screen, blank, 0x0F.
+    void openSpawnScreen() noexcept;
+    // Opens and draws every other window, leaving the activity window active.
+    void build() noexcept;
+    // Draws the screen again over a child's output, window by window from
+    // the desktop up; the activity window ends up active.
+    void redraw() noexcept;
 
-// The TIC file's name, upper-cased, in a 15-column field and a blank.
-void showTicName(std::string_view name) noexcept;
-// "-> FILE.NAME        Area: AREA".
-void showFileLine(const char* fileName, const char* areaName) noexcept;
-// A line of its own under the file line, indented: what happened to the
-// file when it was not the usual. Control bytes show as '.'.
-void showActivityNote(std::string_view text) noexcept;
-// "[ Processed n of total ]" on the main panel's divider.
-void showProgress(long processed, long total) noexcept;
-// CR LF in the activity window: the next TIC file starts a new line.
-void endActivityLine() noexcept;
-// The kit's error box (standard error when headless).
-void showError(std::string_view text) noexcept;
+    // The TIC file's name, upper-cased, in a 15-column field and a blank.
+    void showTicName(std::string_view name) noexcept;
+    // "-> FILE.NAME        Area: AREA".
+    void showFileLine(const char* fileName, const char* areaName) noexcept;
+    // A line of its own under the file line, indented: what happened to the
+    // file when it was not the usual. Control bytes show as '.'.
+    void showActivityNote(std::string_view text) noexcept;
+    // "[ Processed n of total ]" on the main panel's divider.
+    void showProgress(long processed, long total) noexcept;
+    // CR LF in the activity window: the next TIC file starts a new line.
+    void endActivityLine() noexcept;
+    // The kit's error box (standard error when headless).
+    void showError(std::string_view text) noexcept;
+
+    const ProcessorWindows& windows() const noexcept { return windows_; }
+
+private:
+    // After a resize: the windows placed by the screen's size follow it.
+    void layOut();
+
+    ProcessorWindows windows_;
+};
 
 // The notice line shown on the status line.
 std::string noticeLine();

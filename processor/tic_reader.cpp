@@ -60,8 +60,8 @@ void removeLdescWords(char* value) noexcept {
     }
 }
 
-std::string tempDescriptionPath() {
-    return std::string(config::fieldText(config::record().tempDirectory)) + kArchiveDescriptionName;
+std::string tempDescriptionPath(const Run& run) {
+    return std::string(config::fieldText(run.record.tempDirectory)) + kArchiveDescriptionName;
 }
 
 // The largest FILE_ID.DIZ taken: a description holds at most 2449 bytes of
@@ -75,11 +75,11 @@ constexpr long long kLargestArchiveDescription = 64 * 1024;
 // failed (a full disk cut the file short) or a file that is empty, too big
 // or yields no line leaves the TIC description as it is, as when no
 // FILE_ID.DIZ comes out. The file is deleted in every case.
-void takeArchiveDescription(bool extracted) noexcept {
-    RunState& state = runState();
-    const std::string path = tempDescriptionPath();
+void takeArchiveDescription(Run& run, bool extracted) noexcept {
+    TicState& tic = run.tic;
+    const std::string path = tempDescriptionPath(run);
     if (!extracted) {
-        deleteTempDescription();
+        deleteTempDescription(run);
         return;
     }
     // The archive is outside input, and so is what it unpacks: a FILE_ID.DIZ
@@ -87,7 +87,7 @@ void takeArchiveDescription(bool extracted) noexcept {
     // the public description. Only an ordinary file is read.
     const dos::Handle file = dos::open(path.c_str(), dos::Access::Read, dos::Links::Refuse);
     if (file == dos::kNoHandle) {
-        deleteTempDescription();  // when it is there, a link or another odd thing
+        deleteTempDescription(run);  // when it is there, a link or another odd thing
         return;
     }
     const long long size = dos::length(file);
@@ -96,79 +96,78 @@ void takeArchiveDescription(bool extracted) noexcept {
         bool full = false;
         LineReader reader;
         reader.attach(file, LongLines::InPieces);
-        while (reader.readLine(state.lineBuffer, sizeof state.lineBuffer) >= 0)
-            collectDescriptionInto(collected, sizeof collected, full, state.lineBuffer, DescriptionMode::Append);
+        while (reader.readLine(tic.lineBuffer, sizeof tic.lineBuffer) >= 0)
+            collectDescriptionInto(collected, sizeof collected, full, tic.lineBuffer, DescriptionMode::Append);
         if (collected[0] != '\0') {
-            std::memcpy(state.description, collected, sizeof state.description);
-            state.descriptionFull = full;
-            state.tic.archiveDescriptionTaken = true;
+            std::memcpy(tic.description, collected, sizeof tic.description);
+            tic.descriptionFull = full;
+            tic.flags.archiveDescriptionTaken = true;
         }
     }
     dos::close(file);
-    deleteTempDescription();
+    deleteTempDescription(run);
 }
 
 // The FILE line: takes the file name and, when the received file is an
 // archive of a kind with a configured command, its FILE_ID.DIZ.
-void handleFileLine(char* value) noexcept {
-    RunState& state = runState();
-    state.tic.archiveDescriptionWaiting = false;  // a later FILE line names another file
+void handleFileLine(Run& run, char* value) noexcept {
+    TicState& tic = run.tic;
+    tic.flags.archiveDescriptionWaiting = false;  // a later FILE line names another file
     config::trimInPlace(value);
     dos::upperInPlace(value);
     const std::size_t length = std::strlen(value);
-    takeValue(state.fileName, kFileNameMax, value);
+    takeValue(tic.fileName, kFileNameMax, value);
     // A value that is too long or not a plain name is shown, but counts as a
     // file that is not there.
-    state.tic.fileNamed = length <= kFileNameMax && isPlainFileName(value);
+    tic.flags.fileNamed = length <= kFileNameMax && isPlainFileName(value);
     // A copy of this name still waiting for its commit: settle it first, so
     // that this TIC file meets the files as the earlier one left them.
-    if (state.tic.fileNamed && placementPending(state.fileName)) settlePlacements();
+    if (tic.flags.fileNamed && run.group.pending(tic.fileName)) settlePlacements(run);
     // Only an archive kind with a command needs the first byte; without one
     // the end of the TIC file looks for the received file.
-    if (state.archiveKindMask == 0 || !receivedFileThere()) return;
+    if (run.archiveKindMask == 0 || !receivedFileThere(run)) return;
 
-    state.signatureByte = 0;
-    const std::string inbound = inboundPath();
+    tic.signatureByte = 0;
+    const std::string inbound = inboundPath(run);
     const dos::Handle file = dos::open(inbound.c_str(), dos::Access::Read, dos::Links::Refuse);
     if (file != dos::kNoHandle) {
         unsigned char first = 0;
-        if (dos::read(file, &first, 1) == 1) state.signatureByte = first;
+        if (dos::read(file, &first, 1) == 1) tic.signatureByte = first;
         dos::close(file);
     }
-    const unsigned kind = archiveKindOf(state.signatureByte);
-    if (kind == 0 || (state.archiveKindMask & kind) == 0) return;
+    const unsigned kind = archiveKindOf(tic.signatureByte);
+    if (kind == 0 || (run.archiveKindMask & kind) == 0) return;
     // With the check, the Size and Crc lines may still follow, and the
     // archive goes to its archiver only once its copy has passed.
-    if (state.checkCrc) {
-        state.tic.archiveDescriptionWaiting = true;
+    if (run.options.checkCrc) {
+        tic.flags.archiveDescriptionWaiting = true;
         return;
     }
-    describeFromArchive();
+    describeFromArchive(run);
 }
 
 // True when a received file's path leads to one of the run's own files: the
 // new-files list, the configuration or a TIC file. Many set-ups keep them in
 // the inbound directory, and a FILE value naming one would have it copied
 // out and deleted as if it had been received.
-bool isOwnFile(const FileIdentity& file) {
-    RunState& state = runState();
-    const config::Record& configuration = config::record();
+bool isOwnFile(Run& run, const FileIdentity& file) {
+    const config::Record& configuration = run.record;
     // The list as it is open for writing, the configuration as the run
     // read it: both are the run's for its whole length.
-    if (!state.configKnown) {
-        state.configKnown = true;
-        if (!followedIdentity(config::kFileName, state.configIdentity)) state.configIdentity = FileIdentity{};
+    if (!run.configKnown) {
+        run.configKnown = true;
+        if (!followedIdentity(config::kFileName, run.configIdentity)) run.configIdentity = FileIdentity{};
     }
-    if (isTheListFile(file) || (state.configIdentity != FileIdentity{} && file == state.configIdentity)) return true;
+    if (isTheListFile(run, file) || (run.configIdentity != FileIdentity{} && file == run.configIdentity)) return true;
     // Without an open list (tests of the reader alone), by its name.
-    if (state.newFilesList == dos::kNoHandle) {
+    if (run.list.handle == dos::kNoHandle) {
         FileIdentity list;
         const std::string name(config::fieldText(configuration.newFilesList));
         if (!name.empty() && followedIdentity(name.c_str(), list) && list == file) return true;
     }
-    const std::size_t length = std::strlen(state.fileName);
-    if (length < 4 || !startsWithKeyword(state.fileName + length - 4, ".TIC")) return false;
-    const std::string tic = std::string(config::fieldText(configuration.ticDirectory)) + state.fileName;
+    const std::size_t length = std::strlen(run.tic.fileName);
+    if (length < 4 || !startsWithKeyword(run.tic.fileName + length - 4, ".TIC")) return false;
+    const std::string tic = std::string(config::fieldText(configuration.ticDirectory)) + run.tic.fileName;
     FileIdentity ticFile;
     return pathIdentity(tic.c_str(), ticFile) && ticFile == file;
 }
@@ -178,13 +177,13 @@ bool isOwnFile(const FileIdentity& file) {
 // directory, and a file of that name came or was placed there. It is then
 // nobody's leftover, and the extraction (which removes an old FILE_ID.DIZ
 // first, writes its own and removes it) would destroy it.
-bool tempDescriptionIsSomeonesFile() noexcept {
+bool tempDescriptionIsSomeonesFile(const Run& run) noexcept {
     try {
-        const config::Record& rec = config::record();
         dos::EntryStatus temporary;
-        if (dos::entryStatus(tempDescriptionPath().c_str(), temporary) != 0) return false;
-        for (const std::string_view directory :
-             {config::fieldText(rec.inboundDirectory), config::fieldText(rec.destinationDirectory)}) {
+        if (dos::entryStatus(tempDescriptionPath(run).c_str(), temporary) != 0) return false;
+        const std::string_view destination =
+            run.tic.destination ? std::string_view(run.tic.destination->directory()) : std::string_view();
+        for (const std::string_view directory : {config::fieldText(run.record.inboundDirectory), destination}) {
             const std::string path = std::string(directory) + kArchiveDescriptionName;
             dos::EntryStatus other;
             if (dos::entryStatus(path.c_str(), other) == 0 && other.device == temporary.device &&
@@ -199,38 +198,29 @@ bool tempDescriptionIsSomeonesFile() noexcept {
 
 }  // namespace
 
-void describeFromArchive() noexcept {
-    RunState& state = runState();
-    state.tic.archiveDescriptionWaiting = false;
-    settleBeforeChild();
+void describeFromArchive(Run& run) noexcept {
+    TicState& tic = run.tic;
+    tic.flags.archiveDescriptionWaiting = false;
+    settleBeforeChild(run);
     // The temporary directory is ours alone from the removal of an old
     // FILE_ID.DIZ to the removal of this one: another run's extraction there
     // would hand us its description. Without the lock the TIC lines keep it.
-    if (!state.tempDirectoryLock) {
-        try {
-            state.tempDirectoryLock = std::make_shared<DirectoryLock>();
-        } catch (...) {
-            return;
-        }
-    }
-    const std::shared_ptr<DirectoryLock> temporary = state.tempDirectoryLock;
-    if (temporary->acquire(std::string(config::fieldText(config::record().tempDirectory)),
-                           kTempDirectoryWaitSeconds) != 0)
+    DirectoryLock& temporary = run.tempDirectoryLock;
+    if (temporary.acquire(std::string(config::fieldText(run.record.tempDirectory)), kTempDirectoryWaitSeconds) != 0)
         return;
     struct Release {
         DirectoryLock& lock;
         ~Release() { lock.release(); }
-    } release{*temporary};
+    } release{temporary};
     // A FILE_ID.DIZ that was received or placed there is left alone; the
     // TIC lines keep the description.
-    if (tempDescriptionIsSomeonesFile()) {
+    if (tempDescriptionIsSomeonesFile(run)) {
         const char* why = "FILE_ID.DIZ in the temporary directory is a received or placed file";
-        showActivityNote(std::string("No description taken: ") + why);
+        run.screen.showActivityNote(std::string("No description taken: ") + why);
         if (!ui::kitInteractive()) {
             try {
                 std::fprintf(stderr, "ticproc: %s: no description taken from %s: %s\n",
-                             dos::escapeControls(state.ticName).c_str(),
-                             dos::escapeControls(state.fileName).c_str(), why);
+                             dos::escapeControls(tic.name).c_str(), dos::escapeControls(tic.fileName).c_str(), why);
             } catch (...) {
             }
         }
@@ -238,32 +228,33 @@ void describeFromArchive() noexcept {
     }
     // The extraction removes an earlier archive's FILE_ID.DIZ first, so that
     // it is never taken for this one.
-    const bool extracted = extractArchiveDescription();
-    takeArchiveDescription(extracted);
+    const bool extracted = extractArchiveDescription(run);
+    takeArchiveDescription(run, extracted);
 }
 
-void deleteTempDescription() noexcept {
-    const std::string path = tempDescriptionPath();
-    dos::remove(path.c_str());
+void deleteTempDescription(const Run& run) noexcept {
+    try {
+        const std::string path = tempDescriptionPath(run);
+        dos::remove(path.c_str());
+    } catch (...) {}
 }
 
-std::string inboundPath() {
-    return std::string(config::fieldText(config::record().inboundDirectory)) + runState().fileName;
+std::string inboundPath(const Run& run) {
+    return std::string(config::fieldText(run.record.inboundDirectory)) + run.tic.fileName;
 }
 
-bool receivedFileThere() {
-    const RunState& state = runState();
-    if (!state.tic.fileNamed) return false;
-    const std::string path = inboundPath();
+bool receivedFileThere(Run& run) {
+    if (!run.tic.flags.fileNamed) return false;
+    const std::string path = inboundPath(run);
     dos::EntryStatus entry;
     if (dos::entryStatus(path.c_str(), entry) != 0 || !entry.ordinary) return false;
-    return !isOwnFile(FileIdentity{entry.device, entry.inode});
+    return !isOwnFile(run, FileIdentity{entry.device, entry.inode});
 }
 
-ReceivedFile openReceivedFile() {
+ReceivedFile openReceivedFile(Run& run) {
     ReceivedFile received;
-    if (!runState().tic.fileNamed) return received;
-    const std::string path = inboundPath();
+    if (!run.tic.flags.fileNamed) return received;
+    const std::string path = inboundPath(run);
     received.handle = dos::open(path.c_str(), dos::Access::Read, dos::Links::Refuse, received.status);
     if (received.handle == dos::kNoHandle) {
         // Not there, or not an ordinary file (a directory, pipe, device or
@@ -275,39 +266,39 @@ ReceivedFile openReceivedFile() {
         return received;
     }
     received.there = true;
-    if (isOwnFile(FileIdentity{received.status.device, received.status.inode})) {
+    if (isOwnFile(run, FileIdentity{received.status.device, received.status.inode})) {
         dos::close(received.handle);
         received = ReceivedFile{};
     }
     return received;
 }
 
-void readTicLine() noexcept {
-    RunState& state = runState();
-    char* line = state.lineBuffer;
-    if (state.ticReader.readLine(line, sizeof state.lineBuffer) < 0) {
-        state.tic.endOfTicFile = true;
+void readTicLine(Run& run) noexcept {
+    TicState& tic = run.tic;
+    char* line = tic.lineBuffer;
+    if (tic.reader.readLine(line, sizeof tic.lineBuffer) < 0) {
+        tic.flags.endOfTicFile = true;
         return;
     }
     if (startsWithKeyword(line, "AREA ")) {
-        takeValue(state.areaName, kAreaNameMax, line + 5);
-        state.tic.areaSeen = true;
+        takeValue(tic.areaName, kAreaNameMax, line + 5);
+        tic.flags.areaSeen = true;
     } else if (startsWithKeyword(line, "DESC ")) {
-        if (state.tic.archiveDescriptionTaken || state.tic.longDescriptionSeen) return;
-        collectDescription(line + 5, DescriptionMode::Replace);
+        if (tic.flags.archiveDescriptionTaken || tic.flags.longDescriptionSeen) return;
+        collectDescription(tic, line + 5, DescriptionMode::Replace);
     } else if (startsWithKeyword(line, "FILE ")) {
-        handleFileLine(line + 5);
+        handleFileLine(run, line + 5);
     } else if (startsWithKeyword(line, "LDESC ")) {
-        if (state.tic.archiveDescriptionTaken) return;
-        if (!state.tic.longDescriptionSeen) clearDescription();
+        if (tic.flags.archiveDescriptionTaken) return;
+        if (!tic.flags.longDescriptionSeen) tic.clearDescription();
         char* value = line + 6;
         removeLdescWords(value);
-        collectDescription(value, DescriptionMode::Append);
-        state.tic.longDescriptionSeen = true;
-    } else if (state.checkCrc && startsWithKeyword(line, "SIZE ")) {
-        takeStatedSize(state.stated, line + 5);
-    } else if (state.checkCrc && startsWithKeyword(line, "CRC ")) {
-        takeStatedCrc(state.stated, line + 4);
+        collectDescription(tic, value, DescriptionMode::Append);
+        tic.flags.longDescriptionSeen = true;
+    } else if (run.options.checkCrc && startsWithKeyword(line, "SIZE ")) {
+        takeStatedSize(tic.stated, line + 5);
+    } else if (run.options.checkCrc && startsWithKeyword(line, "CRC ")) {
+        takeStatedCrc(tic.stated, line + 4);
     }
 }
 

@@ -13,31 +13,32 @@
 #include <string>
 
 #include "processor/placement.h"
+#include "processor/run_state.h"
 
 namespace processor {
 
-// Reads and acts on one line of the current TIC file; turns `end of TIC
-// file` on when no line is left.
-void readTicLine() noexcept;
+// Reads and acts on one line of the run's current TIC file; turns `end of
+// TIC file` on when no line is left.
+void readTicLine(Run& run) noexcept;
 
 // Has the archiver extract the received archive's FILE_ID.DIZ and makes it
 // the description (the FILE line does this at once; with /CHECKCRC the
 // placement does it once the copy has passed the check).
-void describeFromArchive() noexcept;
+void describeFromArchive(Run& run) noexcept;
 
 // Deletes tempDirectory + "FILE_ID.DIZ"; a missing file is no failure.
-void deleteTempDescription() noexcept;
+void deleteTempDescription(const Run& run) noexcept;
 
 // inboundDirectory + the file name.
-std::string inboundPath();
+std::string inboundPath(const Run& run);
 
 // True when a received file of the current file name is in the inbound
 // directory: the TIC file named a plain file name, and an ordinary file (not
 // a directory) of that name exists.
-bool receivedFileThere();
+bool receivedFileThere(Run& run);
 // The same answer from the received file's open (by the open rule), for
 // the placement: `there` as above, with the open handle and what the open
 // found, or, for a file that is there but would not open, the reason.
-ReceivedFile openReceivedFile();
+ReceivedFile openReceivedFile(Run& run);
 
 }  // namespace processor

@@ -26,16 +26,10 @@ protected:
         ProcessorTest::SetUp();
         scratch().write("RECORDER", kRecorder);
         std::filesystem::permissions(scratch() / "RECORDER", std::filesystem::perms::owner_all);
-        processor::resetRunState();
-        config::setDefaults(config::record());
-        config::setField(config::record().inboundDirectory, "C:\\INBOUND\\");
-        config::setField(config::record().tempDirectory, "C:\\TEMP\\");
-        processor::runState().commandInterpreter = "C:\\RECORDER";
-    }
-    void TearDown() override {
-        processor::resetRunState();
-        config::record() = config::Record{};
-        ProcessorTest::TearDown();
+        config::setDefaults(extracting_.record);
+        config::setField(extracting_.record.inboundDirectory, "C:\\INBOUND\\");
+        config::setField(extracting_.record.tempDirectory, "C:\\TEMP\\");
+        extracting_.commandInterpreter = "C:\\RECORDER";
     }
     std::vector<std::string> recorded() const {
         std::vector<std::string> lines;
@@ -44,6 +38,8 @@ protected:
             lines.push_back(text.substr(at, end - at));
         return lines;
     }
+
+    processor::Run extracting_;
 };
 
 TEST_F(ExtractCallTest, WhatReachesTheInterpreterAndWhenNothingDoes) {
@@ -78,14 +74,14 @@ TEST_F(ExtractCallTest, WhatReachesTheInterpreterAndWhenNothingDoes) {
     for (const Case& c : cases) {
         std::filesystem::remove(scratch() / "ARGS.TXT");
         scratch().write("TEMP/FILE_ID.DIZ", "an earlier archive's description");
-        processor::RunState& state = processor::runState();
+        processor::TicState& state = extracting_.tic;
         state.signatureByte = c.signature;
         config::setField(state.fileName, c.file);
-        state.tic.fileNamed = c.fileNamed;
-        state.swapType = c.swapType;
-        config::setField(config::record().inboundDirectory, c.inbound);
+        state.flags.fileNamed = c.fileNamed;
+        extracting_.options.swapType = c.swapType;
+        config::setField(extracting_.record.inboundDirectory, c.inbound);
 
-        processor::extractArchiveDescription();
+        processor::extractArchiveDescription(extracting_);
 
         EXPECT_EQ(recorded(), c.args) << c.name;
         EXPECT_FALSE(scratch().exists("TEMP/FILE_ID.DIZ")) << c.name;  // never taken for this archive
@@ -94,18 +90,18 @@ TEST_F(ExtractCallTest, WhatReachesTheInterpreterAndWhenNothingDoes) {
 }
 
 TEST_F(ExtractCallTest, AnEmptyTemporaryDirectoryAndAMissingInterpreter) {
-    config::setField(config::record().tempDirectory, "");
-    processor::RunState& state = processor::runState();
+    config::setField(extracting_.record.tempDirectory, "");
+    processor::TicState& state = extracting_.tic;
     state.signatureByte = 0x60;
     config::setField(state.fileName, "NEWFILE.ARJ");
-    state.tic.fileNamed = true;
-    processor::extractArchiveDescription();
+    state.flags.fileNamed = true;
+    processor::extractArchiveDescription(extracting_);
     EXPECT_EQ(recorded(), (std::vector<std::string>{"/c", "ARJ.EXE", "e", "C:\\INBOUND\\NEWFILE.ARJ", "\\",
                                                     "FILE_ID.DIZ"}));
 
     std::filesystem::remove(scratch() / "ARGS.TXT");
-    state.commandInterpreter = "COMMAND.COM";  // not in the current directory
-    processor::extractArchiveDescription();
+    extracting_.commandInterpreter = "COMMAND.COM";  // not in the current directory
+    processor::extractArchiveDescription(extracting_);
     EXPECT_FALSE(scratch().exists("ARGS.TXT"));
     EXPECT_FALSE(scratch().exists("TICSWAP.SWP"));
 }

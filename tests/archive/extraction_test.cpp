@@ -372,18 +372,18 @@ SeenAfterTic runWithKeys() {
     ui::TestBackend* shown = backend.get();
     shown->queueKeys({ui::key::kEsc, ui::key::kEnter, ui::key::kSpace});
     SeenAfterTic seen;
+    processor::Run run(processor::RunVariant{sampleDate});
     processor::RunHooks hooks;
-    hooks.today = sampleDate;
     hooks.afterEachTic = [&] {
         ui::refreshScreen();  // what the backend shows, not only the model
         seen.screen = shown->shown();
-        seen.activityActive = ui::activeWindow() == processor::processorWindows().activity;
+        seen.activityActive = ui::activeWindow() == run.screen.windows().activity;
         seen.keysLeft = shown->keysLeft();
         seen.suspends = shown->suspendCount();
     };
     const char* argv[] = {"ticproc"};
     dos::forgetDirectoryCache();
-    processor::runProcessor(1, argv, std::move(backend), hooks);
+    run.execute(1, argv, std::move(backend), hooks);
     return seen;
 }
 

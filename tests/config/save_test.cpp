@@ -55,6 +55,12 @@ struct ChildSave {
     int error = 0;
 };
 
+// The save through an unnamed file where the file system has them, or
+// always through KORVELD.NEW (as on a file system without them).
+config::Saver saverFor(bool unnamed) {
+    return config::Saver(unnamed ? config::NewFile::UnnamedWhereAble : config::NewFile::AlwaysNamed);
+}
+
 ChildSave saveInChild(const fs::path& dir, bool unnamed, const std::function<void()>& prepare) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) return {};
@@ -64,9 +70,8 @@ ChildSave saveInChild(const fs::path& dir, bool unnamed, const std::function<voi
         if (::chdir(dir.c_str()) != 0) ::_exit(90);
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(91);
         prepare();
-        config::useUnnamedNewFile(unnamed);
         config::SaveFailure failure;
-        const int result = config::writeConfiguration(edited(), &failure);
+        const int result = saverFor(unnamed).save(edited(), &failure);
         const int report[3] = {result, static_cast<int>(failure.step), failure.error};
         if (::write(pipeEnds[1], report, sizeof report) != sizeof report) ::_exit(92);
         ::_exit(0);
@@ -86,9 +91,9 @@ protected:
     SaveTest() {
         // Open to the ordinary user that the child saves as.
         fs::permissions(dir.path(), fs::perms::all);
-        config::useUnnamedNewFile(GetParam());
     }
-    ~SaveTest() override { config::useUnnamedNewFile(true); }
+    // The save of this case's way: an unnamed new file, or KORVELD.NEW.
+    const config::Saver saver{saverFor(GetParam())};
 
     // The names in the directory, sorted.
     std::vector<std::string> names() const {
@@ -152,7 +157,7 @@ TEST_P(SaveTest, AReadOnlyFileIsNotReplaced) {
 
 TEST_P(SaveTest, ASaveKeepsTheSpellingAndPermissionsAndLeavesNothingElse) {
     writeOld("Korveld.Cfg");
-    ASSERT_EQ(config::writeConfiguration(edited()), 0);
+    ASSERT_EQ(saver.save(edited()), 0);
     EXPECT_EQ(names(), std::vector<std::string>{"Korveld.Cfg"});
     EXPECT_EQ(dir.read("Korveld.Cfg"), image(edited()));
     const auto perms = fs::status(dir / "Korveld.Cfg").permissions() & fs::perms::all;
@@ -161,7 +166,7 @@ TEST_P(SaveTest, ASaveKeepsTheSpellingAndPermissionsAndLeavesNothingElse) {
 
     // Without an old file, the name is the program's own.
     fs::remove(dir / "Korveld.Cfg");
-    ASSERT_EQ(config::writeConfiguration(edited()), 0);
+    ASSERT_EQ(saver.save(edited()), 0);
     EXPECT_EQ(names(), std::vector<std::string>{"KORVELD.CFG"});
     EXPECT_EQ(dir.read("KORVELD.CFG"), image(edited()));
 }
@@ -178,7 +183,7 @@ TEST_P(SaveTest, TheLeftoverOfAKilledSaveIsNeverReadAndGoesWithTheNextSave) {
     EXPECT_EQ(image(read), image(defaults));
 
     writeOld();
-    ASSERT_EQ(config::writeConfiguration(edited()), 0);
+    ASSERT_EQ(saver.save(edited()), 0);
     EXPECT_EQ(names(), std::vector<std::string>{"KORVELD.CFG"});
     EXPECT_EQ(dir.read("KORVELD.CFG"), image(edited()));
 }
@@ -190,7 +195,7 @@ TEST_P(SaveTest, ALinkKeepsLeadingToTheSavedFile) {
     fs::create_directories(dir / "here");
     fs::create_symlink("../common/KORVELD.CFG", dir / "here" / "KORVELD.CFG");
     CurrentDir inHere(dir / "here");
-    ASSERT_EQ(config::writeConfiguration(edited()), 0);
+    ASSERT_EQ(saver.save(edited()), 0);
     EXPECT_TRUE(fs::is_symlink(dir / "here" / "KORVELD.CFG"));
     EXPECT_EQ(dir.read("common/KORVELD.CFG"), image(edited()));
     EXPECT_FALSE(fs::exists(dir / "here" / "KORVELD.NEW"));
@@ -200,7 +205,7 @@ TEST_P(SaveTest, ALinkKeepsLeadingToTheSavedFile) {
 TEST_P(SaveTest, ADirectoryNamedKorveldCfgIsNotReplaced) {
     fs::create_directories(dir / "KORVELD.CFG" / "inside");
     config::SaveFailure failure;
-    EXPECT_EQ(config::writeConfiguration(edited(), &failure), -1);
+    EXPECT_EQ(saver.save(edited(), &failure), -1);
     EXPECT_EQ(failure.step, config::SaveStep::Rename);
     EXPECT_TRUE(fs::is_directory(dir / "KORVELD.CFG" / "inside"));
     EXPECT_EQ(names(), std::vector<std::string>{"KORVELD.CFG"});

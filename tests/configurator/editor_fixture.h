@@ -75,8 +75,6 @@ protected:
         auto backend = std::make_unique<SnapshotBackend>(snapshots_, last_, rows);
         if (userScreen) backend->setStartScreen(*userScreen);
         backend->queueKeys(keys);
-        // A process starts with the record all zero; so does each run here.
-        std::memset(&config::record(), 0, sizeof(config::Record));
         return runEditor(std::move(backend));
     }
 

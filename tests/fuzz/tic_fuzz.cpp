@@ -35,8 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // An inbound directory with two received files, named in the configuration
-// by their host paths.
-bool prepare() {
+// by their host paths: the record each input's run starts from.
+config::Record prepare() {
     const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     std::string pattern = (base / "korveld-tic-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
@@ -45,10 +45,10 @@ bool prepare() {
     fs::create_directories(root / "TEMP");
     std::ofstream(root / "INBOUND" / "A") << "plain";
     std::ofstream(root / "INBOUND" / "TEST.ZIP") << "PK\x03\x04";
-    config::Record& record = config::record();
+    config::Record record{};
     config::setField(record.inboundDirectory, (root / "INBOUND").string() + "/");
     config::setField(record.tempDirectory, (root / "TEMP").string() + "/");
-    return true;
+    return record;
 }
 
 // Checks a description buffer of `size` bytes: the lines up to its first zero.
@@ -85,7 +85,7 @@ void checkEntry(const std::string& entry) {
     }
 }
 
-void readAsTicFile(const std::uint8_t* data, std::size_t size) {
+void readAsTicFile(const config::Record& record, const std::uint8_t* data, std::size_t size) {
     const int file = ::memfd_create("tic", 0);
     if (file < 0) std::abort();
     for (std::size_t done = 0; done < size;) {
@@ -95,26 +95,27 @@ void readAsTicFile(const std::uint8_t* data, std::size_t size) {
     }
     ::lseek(file, 0, SEEK_SET);
 
-    processor::resetRunState();
-    processor::RunState& state = processor::runState();
-    processor::resetTicState();
-    state.ticFile = file;
-    state.ticReader.attach(file);
+    processor::Run run;
+    run.record = record;
+    processor::TicState& state = run.tic;
+    state.reset();
+    state.file = file;
+    state.reader.attach(file);
     // Each call takes at least one line or ends the file.
-    for (std::size_t calls = 0; !state.tic.endOfTicFile; ++calls) {
+    for (std::size_t calls = 0; !state.flags.endOfTicFile; ++calls) {
         if (calls > size + 1) __builtin_trap();
-        processor::readTicLine();
+        processor::readTicLine(run);
     }
-    state.ticReader.attach(dos::kNoHandle);
-    state.ticFile = dos::kNoHandle;
+    state.reader.attach(dos::kNoHandle);
+    state.file = dos::kNoHandle;
     ::close(file);
 
     checkDescription(state.description, sizeof state.description);
     if (strnlen(state.areaName, sizeof state.areaName) > processor::kAreaNameMax) __builtin_trap();
     if (strnlen(state.fileName, sizeof state.fileName) > processor::kFileNameMax) __builtin_trap();
-    if (state.tic.fileNamed && !processor::isPlainFileName(state.fileName)) __builtin_trap();
-    if (!state.tic.fileNamed && processor::receivedFileThere()) __builtin_trap();
-    checkEntry(processor::buildListEntry(static_cast<long long>(size)));
+    if (state.flags.fileNamed && !processor::isPlainFileName(state.fileName)) __builtin_trap();
+    if (!state.flags.fileNamed && processor::receivedFileThere(run)) __builtin_trap();
+    checkEntry(processor::buildListEntry(run, static_cast<long long>(size)));
 }
 
 // The collector on its own: the bytes cut at LF into pieces (line end kept,
@@ -143,9 +144,8 @@ void collectPieces(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = prepare();
-    (void)ready;
-    readAsTicFile(data, size);
+    static const config::Record record = prepare();
+    readAsTicFile(record, data, size);
     collectPieces(data, size);
     return 0;
 }

@@ -60,8 +60,8 @@ TEST_F(FileCopyTest, EachWayGivesTheSameBytesAndTheCrcWhenWanted) {
         char crc[] = "AE4DE8CF";
         if (way.checked) processor::takeStatedCrc(stated, crc);
         processor::PendingCopy copy;
-        ASSERT_EQ(processor::startCopy(way.source.c_str(), "C:\\FILES\\BIG.BIN", copy,
-                                       way.checked ? &stated : nullptr),
+        processor::Copier copier;
+        ASSERT_EQ(copier.start(way.source.c_str(), "C:\\FILES\\BIG.BIN", copy, way.checked ? &stated : nullptr),
                   processor::kCopied);
         EXPECT_EQ(copy.size, 700000);
         if (way.checked) {

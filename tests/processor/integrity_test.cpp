@@ -40,10 +40,6 @@ std::string activityText() {
 
 class IntegrityTest : public ProcessorTest {
 protected:
-    void TearDown() override {
-        processor::useUnnamedCopies(true);
-        ProcessorTest::TearDown();
-    }
     void clearDirectories() {
         for (const char* directory : {"TIC", "INBOUND", "FILES"}) {
             std::filesystem::remove_all(scratch() / directory);
@@ -101,7 +97,7 @@ TEST_F(IntegrityTest, SizeAndCrcLinesDecideWhetherTheFileIsPlaced) {
         {"empty file", {"Size 0", "Crc 0"}, "", true, true, ""},
     };
     for (const bool unnamed : {true, false}) {
-        processor::useUnnamedCopies(unnamed);
+        variant().unnamedCopies = unnamed;
         for (const CheckCase& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (unnamed ? " (unnamed copy)" : " (temporary name)"));
             clearDirectories();
@@ -184,11 +180,11 @@ TEST(CheckCrcOption, WholeArgumentInAnyCaseAnywhere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "none" : c.arguments.front());
-        processor::resetRunState();
+        processor::RunOptions options;
         std::vector<const char*> argv{"ticproc"};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        processor::readOptions(static_cast<int>(argv.size()), argv.data());
-        EXPECT_EQ(processor::runState().checkCrc, c.checkCrc);
+        processor::readOptions(options, static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(options.checkCrc, c.checkCrc);
     }
 }
 

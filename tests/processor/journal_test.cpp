@@ -99,7 +99,6 @@ protected:
         scratch().write("FILES/TEST.ZIP", "bytes");
         writeInbound("TEST.ZIP", "bytes");
         writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF", "File test.zip", "Desc again"}));
-        config::record() = configuration();
         processor::Journal journal;
         journal.offset = static_cast<long long>(listBefore.size());
         processor::FileIdentity placed;
@@ -199,7 +198,6 @@ TEST_F(JournalRecoveryTest, JournalNamingFilesOutsideTheConfigurationIsNotActedO
     scratch().write("FILES/TEST.ZIP", "bytes");
     scratch().write("VICTIM", "keep me");
     writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF"}));
-    config::record() = configuration();
     dos::forgetDirectoryCache();
     processor::FileIdentity placed;
     ASSERT_TRUE(processor::pathIdentity("C:\\FILES\\TEST.ZIP", placed));

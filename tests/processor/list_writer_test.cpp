@@ -152,9 +152,8 @@ TEST_F(ListWriterTest, EntriesOfTwoRunsFollowEachOther) {
 TEST_F(ListWriterTest, DateFromTheSystemClock) {
     writeTic("ONE.TIC", crlfLines({"Area NOW", "File one.zip", "Desc Today"}));
     writeInbound("ONE.ZIP", "1");
-    processor::RunHooks hooks;
-    hooks.today = dos::today;
-    ASSERT_EQ(run({}, nullptr, hooks), 0);
+    variant().today = dos::today;
+    ASSERT_EQ(run(), 0);
     const std::string date = processor::listDate(dos::today());
     std::string dashed = date;
     dashed[2] = dashed[5] = '-';

@@ -1,6 +1,8 @@
 // File placement on real directories: copy sizes, time stamps, duplicates,
 // missing files, the deletion flags, one file under two spellings, and the
 // temporary files of copies.
+#include "processor/placement.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -9,12 +11,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-
 #include <filesystem>
 #include <string>
 
+#include "processor/destination.h"
 #include "processor/host_files.h"
-#include "processor/placement.h"
 #include "processor/run_state.h"
 #include "processor_fixture.h"
 #include "support/pattern.h"
@@ -24,9 +25,9 @@ namespace {
 
 // A copy from start to its real name, as a group settles it: written,
 // committed, named.
-int copyAndName(const char* source, const char* destination) {
+int copyAndName(processor::Copier& copier, const char* source, const char* destination) {
     processor::PendingCopy copy;
-    const int code = processor::startCopy(source, destination, copy);
+    const int code = copier.start(source, destination, copy);
     if (code != processor::kCopied) return code;
     if (dos::commit(copy.handle) != 0) {
         processor::abandonCopy(copy);
@@ -37,13 +38,11 @@ int copyAndName(const char* source, const char* destination) {
 
 class PlacementTest : public ProcessorTest {
 protected:
-    void SetUp() override {
-        ProcessorTest::SetUp();
-        config::record() = configuration();
-    }
-    void TearDown() override {
-        processor::useUnnamedCopies(true);
-        ProcessorTest::TearDown();
+    void SetUp() override { ProcessorTest::SetUp(); }
+    // A copy to its name by a copier of the run's variant.
+    int copyAndName(const char* source, const char* destination) {
+        processor::Copier copier(variant().unnamedCopies);
+        return korveld::test::copyAndName(copier, source, destination);
     }
 };
 
@@ -53,7 +52,7 @@ class CopyWayTest : public PlacementTest, public ::testing::WithParamInterface<b
 protected:
     void SetUp() override {
         PlacementTest::SetUp();
-        processor::useUnnamedCopies(GetParam());
+        variant().unnamedCopies = GetParam();
     }
 };
 INSTANTIATE_TEST_SUITE_P(BothWays, CopyWayTest, ::testing::Values(true, false),
@@ -127,7 +126,7 @@ TEST_F(PlacementTest, LeftoversOfKilledRunsAreRemovedLiveCopiesKept) {
     processor::holdPartial(held);
     scratch().write("FILES/KEEP.ZIP", "placed");
     dos::forgetDirectoryCache();
-    processor::removeLeftoverCopies();
+    processor::Destination("C:\\FILES\\").removeLeftoverCopies(dos::kNoHandle);
     EXPECT_FALSE(placed(leftover));
     EXPECT_TRUE(placed(std::string(processor::kPartialPrefix) + "1-1"));
     EXPECT_TRUE(placed("KEEP.ZIP"));
@@ -367,7 +366,7 @@ TEST_F(PlacementTest, TicNamesThatLeadOutOfTheTicDirectoryArePassedOver) {
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(scratch().read("OUT.TIC"), crlfLines({"File test.zip"}));
     EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{"..\\OUT.TIC"});
-    EXPECT_EQ(processor::runState().total, 1);
+    EXPECT_EQ(lastRun().counts.total, 1);
     EXPECT_TRUE(placed("TEST.ZIP"));
 }
 

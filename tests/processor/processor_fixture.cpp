@@ -53,10 +53,9 @@ int ProcessorTest::run(std::vector<std::string> arguments, ui::TestBackend** bac
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
     auto testBackend = std::make_unique<ui::TestBackend>();
     if (backend) *backend = testBackend.get();
-    processor::RunHooks withDate = hooks;
-    if (!withDate.today) withDate.today = sampleDate;
     dos::forgetDirectoryCache();
-    return processor::runProcessor(static_cast<int>(argv.size()), argv.data(), std::move(testBackend), withDate);
+    run_ = std::make_unique<processor::Run>(variant_);
+    return run_->execute(static_cast<int>(argv.size()), argv.data(), std::move(testBackend), hooks);
 }
 
 }  // namespace korveld::test

@@ -52,10 +52,15 @@ protected:
     // The names in a directory below the scratch directory, sorted.
     std::vector<std::string> namesIn(std::string_view directory) const;
 
-    // Runs the processor in this process on a test backend, with the
-    // sample date; `backend` receives the backend's address.
+    // Runs the processor in this process on a test backend, as a Run of
+    // variant() (the sample date unless a test chose another); `backend`
+    // receives the backend's address.
     int run(std::vector<std::string> arguments = {}, ui::TestBackend** backend = nullptr,
             const processor::RunHooks& hooks = {});
+    // What the next run() is made with.
+    processor::RunVariant& variant() { return variant_; }
+    // The run that run() made last (during it, in a hook, too).
+    processor::Run& lastRun() { return *run_; }
 
     const ScratchDir& scratch() const { return scratch_; }
 
@@ -64,6 +69,8 @@ private:
     std::optional<DriveMapping> drives_;
     std::unique_ptr<CurrentDir> here_;
     config::Record record_{};
+    processor::RunVariant variant_{sampleDate};
+    std::unique_ptr<processor::Run> run_;
 };
 
 }  // namespace korveld::test

@@ -27,8 +27,6 @@
 namespace korveld::test {
 namespace {
 
-using processor::runState;
-
 struct OptionCase {
     std::vector<const char*> arguments;
     bool closingLine;
@@ -57,13 +55,13 @@ TEST(ProcessorOptions, EachArgumentTestedInOrder) {
         std::string shown;
         for (const char* a : c.arguments) shown += std::string(a) + " ";
         SCOPED_TRACE(shown);
-        processor::resetRunState();
+        processor::RunOptions options;
         std::vector<const char*> argv{"ticproc"};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        processor::readOptions(static_cast<int>(argv.size()), argv.data());
-        EXPECT_EQ(runState().closingLineEnabled, c.closingLine);
-        EXPECT_EQ(runState().uploadedByWording, c.uploadedBy);
-        EXPECT_EQ(runState().swapType, c.swapType);
+        processor::readOptions(options, static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(options.closingLineEnabled, c.closingLine);
+        EXPECT_EQ(options.uploadedByWording, c.uploadedBy);
+        EXPECT_EQ(options.swapType, c.swapType);
     }
 }
 
@@ -74,7 +72,7 @@ TEST_F(RunTest, NoTicFilesNoListCreated) {
     std::filesystem::create_directories(scratch() / "TIC" / "DIR.TIC");
     ASSERT_EQ(run(), 0);
     EXPECT_FALSE(listThere());
-    EXPECT_EQ(runState().total, 0);
+    EXPECT_EQ(lastRun().counts.total, 0);
 }
 
 TEST_F(RunTest, ExitCodeOneWhenTheListCannotBeOpened) {
@@ -146,7 +144,7 @@ TEST_F(RunTest, TicFilesSwappedAfterTheSearchAreNeitherWaitedForNorFollowed) {
     });
     processor::RunHooks hooks;
     hooks.afterEachTic = [&] {
-        if (runState().processed != 1) return;
+        if (lastRun().counts.processed != 1) return;
         fs::remove(pipe);
         ::mkfifo(pipe.c_str(), 0644);
         fs::remove(scratch() / "TIC" / "C.TIC");
@@ -163,7 +161,7 @@ TEST_F(RunTest, TicFilesSwappedAfterTheSearchAreNeitherWaitedForNorFollowed) {
     EXPECT_FALSE(placed("C.ZIP")) << "the link was followed";
     EXPECT_TRUE(inboundThere("C.ZIP"));
     EXPECT_TRUE(scratch().exists("ELSEWHERE/C.TIC"));
-    EXPECT_EQ(runState().processed, 4);
+    EXPECT_EQ(lastRun().counts.processed, 4);
 }
 
 // Outside bytes reached standard error raw: a TIC directory field holding
@@ -177,7 +175,7 @@ TEST_F(RunTest, AnotherRunsMessageShowsTheTicDirectoryEscaped) {
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);  // another run at work there
     processor::RunHooks hooks;
-    hooks.ticDirectoryWaitSeconds = 0;
+    variant().ticDirectoryWaitSeconds = 0;
     testing::internal::CaptureStderr();
     EXPECT_EQ(run({}, nullptr, hooks), 0);
     const std::string printed = testing::internal::GetCapturedStderr();
@@ -209,7 +207,7 @@ TEST_F(RunTest, ASecondRunWaitsForTheFirstThenWorksOrGivesUp) {
         const int held = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(held, 0);
         ASSERT_EQ(::flock(held, LOCK_EX), 0);  // the first run at work
-        hooks.ticDirectoryWaitSeconds = 1;
+        variant().ticDirectoryWaitSeconds = 1;
         const auto start = std::chrono::steady_clock::now();
         testing::internal::CaptureStderr();
         EXPECT_EQ(run({}, nullptr, hooks), 0);
@@ -229,7 +227,7 @@ TEST_F(RunTest, ASecondRunWaitsForTheFirstThenWorksOrGivesUp) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             ::close(held);  // the first run ends
         });
-        hooks.ticDirectoryWaitSeconds = 30;
+        variant().ticDirectoryWaitSeconds = 30;
         testing::internal::CaptureStderr();
         EXPECT_EQ(run({}, nullptr, hooks), 0);
         const std::string printed = testing::internal::GetCapturedStderr();
@@ -254,8 +252,8 @@ TEST_F(RunTest, OutOfMemoryEndsTheRunWithItsOwnExitCode) {
         std::filesystem::remove(scratch() / "FILES" / "A.ZIP");
         std::filesystem::remove(scratch() / "FILES" / "B.ZIP");
         processor::RunHooks hooks;
-        hooks.afterEachTic = [caught] {
-            if (runState().processed != 1) return;
+        hooks.afterEachTic = [this, caught] {
+            if (lastRun().counts.processed != 1) return;
             try {
                 std::get_new_handler()();  // what a failed allocation does
             } catch (const std::bad_alloc&) {
@@ -271,6 +269,67 @@ TEST_F(RunTest, OutOfMemoryEndsTheRunWithItsOwnExitCode) {
     }
 }
 
+// Each TIC file ends with one outcome, kept by the run for whatever reports
+// on it: what became of the file, where it went, and why when it was not
+// placed.
+TEST_F(RunTest, EachTicFileHasOneOutcome) {
+    writeTic("A.TIC", crlfLines({"Area ONE", "File a.zip"}));
+    writeTic("B.TIC", crlfLines({"Area ONE", "File b.zip"}));
+    writeTic("C.TIC", crlfLines({"Area TWO", "File c.zip"}));
+    writeTic("D.TIC", crlfLines({"Area TWO", "File d.zip", "Crc 00000000"}));
+    writeInbound("A.ZIP", "a");
+    writeInbound("B.ZIP", "b");
+    scratch().write("FILES/B.ZIP", "an older b");
+    writeInbound("D.ZIP", "d");
+    ASSERT_EQ(run({"/CHECKCRC"}), 0);
+    using Kind = processor::TicOutcomeKind;
+    struct Expected {
+        Kind kind;
+        const char* tic;
+        const char* area;
+        const char* file;
+        const char* reason;  // how it starts
+    };
+    // Duplicates, missing files and failed checks are final at once; a copy
+    // when its group is settled.
+    const Expected expected[] = {
+        {Kind::Duplicate, "B.TIC", "ONE", "B.ZIP", ""},
+        {Kind::Missing, "C.TIC", "TWO", "C.ZIP", ""},
+        {Kind::BadCrc, "D.TIC", "TWO", "D.ZIP", "CRC "},
+        {Kind::Placed, "A.TIC", "ONE", "A.ZIP", ""},
+    };
+    const processor::Run& done = lastRun();
+    ASSERT_EQ(done.outcomes.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const processor::TicOutcome& outcome = done.outcomes[i];
+        SCOPED_TRACE(outcome.ticName);
+        EXPECT_EQ(processor::outcomeWord(outcome.kind), processor::outcomeWord(expected[i].kind));
+        EXPECT_EQ(outcome.ticName, expected[i].tic);
+        EXPECT_EQ(outcome.area, expected[i].area);
+        EXPECT_EQ(outcome.fileName, expected[i].file);
+        EXPECT_EQ(outcome.directory, "C:\\FILES\\");
+        EXPECT_TRUE(outcome.reason.starts_with(expected[i].reason)) << outcome.reason;
+        EXPECT_EQ(done.counts.of(expected[i].kind), 1);
+    }
+    EXPECT_EQ(done.counts.of(Kind::NotPlaced), 0);
+}
+
+// A copy that cannot be made is not placed, and says why.
+TEST_F(RunTest, AnOutcomeOfNotPlacedSaysWhy) {
+    config::setField(configuration().destinationDirectory, "C:\\NODIR\\");
+    writeConfig();
+    writeTic("A.TIC", crlfLines({"Area ONE", "File a.zip"}));
+    writeInbound("A.ZIP", "a");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(run(), 0);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(lastRun().outcomes.size(), 1u);
+    const processor::TicOutcome& outcome = lastRun().outcomes.front();
+    EXPECT_EQ(outcome.kind, processor::TicOutcomeKind::NotPlaced);
+    EXPECT_EQ(outcome.directory, "C:\\NODIR\\");
+    EXPECT_EQ(outcome.reason, "cannot copy it to C:\\NODIR\\A.ZIP: No such file or directory");
+}
+
 TEST_F(RunTest, ExistingListIsAppendedNeverCut) {
     scratch().write("NEWFILES.TXT", "kept\r\n");
     writeTic("A.TIC", crlfLines({"File a.zip"}));
@@ -284,19 +343,19 @@ TEST_F(RunTest, ArchiverCommandsTrimmedIntoTheMask) {
     config::setField(configuration().lhaCommand, "");
     writeConfig();
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(runState().archiveKindMask, processor::kKindArj | processor::kKindArc);
-    EXPECT_EQ(config::fieldText(config::record().arjCommand), "ARJ.EXE e %1");
+    EXPECT_EQ(lastRun().archiveKindMask, processor::kKindArj | processor::kKindArc);
+    EXPECT_EQ(config::fieldText(lastRun().record.arjCommand), "ARJ.EXE e %1");
 }
 
 TEST_F(RunTest, CommandInterpreterFromComspec) {
     {
         const EnvironmentGuard comspec("COMSPEC", "C:\\TICCMD");
         ASSERT_EQ(run(), 0);
-        EXPECT_EQ(runState().commandInterpreter, "C:\\TICCMD");
+        EXPECT_EQ(lastRun().commandInterpreter, "C:\\TICCMD");
     }
     const EnvironmentGuard none("COMSPEC", std::nullopt);
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(runState().commandInterpreter, "COMMAND.COM");
+    EXPECT_EQ(lastRun().commandInterpreter, "COMMAND.COM");
 }
 
 // ---- The screen ---------------------------------------------------------
@@ -364,7 +423,7 @@ TEST_F(RunTest, ScreenDuringAndAfterTheRun) {
         ++calls;
         SCOPED_TRACE(calls);
         expectProcessorScreen();
-        EXPECT_EQ(ui::activeWindow(), processor::processorWindows().activity);
+        EXPECT_EQ(ui::activeWindow(), lastRun().screen.windows().activity);
         const std::string progress = "[ Processed " + std::to_string(calls) + " of 2 ]";
         EXPECT_EQ(text(16, 14, static_cast<int>(progress.size())), progress);
         EXPECT_EQ(attr(16, 14), 0x1F);
@@ -400,7 +459,6 @@ TEST_F(RunTest, TitleBoxOpensLowAndRisesIntoPlace) {
     // The row of the title box's top edge in each frame shown, in order.
     std::vector<int> tops;
     processor::RunHooks hooks;
-    hooks.today = sampleDate;
     hooks.afterEachTic = [&] {
         for (const ui::Screen& frame : backend->frames()) {
             for (int row = 0; row < 25; ++row) {
@@ -413,7 +471,7 @@ TEST_F(RunTest, TitleBoxOpensLowAndRisesIntoPlace) {
     };
     const char* argv[] = {"ticproc"};
     dos::forgetDirectoryCache();
-    ASSERT_EQ(processor::runProcessor(1, argv, std::move(owned), hooks), 0);
+    ASSERT_EQ(processor::runProcessor(1, argv, std::move(owned), hooks, processor::RunVariant{sampleDate}), 0);
     ASSERT_FALSE(tops.empty());
     EXPECT_EQ(tops.front(), 20);
     EXPECT_EQ(tops.back(), 1);

@@ -53,15 +53,15 @@ protected:
         // The program's texts (the notice line) from the built base.
         std::filesystem::copy_file(KORVELD_MESSAGE_BASE, scratch_.path() / "KORVELD.HLP");
     }
-    void TearDown() override { processor::stopScreen(); }
+    void TearDown() override { screen_.stop(); }
 
     ui::TestBackend* start(const ui::Screen* user = nullptr) {
         auto backend = std::make_unique<WatchingBackend>(GetParam().rows, GetParam().columns, waits_);
         ui::TestBackend* raw = backend.get();
         if (user != nullptr) backend->setStartScreen(*user);
-        EXPECT_EQ(processor::startScreen(std::move(backend)), 0);
-        processor::openSpawnScreen();
-        processor::buildProcessorScreen();
+        EXPECT_EQ(screen_.start(std::move(backend)), 0);
+        screen_.openSpawnScreen();
+        screen_.build();
         return raw;
     }
 
@@ -72,6 +72,7 @@ protected:
     ScratchDir scratch_;
     CurrentDir here_{scratch_.path()};
     std::vector<ui::Screen> waits_;
+    processor::ProcessorScreen screen_;
 };
 
 std::string sizeName(const Size& size) { return std::to_string(size.columns) + "x" + std::to_string(size.rows); }
@@ -82,7 +83,7 @@ TEST_P(ProcessorScreenTest, BuiltScreenIsTheGoldenScreenOfTheRealProgram) {
     start();
     // The text the real run showed (tests/screens: the list at the host's
     // root, where there is no such directory).
-    processor::showError("Unable to open (\\NODIR\\NEWFILES.TXT): /NODIR/NEWFILES.TXT: No such file or directory");
+    screen_.showError("Unable to open (\\NODIR\\NEWFILES.TXT): /NODIR/NEWFILES.TXT: No such file or directory");
     ASSERT_EQ(waits_.size(), 1u);
     TerminalScreen golden;
     const std::string name = "ticproc-error-box-" + sizeName(GetParam());
@@ -101,10 +102,10 @@ TEST_P(ProcessorScreenTest, ActivityLinesScrollAndProgressStandsOnTheDivider) {
         char name[16], file[16];
         std::snprintf(name, sizeof name, "test%04d.tic", i);
         std::snprintf(file, sizeof file, "FILE%04d.ZIP", i);
-        processor::showTicName(name);
-        processor::showFileLine(file, "FSX_INFO");
-        processor::showProgress(i, 12);
-        processor::endActivityLine();
+        screen_.showTicName(name);
+        screen_.showFileLine(file, "FSX_INFO");
+        screen_.showProgress(i, 12);
+        screen_.endActivityLine();
     }
     // Twelve lines and the cursor's empty one in nine rows: lines 5 to 12.
     EXPECT_EQ(at(7, 9, 50), "TEST0005.TIC    -> FILE0005.ZIP     Area: FSX_INFO");
@@ -118,7 +119,7 @@ TEST_P(ProcessorScreenTest, ActivityLinesScrollAndProgressStandsOnTheDivider) {
     EXPECT_EQ(at(16, 36, 1), "\xCD");
     EXPECT_EQ(attr(16, 36), 0x13);
     for (int r = 17; r <= 20; ++r) EXPECT_EQ(at(r, 9, 62), std::string(62, ' ')) << r;
-    EXPECT_EQ(ui::activeWindow(), processor::processorWindows().activity);
+    EXPECT_EQ(ui::activeWindow(), screen_.windows().activity);
 }
 
 // Closing every window gives the user's screen back as it was.
@@ -129,9 +130,9 @@ TEST_P(ProcessorScreenTest, StoppingGivesTheUsersScreenBack) {
         for (int c = 0; c < user.columns(); ++c)
             user.set(r, c, ui::Cell{static_cast<std::uint8_t>(text[(r * 7 + c) % text.size()]), 0x07});
     ui::TestBackend* backend = start(&user);
-    processor::showTicName("TEST0001.TIC");
+    screen_.showTicName("TEST0001.TIC");
     ui::Screen restored;
-    processor::stopScreen([&] {
+    screen_.stop([&] {
         ui::refreshScreen();
         restored = backend->shown();
     });

@@ -14,33 +14,41 @@
 namespace korveld::test {
 namespace {
 
-using processor::runState;
-
 class TicReaderTest : public ProcessorTest {
 protected:
     void SetUp() override {
         ProcessorTest::SetUp();
-        processor::resetRunState();
-        config::record() = configuration();
-        processor::runState().archiveKindMask = 0;
+        freshRun();
     }
+
+    // A run of its own for each case, on the test's configuration.
+    void freshRun() {
+        reading_ = std::make_unique<processor::Run>();
+        reading_->record = configuration();
+        reading_->archiveKindMask = 0;
+    }
+    processor::Run& reading() { return *reading_; }
+    processor::TicState& tic() { return reading_->tic; }
 
     // Reads a whole TIC file as the run does.
     void readTic(std::string_view bytes) {
         writeTic("READ.TIC", bytes);
         dos::forgetDirectoryCache();
-        auto& state = runState();
-        state.ticFile = dos::open("C:\\TIC\\READ.TIC", dos::Access::Read);
-        ASSERT_NE(state.ticFile, dos::kNoHandle);
-        processor::resetTicState();
-        state.ticReader.attach(state.ticFile);
+        processor::TicState& state = tic();
+        state.file = dos::open("C:\\TIC\\READ.TIC", dos::Access::Read);
+        ASSERT_NE(state.file, dos::kNoHandle);
+        state.reset();
+        state.reader.attach(state.file);
         int guard = 0;
-        while (!state.tic.endOfTicFile && ++guard < 100000) processor::readTicLine();
-        dos::close(state.ticFile);
-        state.ticFile = dos::kNoHandle;
+        while (!state.flags.endOfTicFile && ++guard < 100000) processor::readTicLine(reading());
+        dos::close(state.file);
+        state.file = dos::kNoHandle;
     }
 
-    static std::string description() { return runState().description; }
+    std::string description() { return tic().description; }
+
+private:
+    std::unique_ptr<processor::Run> reading_;
 };
 
 struct LineCase {
@@ -74,10 +82,10 @@ TEST_F(TicReaderTest, LinesOfATicFileAndWhatTheyGive) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        processor::resetRunState();
+        freshRun();
         readTic(c.bytes);
-        EXPECT_STREQ(runState().areaName, c.area);
-        EXPECT_EQ(runState().tic.areaSeen, c.areaSeen);
+        EXPECT_STREQ(tic().areaName, c.area);
+        EXPECT_EQ(tic().flags.areaSeen, c.areaSeen);
         EXPECT_EQ(description(), c.description);
     }
 }
@@ -87,9 +95,9 @@ TEST_F(TicReaderTest, LongLineIsCutAndItsRestNeverReadAsALine) {
     // looks like an AREA line but is skipped with it.
     const std::string line = "Desc " + std::string(2042, 'x') + "Area EVIL";
     readTic(line + "\r\n");
-    EXPECT_FALSE(runState().tic.areaSeen);
+    EXPECT_FALSE(tic().flags.areaSeen);
     readTic(line + "\r\nArea GOOD\r\n");
-    EXPECT_STREQ(runState().areaName, "GOOD");
+    EXPECT_STREQ(tic().areaName, "GOOD");
     EXPECT_EQ(description().find("EVIL"), std::string::npos);
 }
 
@@ -100,7 +108,7 @@ TEST_F(TicReaderTest, LineOfExactly2047CharactersBeforeItsCrLf) {
     std::size_t letters = 0;
     for (char c : text) letters += c == 'z';
     EXPECT_EQ(letters, 2042u);
-    EXPECT_STREQ(runState().areaName, "OK");
+    EXPECT_STREQ(tic().areaName, "OK");
 }
 
 TEST_F(TicReaderTest, FileValuesThatAreNoPlainNameCountAsMissing) {
@@ -138,10 +146,10 @@ TEST_F(TicReaderTest, FileValuesThatAreNoPlainNameCountAsMissing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        processor::resetRunState();
+        freshRun();
         readTic(crlfLines({"File " + c.value}));
-        EXPECT_EQ(runState().tic.fileNamed, c.named);
-        EXPECT_LE(std::string(runState().fileName).size(), processor::kFileNameMax);
+        EXPECT_EQ(tic().flags.fileNamed, c.named);
+        EXPECT_LE(std::string(tic().fileName).size(), processor::kFileNameMax);
     }
 }
 
@@ -192,28 +200,28 @@ TEST_F(TicReaderTest, FilesLongerThanTheBufferAreReadToTheirEnd) {
 TEST_F(TicReaderTest, TicWithoutFileLineNeverActsOnThePreviousName) {
     writeInbound("OLD.ZIP", "x");
     readTic(crlfLines({"File old.zip", "Area ONE"}));
-    EXPECT_TRUE(processor::receivedFileThere());
+    EXPECT_TRUE(processor::receivedFileThere(reading()));
     readTic(crlfLines({"Area TWO", "Desc no file line"}));
-    EXPECT_STREQ(runState().fileName, "OLD.ZIP");  // still shown
-    EXPECT_FALSE(processor::receivedFileThere());
+    EXPECT_STREQ(tic().fileName, "OLD.ZIP");  // still shown
+    EXPECT_FALSE(processor::receivedFileThere(reading()));
 }
 
 TEST_F(TicReaderTest, DirectoryOfTheFileNameIsNoReceivedFile) {
     std::filesystem::create_directories(scratch() / "INBOUND" / "SUBDIR");
     readTic(crlfLines({"File subdir"}));
-    EXPECT_TRUE(runState().tic.fileNamed);
-    EXPECT_FALSE(processor::receivedFileThere());
+    EXPECT_TRUE(tic().flags.fileNamed);
+    EXPECT_FALSE(processor::receivedFileThere(reading()));
 }
 
 TEST_F(TicReaderTest, SignatureByteIsReadOnlyWhenTheFileIsThere) {
     writeInbound("TEST.ZIP", "PK\x03\x04");
-    runState().archiveKindMask = processor::kKindArj;
+    reading().archiveKindMask = processor::kKindArj;
     readTic(crlfLines({"File test.zip"}));
-    EXPECT_EQ(runState().signatureByte, 'P');
-    processor::resetRunState();
-    runState().archiveKindMask = processor::kKindArj;
+    EXPECT_EQ(tic().signatureByte, 'P');
+    freshRun();
+    reading().archiveKindMask = processor::kKindArj;
     readTic(crlfLines({"File absent.zip"}));
-    EXPECT_EQ(runState().signatureByte, 0);
+    EXPECT_EQ(tic().signatureByte, 0);
 }
 
 TEST_F(TicReaderTest, ArchiveDescriptionLeftInTempBeatsTicLines) {
@@ -222,10 +230,10 @@ TEST_F(TicReaderTest, ArchiveDescriptionLeftInTempBeatsTicLines) {
     // one from before is removed first and never taken.
     writeInbound("TEST.ZIP", "PK\x03\x04");
     scratch().write("TEMP/FILE_ID.DIZ", "stale\r\n");
-    runState().archiveKindMask = processor::kKindZip;
+    reading().archiveKindMask = processor::kKindZip;
     readTic(crlfLines({"Desc From the TIC", "File test.zip", "LDesc Also from the TIC"}));
     EXPECT_FALSE(scratch().exists("TEMP/FILE_ID.DIZ"));
-    EXPECT_FALSE(runState().tic.archiveDescriptionTaken);
+    EXPECT_FALSE(tic().flags.archiveDescriptionTaken);
     EXPECT_EQ(description(), "Also from the TIC\r\n");
 }
 
@@ -237,10 +245,10 @@ TEST_F(TicReaderTest, InfopackWithCp437ArtInBothLineEnds) {
     for (const bool crlf : {false, true}) {
         SCOPED_TRACE(crlf ? "CR LF" : "LF only");
         readTic(crlf ? fixtureWithCrLf("infopack.tic") : fixture("infopack.tic"));
-        const auto& state = runState();
+        const auto& state = tic();
         EXPECT_STREQ(state.areaName, "HBR_INFO");
         EXPECT_STREQ(state.fileName, "HBRINFO.ZIP");
-        EXPECT_TRUE(state.tic.longDescriptionSeen);
+        EXPECT_TRUE(state.flags.longDescriptionSeen);
         // The art's bytes from 0x80 up are kept as they are, line by line.
         const std::string text = description();
         std::size_t lines = 0, high = 0;
@@ -263,9 +271,9 @@ TEST_F(TicReaderTest, InfopackWithCp437ArtInBothLineEnds) {
 // as "name, address".
 TEST_F(TicReaderTest, AreaWithBlankAndBracketsKeepsItsFirstTenCharacters) {
     readTic(fixture("crosspost.tic"));
-    EXPECT_STREQ(runState().areaName, "[HBR] NEWS");
-    EXPECT_TRUE(runState().tic.areaSeen);
-    EXPECT_STREQ(runState().fileName, "HBRNEWS.ZIP");
+    EXPECT_STREQ(tic().areaName, "[HBR] NEWS");
+    EXPECT_TRUE(tic().flags.areaSeen);
+    EXPECT_STREQ(tic().fileName, "HBRNEWS.ZIP");
     EXPECT_EQ(description(), "Harbour Net newsletter, issue 12\r\n");
 }
 
