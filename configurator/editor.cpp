@@ -3,13 +3,14 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "config/config.h"
-#include "dos/escape.h"
 #include "configurator/desktop.h"
 #include "configurator/main_menu.h"
 #include "configurator/saving.h"
 #include "configurator/texts.h"
+#include "dos/escape.h"
 #include "msgbase/message_base.h"
 #include "ui/help.h"
 #include "ui/kit.h"
@@ -55,6 +56,39 @@ void defineEditorHelp() {
             text.references.push_back({ref.position, ref.length, ref.page});
         return true;
     });
+}
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: ticconf\n"
+    "Edits KORVELD.CFG in the current directory, the configuration of ticproc,\n"
+    "in a full-screen editor: the paths, the processing options and the\n"
+    "archiver commands. F1 shows help on every field. See ticconf(1).\n"
+    "A drive letter such as C: stands for the host directory that\n"
+    "KORVELD_DRIVES names (KORVELD_DRIVES=\"C=/srv/bbs/c\"); a path that\n"
+    "begins with / is a host path and keeps its case.\n"
+    "  --help, -h, /?  this text\n"
+    "  --version       the version\n";
+
+}  // namespace
+
+int runEditorCommand(int argc, const char* const* argv) {
+    bool version = false;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == nullptr) continue;
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h" || argument == "/?") {
+            std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        version |= argument == "--version";
+    }
+    if (version) {
+        std::printf("ticconf (Korveld) %s\n", KORVELD_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    return runEditor();
 }
 
 int runEditor(std::unique_ptr<ui::Backend> backend) {

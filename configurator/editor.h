@@ -18,6 +18,11 @@ inline constexpr const char* kMessageBase = "KORVELD.HLP";
 // `backend` nullptr: the terminal (tests pass the test backend).
 int runEditor(std::unique_ptr<ui::Backend> backend = nullptr);
 
+// The program's command line: --help (-h, /?) and --version answer on
+// standard output without a terminal, and end with 0; otherwise the editor
+// runs (it takes no other arguments and ignores any).
+int runEditorCommand(int argc, const char* const* argv);
+
 // The parts of start-up that tests use on their own: the message base and
 // the kit's message source, and the help definition.
 int openEditorMessages(std::string& error);

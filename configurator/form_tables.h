@@ -23,6 +23,11 @@ namespace configurator {
 
 enum class LeaveCheck : std::uint8_t { None, Directory };
 
+// What becomes of typed letters. A path that begins with '/' is a host
+// path, whose letters mean what they say (/srv/bbs/in is not /SRV/BBS/IN):
+// typed into one, they stay as typed; DOS paths are upper case.
+enum class TypedLetters : std::uint8_t { AsTyped, Upper, UpperInDosPaths };
+
 struct FieldRow {
     std::uint16_t tag;
     int row;
@@ -30,7 +35,7 @@ struct FieldRow {
     int fieldColumn;
     std::size_t offset;  // of the buffer in the form's data
     std::size_t size;    // of the buffer, its NUL included
-    bool upperCase;      // typed letters made upper case
+    TypedLetters letters;
     LeaveCheck leave;
 };
 
@@ -45,31 +50,32 @@ struct FormTable {
 namespace tables {
 
 using config::Record;
+using enum TypedLetters;
 
 // Paths form: four directories and the new-files list; the directories get
 // their closing backslash when left.
 inline constexpr std::array<FieldRow, 5> kPathsFields = {{
-    {1, 1, 1, 35, offsetof(Record, ticDirectory), config::kPathSize, true, LeaveCheck::Directory},
-    {2, 2, 1, 35, offsetof(Record, inboundDirectory), config::kPathSize, true, LeaveCheck::Directory},
-    {3, 3, 1, 35, offsetof(Record, newFilesList), config::kPathSize, true, LeaveCheck::None},
-    {4, 4, 1, 35, offsetof(Record, destinationDirectory), config::kPathSize, true, LeaveCheck::Directory},
-    {5, 5, 1, 35, offsetof(Record, tempDirectory), config::kPathSize, true, LeaveCheck::Directory},
+    {1, 1, 1, 35, offsetof(Record, ticDirectory), config::kPathSize, UpperInDosPaths, LeaveCheck::Directory},
+    {2, 2, 1, 35, offsetof(Record, inboundDirectory), config::kPathSize, UpperInDosPaths, LeaveCheck::Directory},
+    {3, 3, 1, 35, offsetof(Record, newFilesList), config::kPathSize, UpperInDosPaths, LeaveCheck::None},
+    {4, 4, 1, 35, offsetof(Record, destinationDirectory), config::kPathSize, UpperInDosPaths, LeaveCheck::Directory},
+    {5, 5, 1, 35, offsetof(Record, tempDirectory), config::kPathSize, UpperInDosPaths, LeaveCheck::Directory},
 }};
 
 // Options form: the four option words, in the order of the flags.
 inline constexpr std::array<FieldRow, 4> kOptionsFields = {{
-    {1, 1, 1, 45, 0 * kOptionWordSize, kOptionWordSize, true, LeaveCheck::None},
-    {2, 2, 1, 45, 1 * kOptionWordSize, kOptionWordSize, true, LeaveCheck::None},
-    {3, 3, 1, 45, 2 * kOptionWordSize, kOptionWordSize, true, LeaveCheck::None},
-    {4, 4, 1, 45, 3 * kOptionWordSize, kOptionWordSize, true, LeaveCheck::None},
+    {1, 1, 1, 45, 0 * kOptionWordSize, kOptionWordSize, Upper, LeaveCheck::None},
+    {2, 2, 1, 45, 1 * kOptionWordSize, kOptionWordSize, Upper, LeaveCheck::None},
+    {3, 3, 1, 45, 2 * kOptionWordSize, kOptionWordSize, Upper, LeaveCheck::None},
+    {4, 4, 1, 45, 3 * kOptionWordSize, kOptionWordSize, Upper, LeaveCheck::None},
 }};
 
 // Archiver commands form: kept as typed (the defaults hold a lower-case e).
 inline constexpr std::array<FieldRow, 4> kCommandsFields = {{
-    {1, 1, 1, 35, offsetof(Record, zipCommand), config::kCommandSize, false, LeaveCheck::None},
-    {2, 2, 1, 35, offsetof(Record, arjCommand), config::kCommandSize, false, LeaveCheck::None},
-    {3, 3, 1, 35, offsetof(Record, lhaCommand), config::kCommandSize, false, LeaveCheck::None},
-    {4, 4, 1, 35, offsetof(Record, arcCommand), config::kCommandSize, false, LeaveCheck::None},
+    {1, 1, 1, 35, offsetof(Record, zipCommand), config::kCommandSize, AsTyped, LeaveCheck::None},
+    {2, 2, 1, 35, offsetof(Record, arjCommand), config::kCommandSize, AsTyped, LeaveCheck::None},
+    {3, 3, 1, 35, offsetof(Record, lhaCommand), config::kCommandSize, AsTyped, LeaveCheck::None},
+    {4, 4, 1, 35, offsetof(Record, arcCommand), config::kCommandSize, AsTyped, LeaveCheck::None},
 }};
 
 }  // namespace tables

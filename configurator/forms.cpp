@@ -99,7 +99,8 @@ int buildForm(ui::Form& form, const FormTable& table, char* data, ui::KeyRoutine
         field.buffer = data + row.offset;
         field.bufferSize = row.size;
         field.helpPage = static_cast<std::uint16_t>(table.helpBase + row.tag - 1);
-        field.upperCase = row.upperCase;
+        field.upperCase = row.letters != TypedLetters::AsTyped;
+        field.hostPathKeepsCase = row.letters == TypedLetters::UpperInDosPaths;
         if (row.leave == LeaveCheck::Directory) field.leave = normaliseDirectoryField;
         fields.push_back(std::move(field));
     }

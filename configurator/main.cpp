@@ -1,4 +1,5 @@
-// ticconf: the configuration editor. It takes no arguments.
+// ticconf: the configuration editor. It takes no arguments but --help and
+// --version.
 #include "configurator/editor.h"
 
-int main() { return configurator::runEditor(); }
+int main(int argc, char** argv) { return configurator::runEditorCommand(argc, argv); }

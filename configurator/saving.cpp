@@ -52,6 +52,24 @@ std::string hostDirectoryShown(const std::string& name) {
     return host == plain ? std::string() : host;
 }
 
+// Why a directory could not be made: the host's reason, unless its drive
+// maps to a host directory that is not there (a mount that is not up, a
+// mistyped KORVELD_DRIVES), which is then the reason.
+std::string creationReason(const std::string& name, int error) {
+    const char drive = dos::driveOf(name);
+    if (drive != 0) {
+        const std::string root = dos::driveRoot(drive);
+        if (!dos::isDirectory(root.c_str()))
+            return std::string("drive ") + drive + ": is " + dos::escapeControls(root) + ", which does not exist";
+    }
+    return reason(error);
+}
+
+// Where the creation loop starts: the separators before it end no directory
+// to make (the X:\ of a drive path; DOS counts from position 3), but the
+// first directory of a host path ends at its second slash.
+std::size_t firstCreation(const std::string& text) { return !text.empty() && text.front() == '/' ? 1 : 3; }
+
 // The first creation along a path that failed for a reason of its own: a
 // directory that is there already is no failure.
 struct CreationFailure {
@@ -68,7 +86,8 @@ bool normaliseDirectoryText(std::string_view text, std::string& result) {
     while (end > start && blankByte(text[end - 1])) --end;
     if (start == end) return false;  // empty or only blanks: left alone
     result.assign(text.substr(start, end - start));
-    if (!isSeparator(result.back())) result.push_back('\\');
+    // A host path closes with its own separator.
+    if (!isSeparator(result.back())) result.push_back(result.front() == '/' ? '/' : '\\');
     return true;
 }
 
@@ -122,7 +141,7 @@ void checkDirectory(char* field, std::size_t size, const QuestionBox& ask, const
     // X:\ of a drive path never leads to a creation, and the last directory
     // is made at its closing separator.
     CreationFailure first;
-    for (std::size_t i = 3; i < text.size(); ++i) {
+    for (std::size_t i = firstCreation(text); i < text.size(); ++i) {
         if (!isSeparator(text[i])) continue;
         const std::string parent = text.substr(0, i);
         errno = 0;
@@ -139,7 +158,7 @@ void checkDirectory(char* field, std::size_t size, const QuestionBox& ask, const
     const std::string host = hostDirectoryShown(first.name);
     if (!host.empty()) message += " (" + dos::escapeControls(host) + ")";
     message += ": ";
-    message += reason(first.error);
+    message += creationReason(first.name, first.error);
     tell(message);
 }
 

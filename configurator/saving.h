@@ -26,9 +26,9 @@ using ErrorBox = std::function<void(std::string_view text)>;
 int askQuestion(std::string_view text);
 
 // The directory field check when a field is left: the field's text trimmed
-// of bytes 1 to 32 at both ends, with a closing backslash added. A blank text
-// gives nothing (the field stays as it is). A text that ends in a separator
-// already gets none.
+// of bytes 1 to 32 at both ends, with a closing backslash added (a slash to
+// a host path, one that begins with '/'). A blank text gives nothing (the
+// field stays as it is). A text that ends in a separator already gets none.
 bool normaliseDirectoryText(std::string_view text, std::string& result);
 
 // What a failed save is told as: message 87 (or 88 when only the directory
@@ -44,9 +44,11 @@ std::string directoryQuestion(std::string_view field);
 // Trims a directory field in place, tests whether it exists (without its
 // closing separator), and when it does not, asks the directory question;
 // on yes, creates each directory along the path from position 3 on, so that
-// X:\ never leads to a creation. When the directory is still missing after
-// that, the first creation that failed is told in the error box (which
-// directory, and why); the deeper ones are attempted all the same.
+// X:\ never leads to a creation (from position 1 in a host path, /srv/...).
+// When the directory is still missing after that, the first creation that
+// failed is told in the error box (which directory, and why: the host's
+// reason, or that its drive's host directory does not exist); the deeper
+// ones are attempted all the same.
 void checkDirectory(char* field, std::size_t size, const QuestionBox& ask, const ErrorBox& tell);
 
 template <std::size_t N>

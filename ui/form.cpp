@@ -157,6 +157,12 @@ struct Form::State {
         return best;
     }
 
+    // A host path's letters are kept as typed: the text begins with '/', and
+    // the letter does not go before that slash (or over it).
+    bool keepsCase(const Field& f) const {
+        return f.def.hostPathKeepsCase && cursor > 0 && !f.text.empty() && f.text.front() == '/';
+    }
+
     void type(std::uint8_t ch) {
         Field& f = fields[current];
         if (cursor >= f.length) {
@@ -164,7 +170,7 @@ struct Form::State {
             return;
         }
         const char position = f.positions[cursor];
-        if ((f.def.upperCase || position == '!') && ch >= 'a' && ch <= 'z') ch -= 32;
+        if ((f.def.upperCase || position == '!') && ch >= 'a' && ch <= 'z' && !keepsCase(f)) ch -= 32;
         if (!pictureAccepts(position, ch)) {
             bell();
             return;

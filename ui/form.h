@@ -27,7 +27,10 @@
 //
 // Typed letters are made upper case in a field marked upperCase, and at a
 // "!" position; texts that the program puts in (the buffer's text,
-// setFieldText) are shown and stored as they are. The picture is kept as the
+// setFieldText) are shown and stored as they are. In a field marked
+// hostPathKeepsCase, a text that begins with '/' is a host path, whose
+// letters mean what they say: typed into such a text, they keep their case
+// (at "!" positions too). The picture is kept as the
 // user edits: a typed character its position refuses, and an insertion or
 // deletion that would move typed characters to positions refusing them, only
 // sound the bell. So acceptance has nothing left to refuse and always ends
@@ -104,6 +107,7 @@ struct FormField {
     std::size_t bufferSize = 0;   // bytes of the buffer, the NUL's included
     std::uint16_t helpPage = 0;   // 0: none
     bool upperCase = false;       // typed letters made upper case
+    bool hostPathKeepsCase = false;  // ... but not in a text beginning with '/'
     LeaveRoutine leave;           // may be empty
     int width = 0;                // screen columns; 0: the length, cut at the
                                   // window's right edge

@@ -196,6 +196,33 @@ TEST_F(SavingTerminalTest, ADirectoryThatCannotBeCreatedIsTold) {
     EXPECT_TRUE(fs::is_directory(scratch_ / "c" / "IN"));
 }
 
+// A drive mapped to a host directory that is not there (a mount that is not
+// up, a mistyped map) used to make every creation fail with "No such file
+// or directory": the box says that the drive's directory is missing.
+TEST_F(SavingTerminalTest, ADriveWhoseHostDirectoryIsMissingIsNamed) {
+    const std::string root = (scratch_ / "srv" / "bbs" / "c").string();
+    config::Record rec = oldRecord();
+    config::setField(rec.ticDirectory, "C:\\BBS\\TIC\\");
+    writeConfig(recordBytes(rec));
+
+    auto s = start({"export KORVELD_DRIVES='C=" + root + "'", "", true});
+    s->keys("Escape");
+    ASSERT_TRUE(s->waitFor(saveQuestion_)) << s->lastScreen();
+    s->keys("n");
+    ASSERT_TRUE(s->waitFor(directoryQuestion("C:\\BBS\\TIC\\"))) << s->lastScreen();
+    s->keys("y");
+    ASSERT_TRUE(s->waitFor(base_.text(msg::kNotCreated))) << s->lastScreen();
+    // The box wraps its lines: the drive's words and its directory apart.
+    ASSERT_TRUE(s->waitFor("drive C: is")) << s->lastScreen();
+    ASSERT_TRUE(s->waitFor(root.substr(root.size() - 12))) << s->lastScreen();
+    ASSERT_TRUE(s->waitFor("which does not exist")) << s->lastScreen();
+    EXPECT_EQ(s->lastScreen().find(std::strerror(ENOENT)), std::string::npos) << s->lastScreen();
+    s->keys("Enter");
+    for (int i = 0; i < 3; ++i) s->keys("n");  // C:\OLD\ twice, C:\TEMP\: under the missing drive too
+    expectExit(*s);
+    EXPECT_FALSE(fs::exists(scratch_ / "srv"));
+}
+
 // Without a drive map C:\ is the host's root: the question says which host
 // directory a yes would create.
 TEST_F(SavingTerminalTest, TheDirectoryQuestionNamesTheHostDirectory) {

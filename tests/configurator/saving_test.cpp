@@ -44,6 +44,7 @@ TEST(NormaliseDirectoryText, TrimsAndAddsTheClosingBackslash) {
         {"   ", false, ""},
         {"\t\x01 ", false, ""},
         {"/srv/bbs/tic/", true, "/srv/bbs/tic/"},  // a closing slash is a separator too
+        {" /srv/bbs/In ", true, "/srv/bbs/In/"},   // a host path closes with a slash
         {"TIC", true, "TIC\\"},
         {std::string(128, 'A'), true, std::string(128, 'A') + "\\"},  // the form cuts it
     };
@@ -195,6 +196,39 @@ TEST_F(DirectoryTest, AnExistingParentOnlyMakesTheFirstCreationFail) {
     checkDirectory(field, answering({0}), telling());
     EXPECT_EQ(asked_.size(), 1u);
     EXPECT_TRUE(fs::is_directory(scratch_ / "c" / "BBS" / "TIC"));
+}
+
+// A host path is made from its first directory on (its one-letter first
+// directory too, which position 3 would pass over), in the case typed.
+TEST_F(DirectoryTest, AHostPathIsMadeAsWritten) {
+    const std::string root = (scratch_ / "c").string();
+    for (const std::string below : {"/a/", "/Bbs/Tic/"}) {
+        SCOPED_TRACE(below);
+        const std::string path = root + below;
+        char field[config::kPathSize] = {};
+        config::setField(field, path.c_str());
+        asked_.clear();
+        checkDirectory(field, answering({0}), telling());
+        EXPECT_EQ(asked_.size(), 1u);
+        EXPECT_TRUE(told_.empty()) << told_.front();
+        EXPECT_TRUE(fs::is_directory(path)) << path;
+    }
+}
+
+// A drive whose host directory is not there (a mount that is not up, a
+// mistyped KORVELD_DRIVES) made every creation fail with "No such file or
+// directory", which hid the cause: the box names the drive and its host
+// directory.
+TEST_F(DirectoryTest, ADriveWhoseHostDirectoryIsMissingIsNamed) {
+    const fs::path root = scratch_ / "srv" / "bbs" / "d";
+    const DriveMapping d('D', root);
+    char field[config::kPathSize] = {};
+    config::setField(field, "D:\\BBS\\TIC\\");
+    checkDirectory(field, answering({0}), telling());
+    ASSERT_EQ(told_.size(), 1u);
+    EXPECT_EQ(told_[0], ui::wholeMessage(msgbase::msg::kNotCreated) + "\nD:\\BBS (" + (root / "BBS").string() +
+                            "): drive D: is " + root.string() + ", which does not exist");
+    EXPECT_FALSE(fs::exists(scratch_ / "srv"));
 }
 
 TEST_F(DirectoryTest, AFullFieldWithoutNulIsHandledWhole) {

@@ -71,6 +71,44 @@ TEST_F(TerminalTest, TypedDirectoryIsUpperCasedAndGetsItsBackslash) {
     EXPECT_EQ(config(), recordBytes(want));
 }
 
+// A host path typed on Linux used to be upper-cased (/SRV/BBS/INBOUND\\,
+// and the directory made was INBOUND): it keeps its letters as typed, gets
+// a closing slash, is saved so and made so.
+TEST_F(TerminalTest, ATypedHostPathKeepsItsCase) {
+    const std::string inbound = (scratch_ / "Srv" / "bbs" / "Inbound").string();
+    ASSERT_LE(inbound.size(), 120u);
+    auto s = start();
+    s->keys("Enter");
+    ASSERT_TRUE(s->waitFor(base_.text(msg::kPathsTitle))) << s->lastScreen();
+    s->keys("Tab");
+    s->type(inbound);
+    s->keys("Tab");
+    // The field shows the end of what was typed until it is left, then its
+    // start: the slash added shows once the field is entered again.
+    ASSERT_TRUE(s->waitFor(inbound.substr(0, 40))) << s->lastScreen();
+    s->type("c:\\bbs\\new.txt");  // a DOS path beside it is upper-cased
+    s->keys("Tab");
+    ASSERT_TRUE(s->waitFor("C:\\BBS\\NEW.TXT")) << s->lastScreen();
+
+    ASSERT_NO_FATAL_FAILURE(leaveToSaveQuestion(*s));
+    s->keys("y");
+    ASSERT_TRUE(s->waitFor(tail_.substr(0, 15))) << s->lastScreen();
+    // No to the empty TIC directory, yes to the inbound one (the box wraps
+    // its path), no to the rest.
+    s->keys("n");
+    ASSERT_TRUE(s->waitFor("/Inbound/")) << s->lastScreen();
+    s->keys("y");
+    s->keys("n n");
+    expectExit(*s);
+
+    config::Record want = defaults();
+    config::setField(want.inboundDirectory, (inbound + "/").c_str());
+    config::setField(want.newFilesList, "C:\\BBS\\NEW.TXT");
+    EXPECT_EQ(config(), recordBytes(want));
+    EXPECT_TRUE(fs::is_directory(inbound)) << inbound;
+    EXPECT_FALSE(fs::exists(scratch_ / "SRV"));
+}
+
 TEST_F(TerminalTest, OptionsFormSetsTheWordsAndRewritesEveryFlag) {
     config::Record before = defaults();
     before.renameTicWhenDuplicate = 2;  // any non-zero byte reads as yes
@@ -323,6 +361,34 @@ TEST_F(TerminalTest, AConfigurationMadeInTicconfDrivesTicproc) {
     EXPECT_NE(list.find("HELLO.TXT"), std::string::npos) << list;
     EXPECT_NE(list.find("A greeting for the test"), std::string::npos) << list;
 #endif
+}
+
+// --help and --version are answered without a terminal (a sysop's first
+// try over ssh, a packaging check), and change nothing.
+TEST(TicconfWithoutTerminal, AnswersHelpAndVersion) {
+    korveld::test::ScratchDir scratch;
+    scratch.write("KORVELD.CFG", "kept");
+    const struct {
+        const char* argument;
+        const char* start;  // of the answer
+        const char* within;
+    } cases[] = {
+        {"--help", "Usage: ticconf\n", "KORVELD_DRIVES"},
+        {"-h", "Usage: ticconf\n", "--version"},
+        {"/?", "Usage: ticconf\n", "ticconf(1)"},
+        {"--version", "ticconf (Korveld) ", "\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string command = "cd '" + scratch.path().string() + "' && TERM=dumb '" + KORVELD_TICCONF + "' '" +
+                                    c.argument + "' </dev/null >out.txt 2>err.txt";
+        const CommandResult r = runCommand(command);
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << c.argument << ": " << r.status;
+        const std::string said = scratch.read("out.txt");
+        EXPECT_TRUE(said.starts_with(c.start)) << c.argument << ": " << said;
+        EXPECT_NE(said.find(c.within), std::string::npos) << c.argument << ": " << said;
+        EXPECT_EQ(scratch.read("err.txt"), "") << c.argument;
+    }
+    EXPECT_EQ(scratch.read("KORVELD.CFG"), "kept");
 }
 
 // Without a terminal there is nobody to edit with: ticconf says so and

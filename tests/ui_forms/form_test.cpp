@@ -3,6 +3,7 @@
 #include "ui/form.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "support/kit_fixture.h"
@@ -162,6 +163,41 @@ TEST_F(FormTest, OnlyTypedLettersAreMadeUpperCase) {
     EXPECT_STREQ(path, "c:\\bbs\\TIC");   // the loaded text keeps its case
     EXPECT_STREQ(command, "unzip -o");    // as typed
     EXPECT_STREQ(bang, "abCD1");          // "!" positions make letters upper case
+}
+
+// A host path means its letters as they are: typed into a text that begins
+// with '/', they keep their case, "!" positions included; before the slash,
+// or in a DOS path, they are made upper case as ever.
+TEST_F(FormTest, HostPathKeepsTheCaseOfTypedLetters) {
+    struct Case {
+        const char* loaded;
+        std::vector<KeyCode> before;  // keys before the text is typed
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"", {}, "/srv/bbs/In", "/srv/bbs/In"},
+        {"", {}, "c:\\bbs\\in", "C:\\BBS\\IN"},
+        {"/srv", {key::kEnd}, "/bbs", "/srv/bbs"},
+        {"/srv", {}, "x", "Xsrv"},      // over the slash: no host path any more
+        {"srv", {}, "/bbs/", "/bbs/"},  // a slash typed over the start makes it one
+    };
+    for (const Case& c : cases) {
+        for (const char* picture : {"X(20)", "!(20)"}) {
+            char buffer[21] = {};
+            std::snprintf(buffer, sizeof buffer, "%s", c.loaded);
+            std::vector<FormField> fields = {field(1, 1, 35, picture, buffer, sizeof buffer)};
+            fields[0].upperCase = true;
+            fields[0].hostPathKeepsCase = true;
+            Form form;
+            ASSERT_EQ(form.build(fields), 0);
+            for (const KeyCode k : c.before) backend_->queueKey(k);
+            backend_->queueText(c.typed);
+            backend_->queueKey(key::kCtrlEnter);
+            EXPECT_EQ(form.run(), 0);
+            EXPECT_STREQ(buffer, c.stored) << "loaded \"" << c.loaded << "\", typed \"" << c.typed << "\", " << picture;
+        }
+    }
 }
 
 TEST_F(FormTest, PicturesLimitLengthAndCharacters) {
