@@ -1,7 +1,8 @@
 # Writes a C++ source that compiles a message base into a program as constant
 # data, where strip cannot remove it (it does remove a base bound after the
 # program's end). Compiling the source into a program is all it takes: a
-# static initializer hands the bytes to msgbase::useBuiltInBase.
+# static initializer hands the bytes to msgbase::useBuiltInBase. A base bound
+# with msgbind still comes first while it is there.
 #   cmake -DINPUT=KORVELD.HLP -DOUTPUT=file.cpp -P EmbedMessageBase.cmake
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" digits)

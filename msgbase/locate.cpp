@@ -1,6 +1,6 @@
-// Where a message base is looked for: the base compiled into the program,
-// the one bound to its file, its resource file, then the named base file
-// along a list of directories.
+// Where a message base is looked for: the one bound to the program's file,
+// its resource file, the base compiled into the program, then the named
+// base file along a list of directories.
 
 #include <sys/stat.h>
 
@@ -75,14 +75,16 @@ int MessageBase::open(const char* name, ReadMode mode) noexcept {
             return code == 0;
         };
 
-        if (!gBuiltInBase.empty() && tried(openImage(gBuiltInBase))) {
-            state_->origin = (program.empty() ? std::string("the program") : program) + " (built in)";
-            return 0;
-        }
+        // A base bound with msgbind (a translation) before the compiled-in
+        // one, which is what is left once strip has cut the bound one off.
         if (!program.empty()) {
             if (tried(openBound(program, mode))) return 0;
             const std::string trf = findInDirectory(programDir, programBaseName(program) + ".TRF");
             if (!trf.empty() && tried(openBound(trf, mode))) return 0;
+        }
+        if (!gBuiltInBase.empty() && tried(openImage(gBuiltInBase))) {
+            state_->origin = (program.empty() ? std::string("the program") : program) + " (built in)";
+            return 0;
         }
 
         std::vector<std::string> names;

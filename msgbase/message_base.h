@@ -5,12 +5,12 @@
 // in msgbase/format.h, the binding in msgbase/resource.h.
 //
 // Where a base is looked for, in this order (open):
-//  1. the base compiled into the program as constant data (useBuiltInBase;
+//  1. the resource "message" bound to the running program (dos::programPath)
+//     with msgbind (a translated base, say);
+//  2. the program's resource file: its base name with ".TRF", beside it;
+//  3. the base compiled into the program as constant data (useBuiltInBase;
 //     ticproc has one, so that strip, which cuts off a bound resource area,
 //     leaves its texts);
-//  2. the resource "message" bound to the running program (dos::programPath)
-//     with msgbind;
-//  3. the program's resource file: its base name with ".TRF", beside it;
 //  4. the named base file (no name: the program's base name with ".MSG", then
 //     "DEFAULT.MSG") in the program's directory, the current directory, each
 //     directory of PATH, and last the installed data directory. Names are
@@ -121,10 +121,10 @@ private:
 // References that point outside the body are dropped.
 HelpPage parseHelpPage(std::string_view decoded);
 
-// Gives the program a base compiled into it: open() tries it before anything
-// else. The bytes must stay valid for the life of the program (constant data
-// does); empty bytes take it away again. A source that the build writes from
-// KORVELD.HLP calls this from a static initializer.
+// Gives the program a base compiled into it: open() tries it after a bound
+// base and the resource file, before any base file. The bytes must stay valid for the life of the program (constant
+// data does); empty bytes take it away again. A source that the build writes from KORVELD.HLP calls this from a static
+// initializer.
 void useBuiltInBase(std::string_view bytes) noexcept;
 // The bytes given to useBuiltInBase (empty: none).
 std::string_view builtInBase() noexcept;

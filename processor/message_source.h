@@ -1,6 +1,7 @@
 #pragma once
 // Plugs the program's message base into the kit: the base bound to the
-// program file first, else the named base file.
+// program file first (msgbind), else its compiled-in one, else the named
+// base file.
 
 namespace processor {
 

@@ -144,32 +144,39 @@ std::string fileBytes(const std::string& path) {
 }
 
 // A program with a base compiled in (the probe built with KORVELD.HLP as
-// constant data) takes that base before one bound to it with msgbind, and
-// keeps it when strip has cut off what msgbind appended.
-TEST(Locate, BuiltInBaseComesFirstAndSurvivesStrip) {
+// constant data) takes a base bound to it with msgbind first (a translated
+// base would never show otherwise), and falls back on the compiled-in one
+// once strip has cut off what msgbind appended.
+TEST(Locate, BoundBaseComesBeforeTheBuiltInOneWhichSurvivesStrip) {
     ScratchDir dir;
     const auto program = dir / "probe";
     std::filesystem::copy_file(BUILTIN_PROBE_PATH, program);
-    dir.write("base.hlp", buildImage({{0x9FFF, "bound with msgbind"}}));
-    std::string output;
-    ASSERT_EQ(runProgram(std::string(MSGBIND_PATH) + " " + program.string() + " " + (dir / "base.hlp").string() + " 2>&1", output), 0)
-        << output;
     dir.write("empty/readme", "x");
     const std::string run = "cd " + (dir / "empty").string() + " && PATH=/nonexistent " + program.string() + " KORVELD.HLP 0x9FFF 0xF000";
     MessageBase file;
     ASSERT_EQ(file.openFile(KORVELD_MESSAGE_BASE), 0);
     const std::string notice = file.text(0x9FFF);  // text() reuses one buffer
     const std::string errorTitle = file.text(0xF000);
-    const std::string expected = "open 0 " + program.string() + " (built in)\n" + notice + "\n" + errorTitle + "\n";
+    const std::string builtIn = "open 0 " + program.string() + " (built in)\n" + notice + "\n" + errorTitle + "\n";
+    std::string output;
     ASSERT_EQ(runProgram(run, output), 0);
-    EXPECT_EQ(output, expected);
+    EXPECT_EQ(output, builtIn);
+
+    dir.write("base.hlp", buildImage({{0x9FFF, "bound with msgbind"}}));
+    ASSERT_EQ(
+        runProgram(std::string(MSGBIND_PATH) + " " + program.string() + " " + (dir / "base.hlp").string() + " 2>&1",
+                   output),
+        0)
+        << output;
+    ASSERT_EQ(runProgram(run, output), 0);
+    EXPECT_EQ(output, "open 0 " + program.string() + "\nbound with msgbind\n" + msgbase::kNoBaseText + "\n");
 
     std::vector<msgbase::Resource> resources;
     ASSERT_EQ(msgbase::readResources(fileBytes(program.string()), resources), 0);
     ASSERT_EQ(runProgram("strip " + program.string() + " 2>&1", output), 0) << output;
     EXPECT_NE(msgbase::readResources(fileBytes(program.string()), resources), 0) << "strip left the bound area";
     ASSERT_EQ(runProgram(run, output), 0);
-    EXPECT_EQ(output, expected);
+    EXPECT_EQ(output, builtIn);
 }
 
 // The real processor, when the build has it, carries KORVELD.HLP byte for

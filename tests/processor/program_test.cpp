@@ -396,6 +396,51 @@ TEST_F(TmuxTest, ProcessorScreenInATerminalWithTheErrorBox) {
     EXPECT_EQ(readFile(scratch() / ".exit"), "1\n");
 }
 
+// A translated base bound to ticproc with msgbind used to stay unseen
+// behind the compiled-in one: a copy of ticproc with a base whose notice
+// line is changed shows that line on its status line; stripped, it shows
+// its own again.
+TEST_F(TmuxTest, ABaseBoundWithMsgbindIsShownBeforeTheBuiltInOne) {
+    std::string source = readFile(KORVELD_MESSAGE_SOURCE);
+    const std::size_t notice = source.find("\n@0x9FFF");
+    ASSERT_NE(notice, std::string::npos);
+    const std::size_t text = source.find('\n', notice + 1) + 1, end = source.find('\n', text);
+    const std::string builtInNotice = source.substr(text, end - text);
+    const std::string boundNotice = "Korveld 1.0 - bound with msgbind";
+    source.replace(text, end - text, boundNotice);
+    const std::filesystem::path work = scratch() / ".bind";
+    std::filesystem::create_directories(work);
+    std::ofstream(work / "changed.msgs", std::ios::binary) << source;
+    const std::filesystem::path program = work / "ticproc";
+    std::filesystem::copy_file(ticprocPath(), program);
+    const std::string bind = shellQuote(KORVELD_MSGC) + " " + shellQuote((work / "changed.msgs").string()) + " " +
+                             shellQuote((work / "CHANGED.HLP").string()) + " && " + shellQuote(KORVELD_MSGBIND) + " " +
+                             shellQuote(program.string()) + " " + shellQuote((work / "CHANGED.HLP").string());
+    ASSERT_EQ(runCommand(bind + " >/dev/null 2>&1").status, 0) << bind;
+
+    // The list cannot be opened: the error box holds the screen until a key.
+    config::setField(configuration().newFilesList, "C:\\NODIR\\NEWFILES.TXT");
+    writeConfig();
+    writeTic("TEST0001.TIC", crlfLines({"File test.zip"}));
+    for (const std::string& shown : {boundNotice, builtInNotice}) {
+        SCOPED_TRACE(shown);
+        std::filesystem::remove(scratch() / ".exit");
+        const std::string command = "cd " + shellQuote(scratch().path().string()) +
+                                    " && KORVELD_DRIVES=" + shellQuote("C=" + scratch().path().string()) + " " +
+                                    shellQuote(program.string()) + "; echo $? > .exit.tmp; mv .exit.tmp .exit";
+        pane_ = std::make_unique<TmuxPane>("TERM=xterm-256color sh -c " + shellQuote(command + "; sleep 60"));
+        ASSERT_TRUE(pane_->started());
+        ASSERT_TRUE(pane_->waitFor("Unable to open")) << capture();
+        const std::vector<std::string> rows = pane_->screen();
+        ASSERT_GE(rows.size(), 25u);
+        EXPECT_NE(rows[24].find(shown), std::string::npos) << rows[24];
+        pane_->keys("Enter");
+        waitFor(scratch() / ".exit");
+        // Stripped, the bound base is gone and the compiled-in one shows.
+        ASSERT_EQ(runCommand("strip " + shellQuote(program.string()) + " 2>&1").status, 0);
+    }
+}
+
 // ticproc takes no mouse input, so it never asks the terminal to report the
 // mouse (which would stop the user selecting text): what it sends to the
 // terminal, kept by script(1), holds no mouse mode, under any TERM.
