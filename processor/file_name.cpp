@@ -1,5 +1,7 @@
 #include "processor/file_name.h"
 
+#include <cstdio>
+
 #include "processor/run_state.h"
 
 namespace processor {
@@ -25,6 +27,34 @@ bool isPlainFileName(std::string_view name) noexcept {
         if (kRefused.find(c) != std::string_view::npos) return false;
     }
     return true;
+}
+
+std::string refusedNameReason(std::string_view name) {
+    if (name.empty()) return "it is empty";
+    if (name.size() > kFileNameMax) return "it is longer than " + std::to_string(kFileNameMax) + " characters";
+    if (name == "." || name == "..") return "it names a directory";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == ' ') return "it holds a blank";
+        if (byte < 33 || byte == 0x7F) {
+            char text[48];
+            std::snprintf(text, sizeof text, "it holds the control byte 0x%02X", byte);
+            return text;
+        }
+        if (kRefused.find(c) == std::string_view::npos) continue;
+        const std::string shown = std::string("it holds '") + c + "', ";
+        switch (c) {
+            case '\\':
+            case '/': return shown + "a path separator";
+            case ':': return shown + "a drive's mark";
+            case '$':
+            case '`': return shown + "which a shell expands";
+            case '*':
+            case '?': return shown + "a wildcard";
+            default: return shown + "which a command line treats specially";
+        }
+    }
+    return std::string();
 }
 
 bool isAddressableEntryName(std::string_view name) noexcept {

@@ -9,11 +9,16 @@
 // specially (redirection, pipes, variables, wildcards, argument separators).
 // Anything else is treated as a file that is not there.
 
+#include <string>
 #include <string_view>
 
 namespace processor {
 
 bool isPlainFileName(std::string_view name) noexcept;
+
+// Why a FILE value is not a plain file name, in words for the sysop
+// ("it holds '$', which a shell expands"); empty when it is one.
+std::string refusedNameReason(std::string_view name);
 
 // True when a name found in a directory can be appended to the directory's
 // DOS path and still name that entry: a host name may hold a backslash or a
