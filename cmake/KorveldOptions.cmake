@@ -24,13 +24,39 @@ if(KORVELD_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# A library of the project: sources listed by the caller, the project root on
-# the include path so that headers are included as "layer/name.h".
+# A library of the project: sources listed by the caller, LINKS the layers
+# below it. Its one include root is a directory of the build tree that holds
+# a link named after the layer to the layer's source folder
+# (build/include/dos/dos -> <source>/dos), so headers are included as
+# "layer/name.h" and a library and what links it see its own layer and the
+# layers it links, nothing else: an include of a layer above fails to
+# compile. The source root is on no include path. Links rather than a
+# PUBLIC/PRIVATE split of include directories: a layer's headers and
+# sources share its folder, and a split would need every header moved into
+# an include/ folder of its own.
+function(korveld_layer_root root)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" layer "${folder}")
+  set(dir ${CMAKE_BINARY_DIR}/include/${layer})
+  set(points "")
+  if(IS_SYMLINK ${dir}/${layer})
+    file(READ_SYMLINK ${dir}/${layer} points)
+  endif()
+  if(NOT points STREQUAL ${PROJECT_SOURCE_DIR}/${layer})
+    file(REMOVE ${dir}/${layer})
+    file(MAKE_DIRECTORY ${dir})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${layer} ${dir}/${layer} SYMBOLIC)
+  endif()
+  set(${root} ${dir} PARENT_SCOPE)
+endfunction()
+
 function(korveld_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  korveld_layer_root(root)
+  target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE korveld_warnings)
+  set_property(GLOBAL APPEND PROPERTY KORVELD_LIBRARIES ${name})
 endfunction()
 
 # The number headers that msgc writes from msgbase/texts/korveld.msgs (rules
