@@ -139,7 +139,6 @@ inline int openMessageBase(const char* name, ReadMode mode = ReadMode::OnDemand)
     return defaultBase().open(name, mode);
 }
 inline const char* messageText(std::uint16_t number) noexcept { return defaultBase().text(number); }
-inline std::string wholeMessageText(std::uint16_t number) { return defaultBase().wholeText(number); }
 inline bool helpPage(std::uint16_t number, HelpPage& page) { return defaultBase().helpPage(number, page); }
 inline int lastError() noexcept { return defaultBase().lastError(); }
 inline void closeMessageBase() noexcept { defaultBase().close(); }

@@ -26,8 +26,6 @@ struct StatedIntegrity {
     std::uint32_t crc = 0;
     std::string sizeText;     // the values as they stand (trimmed, cut short), for the messages
     std::string crcText;
-
-    bool anyStated() const noexcept { return sizeStated || crcStated; }
 };
 
 // Takes the value of a Size or a Crc line (trimmed in place).

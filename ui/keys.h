@@ -135,7 +135,6 @@ inline constexpr KeyCode kMouseLeftTriple = 0xD453;
 
 constexpr bool isMouseEvent(KeyCode code) { return (code >> 8) == 0xD4; }
 constexpr std::uint8_t keyChar(KeyCode code) { return static_cast<std::uint8_t>(code & 0xFF); }
-constexpr std::uint8_t keyScan(KeyCode code) { return static_cast<std::uint8_t>(code >> 8); }
 
 // The code that a PC keyboard gives for a typed byte: its scan code (US
 // layout) with the character; 'y' is 0x1579, 'n' 0x316E, 'A' 0x1E41. Control

@@ -112,8 +112,8 @@ protected:
     CurrentDir here{dir.path()};
 };
 
-// ulimit -f: the old code wrote the record into KORVELD.CFG itself, which
-// the limit cut at 512 bytes; the old file must stay whole.
+// ulimit -f: a write into KORVELD.CFG itself would be cut at 512 bytes; the
+// old file must stay whole.
 TEST_P(SaveTest, AFileSizeLimitKeepsTheOldFileAndSaysSo) {
     writeOld();
     const ChildSave save = saveInChild(dir.path(), GetParam(), [] {

@@ -58,7 +58,7 @@ protected:
     }
 };
 
-// Ctrl-C used to end ticconf at once (SIGINT), losing every edit. In the
+// Ctrl-C (SIGINT) does not end ticconf at once with every edit lost. In the
 // menu it leads to the save question; Esc there goes back to the menu; in a
 // form it keeps the form's changes and leads to the save question.
 TEST_F(SavingTerminalTest, CtrlCLeadsToTheSaveQuestionAndKeepsTheEdits) {
@@ -95,8 +95,8 @@ TEST_F(SavingTerminalTest, TermAndHangupEndItWithoutSaving) {
     }
 }
 
-// ulimit -f: the old code was killed by SIGXFSZ with the terminal left in
-// curses mode, and KORVELD.CFG cut to the limit. Now the error box says what
+// ulimit -f: SIGXFSZ must neither kill ticconf (leaving the terminal in
+// curses mode) nor cut KORVELD.CFG to the limit: the error box says what
 // failed and why, the old file stays, and the program goes on.
 TEST_F(SavingTerminalTest, AFileSizeLimitIsToldAndTheOldFileStays) {
     writeConfig(recordBytes(oldRecord()));
@@ -111,12 +111,12 @@ TEST_F(SavingTerminalTest, AFileSizeLimitIsToldAndTheOldFileStays) {
     EXPECT_FALSE(scratch_.exists("cwd/KORVELD.NEW"));
 }
 
-// Killed at each step of the save. A kill at a write into KORVELD.CFG itself
-// left the old code's file cut (it wrote the record in place); the save
-// now never writes into it. Killed while the new file is committed, nothing
-// of it is left (it had no name yet); killed at the rename, its KORVELD.NEW
-// is left whole, is not read by the next run, and goes with the next save;
-// killed at the directory's commit, the new record is in place.
+// Killed at each step of the save. The save never writes into KORVELD.CFG
+// itself, so no kill can leave it cut. Killed while the new file is
+// committed, nothing of it is left (it has no name yet); killed at the
+// rename, its KORVELD.NEW is left whole, is not read by the next run, and
+// goes with the next save; killed at the directory's commit, the new record
+// is in place.
 TEST_F(SavingTerminalTest, AKillDuringTheSaveLeavesTheOldRecordOrTheNewOneWhole) {
     if (!straceAvailable()) GTEST_SKIP() << "strace is not installed";
     struct Case {
@@ -169,7 +169,7 @@ TEST_F(SavingTerminalTest, AKillDuringTheSaveLeavesTheOldRecordOrTheNewOneWhole)
     }
 }
 
-// A directory that cannot be created (a plain file in the way) used to be
+// A directory that cannot be created (a plain file in the way) is never
 // passed over in silence: the box names it and the host's reason, and after
 // a key the next directory is offered.
 TEST_F(SavingTerminalTest, ADirectoryThatCannotBeCreatedIsTold) {

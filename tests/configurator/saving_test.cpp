@@ -260,8 +260,8 @@ protected:
     config::Record rec_{};
 };
 
-// Esc at the save question used to end the program with every edit lost
-// (a stray second Esc after the one that left the menu): it goes back to the
+// Esc at the save question (a stray second Esc after the one that left the
+// menu) must not end the program with every edit lost: it goes back to the
 // main menu, writing nothing and asking nothing more.
 TEST_F(SavingStepTest, EscWritesNothingAsksNothingMoreAndGoesBackToTheMenu) {
     scratch_.write("cwd/KORVELD.CFG", "old");
@@ -299,9 +299,9 @@ TEST_F(SavingStepTest, TrimmingAfterTheWriteIsNeverSaved) {
     EXPECT_STREQ(rec_.ticDirectory, "C:\\TIC\\");
 }
 
-// ulimit -f during the save: the old code cut KORVELD.CFG at the limit and
-// said nothing. The old file stays whole, the box says what failed and why,
-// and the directories are still offered, as after any answer yes.
+// ulimit -f during the save: KORVELD.CFG is not cut at the limit. The old
+// file stays whole, the box says what failed and why, and the directories
+// are still offered, as after any answer yes.
 TEST_F(SavingStepTest, AFailedSaveIsToldAndTheStepGoesOn) {
     const std::string old(833, 'o');
     scratch_.write("cwd/KORVELD.CFG", old);
@@ -324,7 +324,7 @@ TEST_F(SavingStepTest, AFailedSaveIsToldAndTheStepGoesOn) {
     EXPECT_EQ(asked_.size(), 5u);  // the save question, then the four directories
 }
 
-// A directory that cannot be created used to be skipped without a word. The
+// A directory that cannot be created is never passed over in silence: the
 // box names the directory that failed first (the DOS path, its host
 // directory, outside bytes escaped) and the host's reason; the deeper ones
 // are still attempted.

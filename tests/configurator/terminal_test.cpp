@@ -142,7 +142,7 @@ TEST_F(TerminalTest, OptionsFormSetsTheWordsAndRewritesEveryFlag) {
     EXPECT_EQ(config(), recordBytes(want));
 }
 
-// A stray second Esc used to end the program with every edit lost: Esc at
+// A stray second Esc must not end the program with every edit lost: Esc at
 // the save question goes back to the main menu, writing nothing and asking
 // nothing; the program ends only through an answer.
 TEST_F(TerminalTest, EscAtTheSaveQuestionGoesBackToTheMenuWritingNothing) {

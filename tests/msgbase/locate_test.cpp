@@ -179,11 +179,11 @@ TEST(Locate, BoundBaseComesBeforeTheBuiltInOneWhichSurvivesStrip) {
     EXPECT_EQ(output, builtIn);
 }
 
-// The real processor, when the build has it, carries KORVELD.HLP byte for
-// byte as constant data: a stripped copy still holds it.
+// The real processor carries KORVELD.HLP byte for byte as constant data: a
+// stripped copy still holds it.
 TEST(Locate, BuiltProcessorCarriesItsBaseThroughStrip) {
     const std::string ticproc = TICPROC_PATH;
-    if (ticproc.empty() || !std::filesystem::exists(ticproc)) GTEST_SKIP() << "ticproc is not built";
+    ASSERT_TRUE(std::filesystem::exists(ticproc)) << ticproc;
     ScratchDir dir;
     const auto copy = dir / "ticproc";
     std::filesystem::copy_file(ticproc, copy);

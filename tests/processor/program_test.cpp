@@ -160,8 +160,8 @@ TEST_F(ProgramTest, OutsideTextInMessagesIsEscaped) {
     EXPECT_NE(unlisted.err.find("Unable to open (C:\\NO\\x1B[2JDIR\\NEWFILES.TXT)"), std::string::npos) << unlisted.err;
 }
 
-// --help, -h and /? started a real run that copied and deleted files; now
-// they print the usage and do nothing else, as --version prints the version.
+// --help, -h and /? print the usage and do nothing else (no run that copies
+// and deletes files), as --version prints the version.
 TEST_F(ProgramTest, HelpAndVersionDoNothingElse) {
     writeTic("TEST0001.TIC", crlfLines({"Area ONE", "File test.zip"}));
     writeInbound("TEST.ZIP", "bytes");
@@ -279,9 +279,9 @@ TEST_F(TmuxTest, RunInATerminalPlacesAndRestoresTheScreen) {
 // The screen is watched while the run goes on: the program is stopped at
 // moments of the run, its pane read, and let go again. Every frame that
 // shows progress must show the TIC lines in the activity window (rows 7 to
-// 15, columns 9 to 70), and over the run the names must scroll by. Before,
-// the bounded refresh always fell on the progress update, with the main
-// panel in front, and the activity window was never seen. During
+// 15, columns 9 to 70), and over the run the names must scroll by: the
+// bounded refresh must not always fall on the progress update, with the
+// main panel in front and the activity window never seen. During
 // the watching, the terminal grows to 100x40: the run lays its screen out
 // again, the status line and the notice on the new last rows. The terminal
 // grows after the first frame, so that most of the run is left to show the

@@ -359,9 +359,9 @@ struct JournalKillCase {
     bool runInBetween;  // a run with no TIC files between the kill and the new files
 };
 
-// The fault as it was found (strace kills the run at the removal of its
-// journal, a run with no TIC files follows), and the same kill by this
-// harness's own tracer, also with the new files right after the kill.
+// strace kills the run at the removal of its journal and a run with no TIC
+// files follows; the same kill by this harness's own tracer, also with the
+// new files right after the kill.
 const JournalKillCase kJournalKillCases[] = {
     {"StraceThenARunWithoutTicFiles", Killer::Strace, true},
     {"TracerThenARunWithoutTicFiles", Killer::Tracer, true},
@@ -374,9 +374,9 @@ class JournalRemovalKillTest : public ::testing::TestWithParam<JournalKillCase> 
 
 // Killed as it removed its journal; then a run with no TIC files (the
 // journal stayed); then new files under names used before: a new T1.TIC
-// naming G.DAT, and F.DAT sent again (version 2) with T2.TIC. Recovery by
-// name deleted the new T1.TIC (G.DAT was never placed) and version 2 of
-// F.DAT, its only copy.
+// naming G.DAT, and F.DAT sent again (version 2) with T2.TIC. Recovery must
+// not go by name: that would delete the new T1.TIC (G.DAT never placed) and
+// version 2 of F.DAT, its only copy.
 TEST_P(JournalRemovalKillTest, NewFilesUnderNamesUsedBeforeAreNeverTakenForTheRecordedOnes) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
     const JournalKillCase& c = GetParam();

@@ -119,9 +119,9 @@ INSTANTIATE_TEST_SUITE_P(Limits, FullDiskTest, ::testing::ValuesIn(kDiskCases),
 
 
 // A destination directory that is not there (a mistyped configuration):
-// every run placed nothing, said nothing and ended with 0, as if there had
-// been nothing to do. Now each file is named on standard error with the
-// reason, and everything stays for the run after the mend.
+// a run that places nothing must not look like one with nothing to do.
+// Each file is named on standard error with the reason, and everything
+// stays for the run after the mend.
 TEST(MissingDestinationTest, EveryFileThatCannotBeCopiedIsTold) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
     ScratchDir scratch;
@@ -147,10 +147,9 @@ TEST(MissingDestinationTest, EveryFileThatCannotBeCopiedIsTold) {
 }
 
 // A low limit of open files (ulimit -n 100, below the two handles each file
-// of a full group holds): the run stopped opening files once a group held
-// them all, and every later file of the group was told as "Too many open
-// files" and left for the next run, run after run. Now the groups are as
-// large as the limit allows, and every file is placed in one run.
+// of a full group holds): no file may be told as "Too many open files" and
+// left for the next run, run after run. The groups are as large as the
+// limit allows, and every file is placed in one run.
 TEST(OpenFileLimitTest, ALowLimitOfOpenFilesStillPlacesEveryFile) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
     ScratchDir scratch;
@@ -171,7 +170,7 @@ TEST(OpenFileLimitTest, ALowLimitOfOpenFilesStillPlacesEveryFile) {
 }
 
 // A TIC directory that is not there (mistyped, a mount that is not up): the
-// run looked exactly like one with nothing to do. Now it says so.
+// run says so, rather than look exactly like one with nothing to do.
 TEST(MissingDestinationTest, AMissingTicDirectoryIsTold) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
     ScratchDir scratch;
@@ -187,10 +186,10 @@ TEST(MissingDestinationTest, AMissingTicDirectoryIsTold) {
     EXPECT_EQ(installation.run().err, "");
 }
 
-// The inbound directory not there (a mount that is not up): every TIC
-// file's file counted as missing, and with renameTicWhenMissing every TIC
-// file was renamed to .FIL, so the files that came once the mount was back
-// were never placed. Now the TIC files wait, and the run says why.
+// The inbound directory not there (a mount that is not up): its files are
+// not missing ones, so even with renameTicWhenMissing no TIC file is
+// renamed to .FIL (the files that come once the mount is back must still be
+// placed). The TIC files wait, and the run says why.
 TEST(MissingDestinationTest, AMissingInboundDirectoryLeavesTheTicFilesWaiting) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
     ScratchDir scratch;
@@ -215,7 +214,7 @@ TEST(MissingDestinationTest, AMissingInboundDirectoryLeavesTheTicFilesWaiting) {
 
 // The destination directory configured as the inbound directory: the
 // received file is its own destination, so it is never placed, listed or
-// deleted, and its TIC file stays for ever; the run said nothing of it.
+// deleted, and its TIC file stays for ever: the run must say so.
 TEST(MissingDestinationTest, AFileThatIsItsOwnDestinationIsTold) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
     ScratchDir scratch;
@@ -363,12 +362,12 @@ void PrintTo(const FullTemporaryCase& c, std::ostream* out) { *out << c.name; }
 class FullTemporaryDirectoryTest : public SmallDisk, public ::testing::WithParamInterface<FullTemporaryCase> {};
 
 // The temporary directory a 64 KiB tmpfs, holding another program's file:
-// unzip ran out of room and left a cut-short FILE_ID.DIZ (exit code 50),
-// which the run took for the description, listing the archive without
-// its TIC description and deleting the TIC and inbound files, so nothing
-// could repair it; a zip bomb did the same by filling the directory. Now
-// the bomb is refused before anything is extracted, and in both cases the
-// archive is placed and listed once with its TIC description.
+// unzip runs out of room and leaves a cut-short FILE_ID.DIZ (exit code 50),
+// and a zip bomb would fill the directory. Neither may become the
+// description (the TIC and inbound files are deleted after the listing, so
+// nothing could repair it): the bomb is refused before anything is
+// extracted, and in both cases the archive is placed and listed once with
+// its TIC description.
 TEST_P(FullTemporaryDirectoryTest, TheTicDescriptionStays) {
     const FullTemporaryCase& c = GetParam();
     if (const std::string why = whyNoZipRun(); !why.empty()) GTEST_SKIP() << why;
@@ -415,12 +414,12 @@ INSTANTIATE_TEST_SUITE_P(Archives, FullTemporaryDirectoryTest, ::testing::Values
                              return caseInfo.param.name;
                          });
 
-// The list's disk full for two runs: run 1 placed the copies (journal
-// pending) but could not list them; run 2, the disk still full, could not
-// finish the journal and then took the placed copies for duplicates (.EXT);
-// run 3 with room found no TIC file, and the files stayed unlisted for
-// ever. Now run 1 and run 2 stop with the list's message and exit code,
-// run 2 before it reads any TIC file, and run 3 lists each file once.
+// The list's disk full for two runs: run 1 places the copies (journal
+// pending) but cannot list them; run 2, the disk still full, cannot finish
+// the journal and must not take the placed copies for duplicates (.EXT),
+// which would leave them unlisted for ever. Run 1 and run 2 stop with the
+// list's message and exit code, run 2 before it reads any TIC file, and
+// run 3, with room, lists each file once.
 // The list is held at the file size limit of the runs (ulimit -f).
 TEST(ListDiskFullTest, PlacedFilesWaitForRoomAndAreListedOnce) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";

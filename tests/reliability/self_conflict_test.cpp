@@ -89,11 +89,11 @@ TEST(SelfConflictTest, TemporaryDirectoryThatIsTheTicDirectoryStillGivesTheArchi
 }
 
 // The temporary directory configured as the inbound or the destination
-// directory: the extraction removed the FILE_ID.DIZ there before writing
-// its own, and its own afterwards. A received FILE_ID.DIZ (its TIC file
-// waiting) was lost, the TIC file renamed to .FIL; a FILE_ID.DIZ placed in
-// the files area by an earlier run was deleted. Now such a file is left
-// alone and the archive keeps its TIC description.
+// directory: the extraction must not remove the FILE_ID.DIZ found there,
+// before writing its own or afterwards. A received FILE_ID.DIZ (its TIC
+// file waiting) stays and is placed, its TIC file never renamed to .FIL; a
+// FILE_ID.DIZ placed in the files area by an earlier run stays; the archive
+// keeps its TIC description.
 TEST(SelfConflictTest, ExtractionNeverRemovesAReceivedOrPlacedFileIdDiz) {
     if (const std::string why = whyNoZipRun(); !why.empty()) GTEST_SKIP() << why;
     for (const char* temporary : {"K:\\INBOUND\\", "K:\\FILES\\"}) {

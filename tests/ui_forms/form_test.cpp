@@ -397,7 +397,7 @@ TEST_F(FormTest, DrawsPromptsAndFieldsInTheirAttributes) {
 }
 
 // A field left after its end was edited shows its start again, as it did
-// before it was entered; before, it kept showing its tail.
+// before it was entered, not its tail.
 TEST_F(FormTest, AFieldLeftShowsItsStartAgain) {
     char narrow[21] = "0123456789ABCDEF";
     char other[11] = "other";

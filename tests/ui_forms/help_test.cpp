@@ -122,8 +122,8 @@ TEST_F(HelpTest, CrossReferenceFollowedAndBack) {
 }
 
 // Tab goes through the references, then the Close and Back buttons, and
-// wraps; Shift-Tab goes the other way. Before, Tab never left the references
-// and the buttons were reached only by their keys and the mouse.
+// wraps; Shift-Tab goes the other way. The buttons are reached by Tab as
+// well as by their keys and the mouse.
 TEST_F(HelpTest, TabGoesThroughTheReferencesAndTheButtons) {
     define();
     snapshotOnKey();
@@ -199,7 +199,7 @@ TEST_F(HelpTest, LongPagesScroll) {
 
 // A page longer than the window says so: ▼ on the bottom border while more
 // follows, ▲ on the top border while more lies above; the kit's key hint
-// stands on the bottom border. Before, a long page was cut with no sign.
+// stands on the bottom border. A long page is never cut with no sign.
 TEST_F(HelpTest, MarksSayWhereThePageGoesOnAndTheKeysStandOnTheBorder) {
     define();
     snapshotOnKey();
