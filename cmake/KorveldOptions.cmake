@@ -1,6 +1,7 @@
 # Build options shared by every target of the project.
 option(KORVELD_BUILD_TESTS "Build the test programs" ON)
 option(KORVELD_BUILD_BENCH "Build the benchmarks" ON)
+option(KORVELD_INSTALL_DOCS "Install the README and the examples into share/doc/korveld" ON)
 option(KORVELD_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(KORVELD_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(KORVELD_WERROR "Stricter warnings (-Wpedantic -Wshadow -Wconversion), and every warning an error" OFF)

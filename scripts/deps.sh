@@ -17,11 +17,16 @@ korveld_packages=(
   libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libdeflate-dev
   clang "$(korveld_clang_runtime)"
   tmux strace zip unzip arj lhasa jlha-utils arc python3
-  dpkg-dev file
+  dpkg-dev debhelper lintian bubblewrap python3-seccomp systemd man-db
 )
-# dpkg-dev and file: cpack's Debian generator (dpkg-shlibdeps finds the
-# libraries the programs link, file picks the programs out). python3: its
-# zipfile makes the reliability tests' zip bomb.
+# dpkg-dev and debhelper: the package test's dpkg-buildpackage over
+# debian/rules (no fakeroot: the package builds without root); lintian
+# checks the package. systemd for systemd-analyze, which checks and rates
+# the example units (installing it on a machine without it starts
+# nothing); bubblewrap and python3-seccomp: the package test runs the
+# programs in the example service's sandbox. man-db: the man pages rendered
+# as a reader sees them. python3: its zipfile makes the reliability tests'
+# zip bomb.
 
 korveld_missing_packages() {
   local p
@@ -43,6 +48,8 @@ korveld_install_packages() {
   else
     echo "These Debian packages are missing. Install them with:" >&2
     echo "  sudo apt-get install -y $missing" >&2
+    echo "or, as root (su -):" >&2
+    echo "  apt-get install -y $missing" >&2
     exit 2
   fi
 }
