@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The installation: `cmake --install` into a prefix of our own puts the three
-# programs, KORVELD.HLP and the man pages where a Linux user looks for them,
-# and the installed ticconf finds its message base there when it runs in an
-# empty directory (in a real terminal, tmux). The install strips the
-# programs; the installed ticproc still shows its texts, compiled into it,
-# with no KORVELD.HLP anywhere.
+# programs, KORVELD.HLP, the man pages, the README and the examples where a
+# Linux user looks for them, and the installed ticconf finds its message base
+# there when it runs in an empty directory (in a real terminal, tmux). The
+# install strips the programs; the installed ticproc still shows its texts,
+# compiled into it, with no KORVELD.HLP anywhere.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/../support/installed_programs.sh"
@@ -12,9 +12,16 @@ installed_setup install
 
 cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null
 for f in bin/ticproc bin/ticconf bin/ticcmd share/korveld/KORVELD.HLP \
-         share/man/man1/ticproc.1 share/man/man1/ticconf.1 share/man/man1/ticcmd.1; do
+         share/man/man1/ticproc.1 share/man/man1/ticconf.1 share/man/man1/ticcmd.1 \
+         share/doc/korveld/README.md share/doc/korveld/examples/KORVELD.CFG \
+         share/doc/korveld/examples/korveld-ticproc.service share/doc/korveld/examples/korveld.cron; do
   [ -f "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
+# Every example of the tree, the after-session script as a program.
+for f in "$(dirname "$0")"/../../packaging/examples/*; do
+  [ -f "$work/prefix/share/doc/korveld/examples/$(basename "$f")" ] || { echo "not installed: $f"; exit 1; }
+done
+[ -x "$work/prefix/share/doc/korveld/examples/after-session" ] || { echo "after-session is not executable"; exit 1; }
 # Each installed page renders, with its name in its NAME section (where man
 # is on the machine).
 if command -v man >/dev/null; then
