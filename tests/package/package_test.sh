@@ -11,7 +11,7 @@
 #   package_test.sh SOURCE_DIR
 set -euo pipefail
 source=$(cd "$1" && pwd)
-for tool in dpkg-buildpackage dpkg-deb git readelf; do
+for tool in dpkg-buildpackage dh dpkg-deb git readelf; do
   command -v "$tool" >/dev/null || { echo "$tool missing: the package is not built"; exit 77; }
 done
 git -C "$source" rev-parse --verify -q HEAD >/dev/null || { echo "$source is no git checkout"; exit 77; }
