@@ -26,18 +26,13 @@ bool blankByte(char c) {
 // The host's reason for an errno, escaped like any outside text.
 std::string reason(int error) { return dos::escapeControls(dos::errorText(error)); }
 
-// What each step of a save was doing, before the file it worked on.
-const char* stepWords(config::SaveStep step) {
-    switch (step) {
-    case config::SaveStep::OldFile: return "Opening for writing";
-    case config::SaveStep::Create: return "Creating";
-    case config::SaveStep::Write: return "Writing";
-    case config::SaveStep::Commit: return "Committing to disk";
-    case config::SaveStep::Rename: return "Replacing";
-    case config::SaveStep::CommitDirectory: return "Committing to disk the directory";
-    case config::SaveStep::None: break;
-    }
-    return "Saving";
+// What each step of a save was doing, before the file it worked on: the
+// base's texts, one for each step in the order of config::SaveStep.
+static_assert(msg::kSaveStepWordsCount == static_cast<int>(config::SaveStep::CommitDirectory) + 1);
+std::string stepWords(config::SaveStep step) {
+    const auto index = static_cast<int>(step);
+    return ui::wholeMessage(
+        static_cast<std::uint16_t>(msg::kSaveStepWords + (index < msg::kSaveStepWordsCount ? index : 0)));
 }
 
 // The host directory a DOS directory name leads to, when it reads otherwise

@@ -7,6 +7,7 @@
 #include "config/config.h"
 #include "dos/dos.h"
 #include "dos/escape.h"
+#include "processor/log_texts.h"
 #include "processor/placement.h"
 #include "processor/run_state.h"
 #include "processor/screen.h"
@@ -33,15 +34,12 @@ std::string shown(const char* value) {
 // Why the file failed, in a few words: "CRC 1234ABCD, the TIC file says
 // AF083B2D".
 std::string reasonFor(int code, const StatedIntegrity& stated, long long size, std::uint32_t crc) {
-    char actual[32];
     if (code == kWrongSize) {
-        if (!stated.sizeValid) return "the TIC file's Size " + stated.sizeText + " is not a size";
-        std::snprintf(actual, sizeof actual, "%lld", size);
-        return "size " + std::string(actual) + ", the TIC file says " + stated.sizeText;
+        if (!stated.sizeValid) return log::formatted(log::kSizeNotASize, stated.sizeText.c_str());
+        return log::formatted(log::kWrongSize, size, stated.sizeText.c_str());
     }
-    if (!stated.crcValid) return "the TIC file's Crc " + stated.crcText + " is not a CRC-32";
-    std::snprintf(actual, sizeof actual, "%08X", static_cast<unsigned>(crc));
-    return "CRC " + std::string(actual) + ", the TIC file says " + stated.crcText;
+    if (!stated.crcValid) return log::formatted(log::kCrcNotACrc, stated.crcText.c_str());
+    return log::formatted(log::kWrongCrc, static_cast<unsigned>(crc), stated.crcText.c_str());
 }
 
 }  // namespace
@@ -111,11 +109,16 @@ void treatFailedCheck(Run& run, int code, long long size, std::uint32_t crc) noe
         run.screen.showActivityNote("Not placed: " + reason);
         if (!renamed) run.screen.showActivityNote("Not renamed to " + badName + ": " + why);
         if (!ui::kitInteractive()) {
-            std::string line = "ticproc: " + dos::escapeControls(tic.name) + ": " + dos::escapeControls(tic.fileName) +
-                               " not placed: " + dos::escapeControls(reason) + "; ";
-            line += renamed ? "TIC file renamed to " + dos::escapeControls(badName)
-                            : "TIC file not renamed to " + dos::escapeControls(badName) + ": " + why;
-            std::fprintf(stderr, "%s\n", line.c_str());
+            const std::string ticName = dos::escapeControls(tic.name);
+            const std::string fileName = dos::escapeControls(tic.fileName);
+            const std::string shownReason = dos::escapeControls(reason);
+            const std::string newName = dos::escapeControls(badName);
+            if (renamed)
+                std::fprintf(stderr, log::kFailedIntegrity, ticName.c_str(), fileName.c_str(), shownReason.c_str(),
+                             newName.c_str());
+            else
+                std::fprintf(stderr, log::kFailedIntegrityNotRenamed, ticName.c_str(), fileName.c_str(),
+                             shownReason.c_str(), newName.c_str(), why.c_str());
         }
     } catch (...) {
     }

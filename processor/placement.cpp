@@ -13,10 +13,11 @@
 #include "dos/find.h"
 #include "dos/unnamed.h"
 #include "processor/file_copy.h"
-#include "processor/journal.h"
-#include "processor/list_writer.h"
 #include "processor/file_name.h"
 #include "processor/host_files.h"
+#include "processor/journal.h"
+#include "processor/list_writer.h"
+#include "processor/log_texts.h"
 #include "processor/run_state.h"
 #include "processor/screen.h"
 #include "processor/tic_reader.h"
@@ -70,12 +71,11 @@ void treatDuplicate(const Run& run, const std::string& inbound, const std::strin
 std::string tellJournalFailed(Run& run, std::size_t files, int reason) noexcept {
     try {
         const std::string ticDirectory(config::fieldText(run.record.ticDirectory));
-        const std::string why = reason != 0 ? std::string(std::strerror(reason)) : std::string("it was cut short");
-        const std::string text = std::to_string(files) + (files == 1 ? " file" : " files") +
-                                 " not placed: the placement journal cannot be written in " + ticDirectory + ": " +
-                                 why + "; left for the next run";
+        const std::string why = reason != 0 ? std::string(std::strerror(reason)) : std::string(log::kJournalCutShort);
+        const std::string text = log::formatted(log::kJournalUnwritten, files, files == 1 ? log::kFile : log::kFiles,
+                                                ticDirectory.c_str(), why.c_str());
         run.screen.showActivityNote(text);
-        if (!ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", dos::escapeControls(text).c_str());
+        if (!ui::kitInteractive()) std::fprintf(stderr, log::kLine, dos::escapeControls(text).c_str());
         return "the placement journal cannot be written: " + why;
     } catch (...) {
         return std::string();
@@ -88,15 +88,14 @@ std::string tellJournalFailed(Run& run, std::size_t files, int reason) noexcept 
 std::string tellFailedCopy(ProcessorScreen& screen, const std::string& ticName, const std::string& fileName,
                            const std::string& destination, int code, int reason) noexcept {
     try {
-        const std::string why = reason != 0            ? std::string(std::strerror(reason))
-                                : code == kShortWrite ? std::string("a write was cut short")
-                                : code == kSameFile   ? std::string("that is the received file itself")
-                                                      : std::string("it could not be read");
+        const std::string why = reason != 0           ? std::string(std::strerror(reason))
+                                : code == kShortWrite ? std::string(log::kWriteCutShort)
+                                : code == kSameFile   ? std::string(log::kSameFile)
+                                                      : std::string(log::kUnreadable);
         screen.showActivityNote("Not copied to " + destination + ": " + why);
         if (!ui::kitInteractive())
-            std::fprintf(stderr, "ticproc: %s: %s not placed: cannot copy it to %s: %s; left for the next run\n",
-                         dos::escapeControls(ticName).c_str(), dos::escapeControls(fileName).c_str(),
-                         dos::escapeControls(destination).c_str(), why.c_str());
+            std::fprintf(stderr, log::kNotCopied, dos::escapeControls(ticName).c_str(),
+                         dos::escapeControls(fileName).c_str(), dos::escapeControls(destination).c_str(), why.c_str());
         return "cannot copy it to " + destination + ": " + why;
     } catch (...) {
         return std::string();

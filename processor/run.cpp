@@ -22,6 +22,7 @@
 #include "processor/host_files.h"
 #include "processor/journal.h"
 #include "processor/list_writer.h"
+#include "processor/log_texts.h"
 #include "processor/options.h"
 #include "processor/placement.h"
 #include "processor/run_state.h"
@@ -113,9 +114,9 @@ std::string listProblem(const config::Record& configuration, const std::string& 
         host = list.empty() ? std::string() : dos::hostPath(list);
     } catch (...) {
     }
-    std::string text = "Unable to open (" + dos::escapeControls(list) + ")";
-    if (!host.empty()) text += ": " + dos::escapeControls(host);
-    return text + ": " + why;
+    if (host.empty()) return log::formatted(log::kListUnopenedNoHost, dos::escapeControls(list).c_str(), why.c_str());
+    return log::formatted(log::kListUnopened, dos::escapeControls(list).c_str(), dos::escapeControls(host).c_str(),
+                          why.c_str());
 }
 
 // Claims the TIC file `name` for this run by its lock: false when another
@@ -134,7 +135,8 @@ bool claimTicFile(Run& run, const std::string& name) {
     if ((run.tic.file != dos::kNoHandle || held) && isTheListFile(run, FileIdentity{opened.device, opened.inode})) {
         if (run.tic.file != dos::kNoHandle) dos::close(run.tic.file);
         run.tic.file = dos::kNoHandle;
-        run.stopReason = listProblem(run.record, "it is the TIC file " + dos::escapeControls(run.tic.path));
+        run.stopReason =
+            listProblem(run.record, log::formatted(log::kListIsTicFile, dos::escapeControls(run.tic.path).c_str()));
         return false;
     }
     if (run.tic.file == dos::kNoHandle) return false;  // stays for the next run, or for the run that holds it
@@ -179,23 +181,24 @@ std::string directoryProblem(const char* what, std::string_view directory) noexc
             return std::string();
         }
         const int reason = errno;
-        return "the " + std::string(what) + " (" + dos::escapeControls(directory) + ") cannot be searched: " +
-               dos::escapeControls(host) + ": " + std::strerror(reason);
+        return log::formatted(log::kCannotSearch, what, dos::escapeControls(directory).c_str(),
+                              dos::escapeControls(host).c_str(), std::strerror(reason));
     } catch (...) {
         return std::string();
     }
 }
 
 void tellMissingTicDirectory(const config::Record& configuration) noexcept {
-    const std::string problem = directoryProblem("TIC directory", config::fieldText(configuration.ticDirectory));
-    if (!problem.empty()) std::fprintf(stderr, "ticproc: %s\n", problem.c_str());
+    const std::string problem = directoryProblem(log::kTicDirectory, config::fieldText(configuration.ticDirectory));
+    if (!problem.empty()) std::fprintf(stderr, log::kLine, problem.c_str());
 }
 
 // An inbound directory that is not there (a mount that is not up) would
 // make every TIC file's file missing, and renameTicWhenMissing would put
 // every TIC file out of reach (.FIL): false, and the TIC files wait.
 bool inboundDirectoryThere(Run& run) noexcept {
-    const std::string problem = directoryProblem("inbound directory", config::fieldText(run.record.inboundDirectory));
+    const std::string problem =
+        directoryProblem(log::kInboundDirectory, config::fieldText(run.record.inboundDirectory));
     if (problem.empty()) return true;
     try {
         run.screen.showActivityNote(problem + "; the TIC files wait");
@@ -204,7 +207,7 @@ bool inboundDirectoryThere(Run& run) noexcept {
         if (ui::kitInteractive())
             run.toldAfterTheScreen = problem;
         else
-            std::fprintf(stderr, "ticproc: %s\n", problem.c_str());
+            std::fprintf(stderr, log::kLine, problem.c_str());
     } catch (...) {
     }
     return false;
@@ -224,7 +227,7 @@ bool openListForRun(Run& run, std::string& problem) {
     if (run.list.handle != dos::kNoHandle) return true;
     const int error = errno;
     problem = listProblem(run.record, config::fieldText(run.record.newFilesList).empty()
-                                          ? std::string("no new-files list is configured")
+                                          ? std::string(log::kNoList)
                                           : std::string(dos::errorText(error ? error : ENOENT)));
     return false;
 }
@@ -237,8 +240,7 @@ void closeList(Run& run) noexcept {
 
 std::string unfinishedJournalProblem(const Run& run) {
     const int error = run.list.error;
-    return listProblem(run.record, std::string("the entries of an interrupted run cannot be written (") +
-                                       dos::errorText(error ? error : EIO) + "); nothing new is placed until they are");
+    return listProblem(run.record, log::formatted(log::kInterruptedEntries, dos::errorText(error ? error : EIO)));
 }
 
 // The steps of a run return an exit code to end it with, or nothing to go on.
@@ -264,8 +266,8 @@ Step answerCommandLine(int argc, const char* const* argv) {
             if (!names.empty()) names += ' ';
             names.append("\"").append(dos::escapeControls(argument)).append("\"");
         }
-        std::fprintf(stderr, "ticproc: ignoring unknown %s %s (see ticproc --help)\n",
-                     unknown.size() == 1 ? "argument" : "arguments", names.c_str());
+        std::fprintf(stderr, log::kUnknownArguments, unknown.size() == 1 ? log::kArgument : log::kArguments,
+                     names.c_str());
     }
     return std::nullopt;
 }
@@ -294,7 +296,7 @@ Step readConfiguration(Run& run) {
 Step takeTicDirectory(Run& run) {
     const std::string_view ticDirectory = config::fieldText(run.record.ticDirectory);
     if (run.ticDirectoryLock.acquire(std::string(ticDirectory), run.variant.ticDirectoryWaitSeconds) != 0) {
-        std::fprintf(stderr, "Another ticproc run is at work on (%s)\n", dos::escapeControls(ticDirectory).c_str());
+        std::fprintf(stderr, log::kAnotherRun, dos::escapeControls(ticDirectory).c_str());
         return kExitNormal;
     }
     tellMissingTicDirectory(run.record);
@@ -355,7 +357,7 @@ int finishRun(Run& run, const RunHooks& hooks) {
     if (run.list.failed) return stopForList(run, hooks, unfinishedJournalProblem(run));
     run.screen.stop(hooks.afterWindowsClosed);
     if (!run.toldAfterTheScreen.empty()) {
-        std::fprintf(stderr, "ticproc: %s\n", run.toldAfterTheScreen.c_str());
+        std::fprintf(stderr, log::kLine, run.toldAfterTheScreen.c_str());
         run.toldAfterTheScreen.clear();
     }
     return kExitNormal;
@@ -380,8 +382,6 @@ void releaseHost(Run& run) noexcept {
     run.ticDirectoryLock.release();
 }
 
-constexpr const char* kOutOfMemory = "ticproc: out of memory: the files not placed are left for the next run\n";
-
 }  // namespace
 
 int Run::execute(int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend,
@@ -403,7 +403,7 @@ int Run::execute(int argc, const char* const* argv, std::unique_ptr<ui::Backend>
         releaseHost(*this);
         outOfMemory = outOfMemory || allocationFailed;
         if (!outOfMemory || code != kExitNormal) return code;
-        std::fputs(kOutOfMemory, stderr);
+        std::fputs(log::kOutOfMemory, stderr);
         return kExitOutOfMemory;
     } catch (...) {
         // Out of memory: what was placed and listed so far stays; the rest
@@ -413,7 +413,7 @@ int Run::execute(int argc, const char* const* argv, std::unique_ptr<ui::Backend>
         closeList(*this);
         screen.stop();
         releaseHost(*this);
-        std::fputs(kOutOfMemory, stderr);
+        std::fputs(log::kOutOfMemory, stderr);
         return kExitOutOfMemory;
     }
 }
@@ -424,7 +424,7 @@ int runProcessor(int argc, const char* const* argv, std::unique_ptr<ui::Backend>
         Run run(variant);
         return run.execute(argc, argv, std::move(backend), hooks);
     } catch (...) {
-        std::fputs(kOutOfMemory, stderr);
+        std::fputs(log::kOutOfMemory, stderr);
         return kExitOutOfMemory;
     }
 }

@@ -6,6 +6,7 @@
 #include "dos/ascii.h"
 #include "dos/escape.h"
 #include "msgbase/message_numbers.h"
+#include "processor/log_texts.h"
 #include "processor/message_source.h"
 
 namespace processor {
@@ -34,7 +35,7 @@ int ProcessorScreen::start(std::unique_ptr<ui::Backend> backend) noexcept {
     if (ui::kitStart("KORVELD.HLP", std::move(backend), &error) != 0) {
         // A terminal that cannot be used must not stop the work: go on
         // without a screen, and say why once.
-        if (!error.empty()) std::fprintf(stderr, "ticproc: %s\n", dos::escapeLines(error).c_str());
+        if (!error.empty()) std::fprintf(stderr, log::kLine, dos::escapeLines(error).c_str());
         if (ui::kitStart("KORVELD.HLP", ui::makeHeadlessBackend(), nullptr) != 0) return -1;
     }
     ui::pushCriticalHandler();

@@ -17,6 +17,7 @@
 #include "processor/file_name.h"
 #include "processor/host_files.h"
 #include "processor/line_reader.h"
+#include "processor/log_texts.h"
 #include "processor/placement.h"
 #include "processor/run_state.h"
 #include "processor/screen.h"
@@ -215,12 +216,12 @@ void describeFromArchive(Run& run) noexcept {
     // A FILE_ID.DIZ that was received or placed there is left alone; the
     // TIC lines keep the description.
     if (tempDescriptionIsSomeonesFile(run)) {
-        const char* why = "FILE_ID.DIZ in the temporary directory is a received or placed file";
+        const char* why = log::kTempDescriptionTaken;
         run.screen.showActivityNote(std::string("No description taken: ") + why);
         if (!ui::kitInteractive()) {
             try {
-                std::fprintf(stderr, "ticproc: %s: no description taken from %s: %s\n",
-                             dos::escapeControls(tic.name).c_str(), dos::escapeControls(tic.fileName).c_str(), why);
+                std::fprintf(stderr, log::kNoDescription, dos::escapeControls(tic.name).c_str(),
+                             dos::escapeControls(tic.fileName).c_str(), why);
             } catch (...) {
             }
         }

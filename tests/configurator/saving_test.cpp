@@ -1,5 +1,7 @@
 // The directory field check, checkDirectory's creation loop and the saving
 // step, on a real scratch directory that the drive map makes drive C:.
+#include "configurator/saving.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -14,8 +16,8 @@
 #include <vector>
 
 #include "config/config.h"
-#include "configurator/saving.h"
 #include "dos/path.h"
+#include "msgbase/message_base.h"
 #include "msgbase/message_numbers.h"
 #include "support/drive_mapping.h"
 #include "support/installation.h"
@@ -29,6 +31,21 @@ namespace fs = std::filesystem;
 using korveld::test::CurrentDir;
 using korveld::test::DriveMapping;
 using korveld::test::ScratchDir;
+
+// The editor's texts come from the build's KORVELD.HLP, as ticconf has them.
+class BuiltMessageBase : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_EQ(msgbase::defaultBase().openFile(KORVELD_MESSAGE_BASE), 0) << KORVELD_MESSAGE_BASE;
+        ui::setMessageSource(msgbase::kitText);
+    }
+    void TearDown() override {
+        ui::setMessageSource(nullptr);
+        msgbase::closeMessageBase();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kBuiltMessageBase =
+    ::testing::AddGlobalTestEnvironment(new BuiltMessageBase);
 
 TEST(NormaliseDirectoryText, TrimsAndAddsTheClosingBackslash) {
     struct Case {
@@ -352,6 +369,7 @@ config::SaveFailure failed(config::SaveStep step, int error, std::string path) {
 
 TEST(SaveFailureText, SaysWhatFailedOnWhichFileAndWhyWithOutsideBytesEscaped) {
     const std::string notSaved = ui::wholeMessage(msgbase::msg::kNotSaved);
+    ASSERT_EQ(notSaved, "The configuration was not saved: KORVELD.CFG is as it was.");
     struct Case {
         config::SaveFailure failure;
         std::string text;

@@ -1,0 +1,24 @@
+// The texts of ticproc's standard error are filled in whole, however long
+// the names and paths from outside that fill them.
+#include "processor/log_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using processor::log::formatted;
+
+TEST(LogTexts, AreFilledInWholeWhateverTheLengthOfTheirValues) {
+    const std::string path = "K:\\" + std::string(5000, 'D') + "\\";
+    EXPECT_EQ(formatted(processor::log::kListUnopened, path.c_str(), "/srv/bbs/list", "No such file or directory"),
+              "Unable to open (" + path + "): /srv/bbs/list: No such file or directory");
+    EXPECT_EQ(formatted(processor::log::kJournalUnwritten, std::size_t{1}, processor::log::kFile, "K:\\TIC\\",
+                        processor::log::kJournalCutShort),
+              "1 file not placed: the placement journal cannot be written in K:\\TIC\\: it was cut short; left for "
+              "the next run");
+    EXPECT_EQ(formatted("%s", ""), "");
+}
+
+}  // namespace
