@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "config/archive_kind.h"
 #include "dos/dos.h"
 #include "dos/replace.h"
 #include "dos/unnamed.h"
@@ -11,10 +12,7 @@ namespace config {
 
 void setDefaults(Record& rec) {
     std::memset(&rec, 0, sizeof rec);
-    setField(rec.zipCommand, "PKUNZIP.EXE %1 %2 %3");
-    setField(rec.arjCommand, "ARJ.EXE e %1 %3\\ %2");
-    setField(rec.lhaCommand, "LHA.EXE e %1 %3\\ %2");
-    setField(rec.arcCommand, "PKXARC.COM %1 %2 %3");
+    for (const ArchiveKind& kind : kArchiveKinds) setField(rec.*kind.command, kind.defaultCommand);
     setField(rec.tempDirectory, "C:\\TEMP\\");
 }
 

@@ -1,5 +1,5 @@
 // ticcmd: the program lookup, the DOS argument mapping, the exit code, and
-// the listings of the host archivers it reads.
+// what it reads of an archive: its headers and the host archivers' listings.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,11 +12,11 @@
 #include <filesystem>
 
 #include "archive_tools.h"
+#include "config/archive_extraction.h"
+#include "config/archive_members.h"
+#include "dos/child.h"
 #include "dos/path.h"
 #include "support/scratch_dir.h"
-#include "tools/ticcmd/archive_directory.h"
-#include "tools/ticcmd/archivers.h"
-#include "dos/child.h"
 #include "tools/ticcmd/lookup.h"
 
 namespace {
@@ -251,7 +251,7 @@ TEST_F(TiccmdTest, AMemberThatDoesNotComeOutWholeFails) {
         ASSERT_EQ(korveld::test::makeArchive(kind, scratch_ / "IN", archive, {{"FILE_ID.DIZ", big}}), 0) << info.label;
         const korveld::test::Collected bomb =
             korveld::test::runCollected(korveld::test::ticcmdPath(), prepend(defaultCommand(kind)), scratch_ / "WORK");
-        EXPECT_EQ(bomb.status, ticcmd::kExitTooLarge) << info.label << bomb.errors;
+        EXPECT_EQ(bomb.status, config::kExitTooLarge) << info.label << bomb.errors;
         EXPECT_NE(bomb.errors.find("more than the 65536"), std::string::npos) << info.label << bomb.errors;
         EXPECT_TRUE(outNames().empty()) << info.label;
 
@@ -282,7 +282,7 @@ TEST_F(TiccmdTest, ATextFileIsNoZipArchive) {
     const korveld::test::Collected run =
         korveld::test::runCollected(korveld::test::ticcmdPath(), prepend(defaultCommand(korveld::test::Kind::Zip)),
                                     scratch_ / "WORK");
-    EXPECT_EQ(run.status, ticcmd::kExitNoArchive);
+    EXPECT_EQ(run.status, config::kExitNoArchive);
     EXPECT_NE(run.errors.find("not a ZIP archive"), std::string::npos) << run.errors;
     EXPECT_EQ(run.errors.find("End-of-central-directory"), std::string::npos) << run.errors;
 }
@@ -303,6 +303,80 @@ TEST_F(TiccmdTest, ticcmdBecomesTheArchiverWhereNothingIsLeftToDo) {
     EXPECT_EQ(scratch_.read("WORK/PARENT.TXT"), std::to_string(::getpid()) + "\n");
 }
 
+// ticcmd ends with 0 when its member came out whole, whatever warning the
+// archiver gave (its row's warning code: unzip's and arj's 1); an error, a
+// signal or a member that is not whole is never 0, and never 1, which a
+// caller would take for a warning. The archivers below are stand-ins along
+// PATH that write the member (whole or cut) and end as the case says.
+TEST_F(TiccmdTest, AWarningAfterAWholeMemberIsSuccess) {
+    using korveld::test::Kind;
+    std::filesystem::create_directories(scratch_ / "IN");
+    const std::string member = "whole member\r\n";
+    struct Case {
+        Kind kind;
+        const char* target;  // where the stand-in writes, from its arguments
+        const char* bytes;   // what it writes there
+        const char* end;     // how it ends
+        int status;
+    };
+    const Case cases[] = {
+        {Kind::Arj, "\"$4$5\"", "whole member\\r\\n", "exit 1", 0},  // arj's warning
+        {Kind::Arj, "\"$4$5\"", "whole member\\r\\n", "exit 0", 0},
+        {Kind::Arj, "\"$4$5\"", "whole member\\r\\n", "exit 3", 3},  // arj's CRC error
+        {Kind::Arj, "\"$4$5\"", "cut", "exit 1", config::kExitNotWhole},
+        {Kind::Arj, "\"$4$5\"", "whole member\\r\\n", "kill -KILL $$", 128 + SIGKILL},
+        {Kind::Arc, "\"$3\"", "whole member\\r\\n", "exit 1", config::kExitNotWhole},  // arc's 1 is an error
+        {Kind::Arc, "\"$3\"", "whole member\\r\\n", "exit 0", 0},
+    };
+    int ran = 0;
+    for (const Case& c : cases) {
+        const korveld::test::KindInfo& info = korveld::test::kindInfo(c.kind);
+        if (korveld::test::installed(info.maker).empty()) continue;
+        ++ran;
+        const std::string archive = std::string("A.") + info.ending;
+        std::filesystem::remove(scratch_ / "IN" / archive);
+        ASSERT_EQ(korveld::test::makeArchive(c.kind, scratch_ / "IN", archive, {{"FILE_ID.DIZ", member}}), 0);
+        std::filesystem::remove_all(scratch_ / "OUT");
+        std::filesystem::create_directories(scratch_ / "OUT");
+        std::filesystem::remove_all(scratch_ / "FAKE");
+        std::filesystem::create_directories(scratch_ / "FAKE");
+        writeProgram(std::string("FAKE/") + info.reader,
+                     std::string("#!/bin/sh\nprintf '") + c.bytes + "' > " + c.target + "\n" + c.end + "\n");
+        ::setenv("PATH", ((scratch_ / "FAKE").string() + ":" + savedPath_).c_str(), 1);
+        const korveld::test::Collected run = korveld::test::runCollected(
+            korveld::test::ticcmdPath(), prepend(defaultCommand(c.kind)), scratch_ / "WORK");
+        ::setenv("PATH", savedPath_.c_str(), 1);
+        EXPECT_EQ(run.status, c.status) << info.label << " " << c.end << " " << c.bytes << ": " << run.errors;
+        if (c.status == 0) {
+            EXPECT_EQ(scratch_.read("OUT/FILE_ID.DIZ"), member) << info.label;
+        }
+    }
+    if (ran == 0) GTEST_SKIP() << "neither arj nor arc is installed";
+
+    // The real unzip warns of bytes before the archive (a self-extracting
+    // stub) and ends with 1 after a good extraction.
+    if (korveld::test::installed("zip").empty() || korveld::test::installed("unzip").empty()) return;
+    ASSERT_EQ(korveld::test::makeArchive(Kind::Zip, scratch_ / "IN", "PLAIN.ZIP", {{"FILE_ID.DIZ", member}}), 0);
+    scratch_.write("IN/A.ZIP", "MZ a stub before the archive" + scratch_.read("IN/PLAIN.ZIP"));
+    std::filesystem::remove_all(scratch_ / "OUT");
+    std::filesystem::create_directories(scratch_ / "OUT");
+    const korveld::test::Collected run =
+        korveld::test::runCollected(korveld::test::ticcmdPath(), prepend(defaultCommand(Kind::Zip)), scratch_ / "WORK");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("extra bytes"), std::string::npos) << run.errors;
+    EXPECT_EQ(scratch_.read("OUT/FILE_ID.DIZ"), member);
+}
+
+// --version answers at once, with no terminal and no other argument.
+TEST_F(TiccmdTest, TellsItsVersionWithoutATerminal) {
+    const korveld::test::Collected run =
+        korveld::test::runCollected(korveld::test::ticcmdPath(), {"ticcmd", "--version"}, scratch_ / "WORK");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.rfind("ticcmd (Korveld) ", 0), 0u) << run.output;
+    EXPECT_EQ(run.output.back(), '\n');
+    EXPECT_TRUE(run.errors.empty()) << run.errors;
+}
+
 // An LHA member name of 60,000 characters (a level-2 header holds one)
 // neither crashes ticcmd nor leaves a directory of its behind.
 TEST_F(TiccmdTest, AHugeLhaMemberNameDoesNotCrashTicCmd) {
@@ -313,7 +387,7 @@ TEST_F(TiccmdTest, AHugeLhaMemberNameDoesNotCrashTicCmd) {
     const korveld::test::Collected run = korveld::test::runCollected(
         korveld::test::ticcmdPath(), prepend(defaultCommand(korveld::test::Kind::Lha)), scratch_ / "WORK",
         {"TMPDIR=" + (scratch_ / "TMP").string()});
-    EXPECT_EQ(run.status, ticcmd::kExitNoMember) << run.errors.substr(0, 300);
+    EXPECT_EQ(run.status, config::kExitNoMember) << run.errors.substr(0, 300);
     EXPECT_TRUE(std::filesystem::is_empty(scratch_ / "TMP"));
     EXPECT_TRUE(std::filesystem::is_empty(scratch_ / "OUT"));
 }
@@ -361,28 +435,32 @@ TEST(TiccmdRequest, ReadsTheDosArgumentsForWhatTheyMean) {
     ::setenv("KORVELD_DRIVES", ("C=" + scratch.path().string()).c_str(), 1);
     dos::reloadDriveMap();
     const std::string root = scratch.path().string();
+    const config::ArchiveKind& zip = config::kArchiveKinds[0];
+    const config::ArchiveKind& arj = config::kArchiveKinds[1];
+    const config::ArchiveKind& lha = config::kArchiveKinds[2];
+    const config::ArchiveKind& arc = config::kArchiveKinds[3];
     struct Case {
-        ticcmd::Archiver archiver;
+        const config::ArchiveKind& kind;
         std::vector<std::string> args;
         int code;
         std::vector<std::string> members;
         std::string directory;  // below the scratch directory
     };
     const Case cases[] = {
-        {ticcmd::Archiver::Zip, {"C:\\IN\\A.ZIP", "FILE_ID.DIZ", "C:\\TEMP"}, 0, {"FILE_ID.DIZ"}, "TEMP"},
-        {ticcmd::Archiver::Arj, {"e", "C:\\IN\\A.ZIP", "C:\\TEMP\\", "FILE_ID.DIZ"}, 0, {"FILE_ID.DIZ"}, "TEMP"},
-        {ticcmd::Archiver::Lha, {"-x", "E", "C:\\IN\\A.ZIP", "C:\\TEMP\\", "FILE_ID.DIZ"}, 0, {"FILE_ID.DIZ"}, "TEMP"},
-        {ticcmd::Archiver::Arc, {"C:\\in\\a.zip", "C:\\temp", "*.DIZ", "/o"}, 0, {"*.DIZ"}, "TEMP"},
-        {ticcmd::Archiver::Arj, {"l", "C:\\IN\\A.ZIP"}, 2, {}, ""},                    // not an extraction
-        {ticcmd::Archiver::Zip, {"C:\\IN\\NONE.ZIP", "FILE_ID.DIZ", "C:\\TEMP"}, 9, {}, ""},
-        {ticcmd::Archiver::Zip, {"C:\\IN\\A.ZIP", "FILE_ID.DIZ", "C:\\NOTEMP"}, 2, {}, ""},  // never elsewhere
-        {ticcmd::Archiver::Zip, {"C:\\IN\\A.ZIP", "C:\\TEMP", "C:\\IN\\"}, 2, {}, ""},
-        {ticcmd::Archiver::Zip, {}, 2, {}, ""},
+        {zip, {"C:\\IN\\A.ZIP", "FILE_ID.DIZ", "C:\\TEMP"}, 0, {"FILE_ID.DIZ"}, "TEMP"},
+        {arj, {"e", "C:\\IN\\A.ZIP", "C:\\TEMP\\", "FILE_ID.DIZ"}, 0, {"FILE_ID.DIZ"}, "TEMP"},
+        {lha, {"-x", "E", "C:\\IN\\A.ZIP", "C:\\TEMP\\", "FILE_ID.DIZ"}, 0, {"FILE_ID.DIZ"}, "TEMP"},
+        {arc, {"C:\\in\\a.zip", "C:\\temp", "*.DIZ", "/o"}, 0, {"*.DIZ"}, "TEMP"},
+        {arj, {"l", "C:\\IN\\A.ZIP"}, 2, {}, ""},  // not an extraction
+        {zip, {"C:\\IN\\NONE.ZIP", "FILE_ID.DIZ", "C:\\TEMP"}, 9, {}, ""},
+        {zip, {"C:\\IN\\A.ZIP", "FILE_ID.DIZ", "C:\\NOTEMP"}, 2, {}, ""},  // never elsewhere
+        {zip, {"C:\\IN\\A.ZIP", "C:\\TEMP", "C:\\IN\\"}, 2, {}, ""},
+        {zip, {}, 2, {}, ""},
     };
     for (const Case& c : cases) {
-        ticcmd::ExtractRequest request;
+        config::ExtractRequest request;
         std::string error;
-        const int code = ticcmd::readRequest(c.archiver, c.args, request, error);
+        const int code = config::readRequest(c.kind, c.args, request, error);
         EXPECT_EQ(code, c.code) << c.args.size() << " " << error;
         if (code != 0 || c.code != 0) continue;
         EXPECT_EQ(request.archive, root + "/IN/A.ZIP");
@@ -394,13 +472,17 @@ TEST(TiccmdRequest, ReadsTheDosArgumentsForWhatTheyMean) {
 }
 
 TEST(TiccmdNames, KnownArchiversAndPatterns) {
-    EXPECT_EQ(ticcmd::knownArchiver("PKUNZIP.EXE"), ticcmd::Archiver::Zip);
-    EXPECT_EQ(ticcmd::knownArchiver("pkunzip"), ticcmd::Archiver::Zip);
-    EXPECT_EQ(ticcmd::knownArchiver("Arj.Exe"), ticcmd::Archiver::Arj);
-    EXPECT_EQ(ticcmd::knownArchiver("LHA.EXE"), ticcmd::Archiver::Lha);
-    EXPECT_EQ(ticcmd::knownArchiver("PKXARC.COM"), ticcmd::Archiver::Arc);
-    EXPECT_EQ(ticcmd::knownArchiver("C:\\UTIL\\PKUNZIP.EXE"), ticcmd::Archiver::None);
-    EXPECT_EQ(ticcmd::knownArchiver("PKZIP.EXE"), ticcmd::Archiver::None);
+    const auto labelOf = [](std::string_view program) {
+        const config::ArchiveKind* kind = config::archiveKindOfProgram(program);
+        return kind ? std::string(kind->label) : std::string("none");
+    };
+    EXPECT_EQ(labelOf("PKUNZIP.EXE"), "ZIP");
+    EXPECT_EQ(labelOf("pkunzip"), "ZIP");
+    EXPECT_EQ(labelOf("Arj.Exe"), "ARJ");
+    EXPECT_EQ(labelOf("LHA.EXE"), "LHA");
+    EXPECT_EQ(labelOf("PKXARC.COM"), "ARC");
+    EXPECT_EQ(labelOf("C:\\UTIL\\PKUNZIP.EXE"), "none");
+    EXPECT_EQ(labelOf("PKZIP.EXE"), "none");
 
     EXPECT_TRUE(ticcmd::matchesPattern("FILE_ID.DIZ", "file_id.diz"));
     EXPECT_TRUE(ticcmd::matchesPattern("*.diz", "FILE_ID.DIZ"));
@@ -411,23 +493,13 @@ TEST(TiccmdNames, KnownArchiversAndPatterns) {
 }
 
 using Listed = std::vector<std::pair<std::string, std::uint64_t>>;
-Listed listed(const std::vector<ticcmd::ArchiveEntry>& entries) {
+Listed listed(const std::vector<config::ArchiveEntry>& entries) {
     Listed out;
-    for (const ticcmd::ArchiveEntry& entry : entries) out.emplace_back(entry.name, entry.size);
+    for (const config::ArchiveEntry& entry : entries) out.emplace_back(entry.name, entry.size);
     return out;
 }
 
 TEST(TiccmdListings, NamesAndSizesAsTheHostArchiversListThem) {
-    const char* lhasa =
-        " PERMSSN    UID  GID      SIZE  RATIO     STAMP           NAME\n"
-        "---------- ----------- ------- ------ ------------ --------------------\n"
-        "[generic]              12582912   0.0% Dec 22 03:18 big.bin\n"
-        "[MS-DOS]                     26 100.0% Dec 22  1995 file_id.diz\n"
-        "-rw-r--r--  1000/1000        7 100.0% Jan  2 10:00 a name with blanks Dec 22 03:18 x\n"
-        "---------- ----------- ------- ------ ------------ --------------------\n"
-        " Total         3 files 12582940   0.0% Dec 22 03:18\n";
-    EXPECT_EQ(listed(ticcmd::listedEntriesLhasa(lhasa)),
-              (Listed{{"big.bin", 12582912}, {"file_id.diz", 26}, {"a name with blanks Dec 22 03:18 x", 7}}));
     const char* arj =
         "Sequence/Pathname/Comment/Chapters\n"
         "Rev/Host OS    Original Compressed Ratio DateTime modified Attributes/GUA BPMGS\n"
@@ -438,7 +510,7 @@ TEST(TiccmdListings, NamesAndSizesAsTheHostArchiversListThem) {
         "002) docs/file_id.diz\n"
         "  6 ATARI ST     70000      12345 0.176 26-12-22 03:13:20 -rw-r--r-- ---   0  \n"
         "------------ ---------- ---------- -----\n";
-    EXPECT_EQ(listed(ticcmd::listedEntriesArj(arj)), (Listed{{"FILE_ID.DIZ", 26}, {"docs/file_id.diz", 70000}}));
+    EXPECT_EQ(listed(config::listedEntriesArj(arj)), (Listed{{"FILE_ID.DIZ", 26}, {"docs/file_id.diz", 70000}}));
     const char* arc =
         "Name          Length    Date     \n"
         "============  ========  =========\n"
@@ -446,7 +518,7 @@ TEST(TiccmdListings, NamesAndSizesAsTheHostArchiversListThem) {
         "README.TXT           7  22 Dec 26\n"
         "        ====  ========\n"
         "Total      2        33\n";
-    EXPECT_EQ(listed(ticcmd::listedEntriesArc(arc)), (Listed{{"FILE_ID.DIZ", 26}, {"README.TXT", 7}}));
+    EXPECT_EQ(listed(config::listedEntriesArc(arc)), (Listed{{"FILE_ID.DIZ", 26}, {"README.TXT", 7}}));
     // A line of tabs alone below the rule ends the list (it once read a
     // word that was not there).
     const char* tabs =
@@ -455,7 +527,17 @@ TEST(TiccmdListings, NamesAndSizesAsTheHostArchiversListThem) {
         "FILE_ID.DIZ         26  22 Dec 26\n"
         "\t\t\n"
         "README.TXT           7  22 Dec 26\n";
-    EXPECT_EQ(listed(ticcmd::listedEntriesArc(tabs)), (Listed{{"FILE_ID.DIZ", 26}}));
+    EXPECT_EQ(listed(config::listedEntriesArc(tabs)), (Listed{{"FILE_ID.DIZ", 26}}));
+}
+
+// The headers of an archive as the archiver names its members.
+Listed headersOf(const std::filesystem::path& path, config::HeaderReader read, bool* readable = nullptr) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    config::ArchiveContents contents;
+    const bool ok = fd >= 0 && read(fd, contents);
+    if (fd >= 0) ::close(fd);
+    if (readable) *readable = ok;
+    return ok ? listed(contents.entries) : Listed{};
 }
 
 // The members read from an ARC or ARJ archive's own headers are those its
@@ -469,42 +551,98 @@ TEST(TiccmdDirectories, TheHeadersGiveWhatTheArchiverLists) {
         const korveld::test::KindInfo& info = korveld::test::kindInfo(kind);
         if (korveld::test::installed(info.maker).empty()) continue;
         ++ran;
+        const config::ArchiveKind& row = *config::archiveKindOfSignature(info.signature);
         const std::string archive = std::string("A.") + info.ending;
         ASSERT_EQ(korveld::test::makeArchive(kind, scratch.path(), archive,
                                              {{"file_id.diz", "lower case inside\r\n"}, {"BIG.BIN", big}}),
                   0);
         const std::string path = (scratch / archive).string();
-        const std::vector<std::string> listArgs =
-            kind == Kind::Arj ? std::vector<std::string>{"arj", "v", path, "-y"} : std::vector<std::string>{"arc", "l", path};
+        const std::vector<std::string> listArgs = config::listingArguments(row, path);
         const korveld::test::Collected listing =
             korveld::test::runCollected(korveld::test::installed(info.maker), listArgs, scratch.path(), {"LC_ALL=C"});
         ASSERT_EQ(listing.status, 0) << info.label;
-        const std::vector<ticcmd::ArchiveEntry> fromListing =
-            kind == Kind::Arj ? ticcmd::listedEntriesArj(listing.output) : ticcmd::listedEntriesArc(listing.output);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        std::vector<ticcmd::ArchiveEntry> fromHeaders;
-        EXPECT_TRUE(kind == Kind::Arj ? ticcmd::readArjDirectory(fd, fromHeaders)
-                                      : ticcmd::readArcDirectory(fd, fromHeaders))
-            << info.label;
-        ::close(fd);
-        EXPECT_EQ(listed(fromHeaders), listed(fromListing)) << info.label;
+        const Listed fromHeaders = headersOf(path, row.readHeaders);
+        EXPECT_EQ(fromHeaders, listed(row.readListing(listing.output))) << info.label;
         // arc keeps its members sorted by name; arj in the order added.
-        EXPECT_EQ(listed(fromHeaders),
-                  kind == Kind::Arc ? (Listed{{"BIG.BIN", 5000}, {"README12.TXT", 23}, {"file_id.diz", 19}})
-                                    : (Listed{{"README12.TXT", 23}, {"file_id.diz", 19}, {"BIG.BIN", 5000}}))
+        EXPECT_EQ(fromHeaders, kind == Kind::Arc
+                                   ? (Listed{{"BIG.BIN", 5000}, {"README12.TXT", 23}, {"file_id.diz", 19}})
+                                   : (Listed{{"README12.TXT", 23}, {"file_id.diz", 19}, {"BIG.BIN", 5000}}))
             << info.label;
 
         // Cut in the middle of a member: no directory.
         const std::string bytes = scratch.read(archive);
         scratch.write("CUT", bytes.substr(0, bytes.size() / 2));
-        const int cut = ::open((scratch / "CUT").c_str(), O_RDONLY | O_CLOEXEC);
-        EXPECT_FALSE(kind == Kind::Arj ? ticcmd::readArjDirectory(cut, fromHeaders)
-                                       : ticcmd::readArcDirectory(cut, fromHeaders))
-            << info.label;
-        ::close(cut);
+        bool readable = true;
+        headersOf(scratch / "CUT", row.readHeaders, &readable);
+        EXPECT_FALSE(readable) << info.label;
     }
     if (ran == 0) GTEST_SKIP() << "neither arc nor arj is installed";
+}
+
+// LHA headers of each level name the members as lhasa does (it shows, and
+// matches, the all-upper-case names of DOS in lower case) and give their
+// sizes; lhasa extracts every member under the name the headers gave.
+TEST(TiccmdDirectories, LhaHeadersNameTheMembersAsLhasaDoes) {
+    if (korveld::test::installed("jlha").empty() || korveld::test::installed("lhasa").empty())
+        GTEST_SKIP() << "jlha or lhasa is not installed";
+    ScratchDir scratch;
+    std::filesystem::create_directories(scratch / "MAKE");
+    scratch.write("MAKE/FILE_ID.DIZ", "upper case name\r\n");
+    scratch.write("MAKE/Mixed.Txt", "kept as it is");
+    scratch.write("MAKE/BIG.BIN", std::string(5000, 'b'));
+    const Listed expected{{"file_id.diz", 17}, {"Mixed.Txt", 13}, {"big.bin", 5000}};
+    for (const char* level : {"0", "1", "2"}) {
+        const std::string archive = std::string("L") + level + ".LZH";
+        ASSERT_EQ(korveld::test::runQuietly(
+                      {"jlha", std::string("a") + level + "q", "../" + archive, "FILE_ID.DIZ", "Mixed.Txt", "BIG.BIN"},
+                      scratch / "MAKE"),
+                  0);
+        EXPECT_EQ(headersOf(scratch / archive, config::readLhaHeaders), expected) << "level " << level;
+        const std::filesystem::path out = scratch / (std::string("OUT") + level);
+        std::filesystem::create_directories(out);
+        ASSERT_EQ(korveld::test::runQuietly({"lhasa", "efiw=" + out.string(), (scratch / archive).string(),
+                                             "file_id.diz", "Mixed.Txt", "big.bin"},
+                                            scratch.path()),
+                  0);
+        for (const auto& [name, size] : expected)
+            EXPECT_EQ(std::filesystem::file_size(out / name), size) << "level " << level << " " << name;
+    }
+    // A level-2 header of another system keeps the name's case; one of
+    // 60,000 characters is read whole.
+    const std::string longName(60000, 'N');
+    scratch.write("LONG.LZH", lhaLevel2(longName, "stored bytes\r\n"));
+    EXPECT_EQ(headersOf(scratch / "LONG.LZH", config::readLhaHeaders), (Listed{{longName, 14}}));
+    // Cut short, or no header at all: not read.
+    const std::string bytes = scratch.read("L1.LZH");
+    bool readable = true;
+    for (const std::size_t cut : {std::size_t{1}, std::size_t{21}, std::size_t{30}, bytes.size() - 10}) {
+        scratch.write("CUT.LZH", bytes.substr(0, cut));
+        headersOf(scratch / "CUT.LZH", config::readLhaHeaders, &readable);
+        EXPECT_FALSE(readable) << cut;
+    }
+    scratch.write("TEXT.LZH", "\"A text that starts with a quote.\r\n");
+    headersOf(scratch / "TEXT.LZH", config::readLhaHeaders, &readable);
+    EXPECT_FALSE(readable);
+}
+
+// The table: one row per kind, found by its signature byte, its DOS
+// archiver and its record field, and the defaults of the record are its
+// default commands.
+TEST(ArchiveKinds, EachKindIsOneRow) {
+    config::Record defaults;
+    config::setDefaults(defaults);
+    unsigned bits = 0;
+    for (const config::ArchiveKind& kind : config::kArchiveKinds) {
+        EXPECT_EQ(config::archiveKindOfSignature(kind.signature), &kind) << kind.label;
+        EXPECT_EQ(config::archiveKindOfProgram(std::string(kind.dosProgram) + ".exe"), &kind) << kind.label;
+        EXPECT_EQ(config::fieldText(defaults.*kind.command, config::kCommandSize), kind.defaultCommand) << kind.label;
+        const std::string_view program = kind.defaultCommand.substr(0, kind.defaultCommand.find(' '));
+        EXPECT_EQ(config::archiveKindOfProgram(program), &kind) << kind.label;
+        EXPECT_EQ(bits & kind.bit, 0u) << kind.label;
+        bits |= kind.bit;
+    }
+    EXPECT_EQ(bits, 15u);
+    EXPECT_EQ(config::archiveKindOfSignature('M'), nullptr);
 }
 
 // A member name of 60,000 characters in a listing: read in linear time, no
@@ -512,13 +650,8 @@ TEST(TiccmdDirectories, TheHeadersGiveWhatTheArchiverLists) {
 // the stack on such a line).
 TEST(TiccmdListings, AHugeMemberNameIsReadWithoutRecursion) {
     const std::string name(60000, 'a');
-    const std::string lhasa =
-        "---------- ----------- ------- ------ ------------ --------------------\n"
-        "[generic]                   26 100.0% Dec 22 03:18 " + name + "\n"
-        "---------- ----------- ------- ------ ------------ --------------------\n";
-    EXPECT_EQ(listed(ticcmd::listedEntriesLhasa(lhasa)), (Listed{{name, 26}}));
     const std::string arj = "001) " + name + "\n 11 UNIX             26         26 1.000\n";
-    EXPECT_EQ(listed(ticcmd::listedEntriesArj(arj)), (Listed{{name, 26}}));
+    EXPECT_EQ(listed(config::listedEntriesArj(arj)), (Listed{{name, 26}}));
 }
 
 }  // namespace

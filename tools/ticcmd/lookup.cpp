@@ -26,14 +26,6 @@ bool namesProgram(std::string_view entry, std::string_view program) {
 
 }  // namespace
 
-std::string_view withoutDosEnding(std::string_view name) noexcept {
-    if (name.size() > 4) {
-        const std::string_view ending = name.substr(name.size() - 4);
-        if (equalFolded(ending, ".exe") || equalFolded(ending, ".com")) return name.substr(0, name.size() - 4);
-    }
-    return name;
-}
-
 std::string findOnPath(std::string_view program, std::string_view searchPath) {
     if (program.empty() || program.find('/') != std::string_view::npos) return {};
     return dos::findAlongPath(program, searchPath, isExecutableFile, namesProgram);

@@ -9,16 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "config/archive_kind.h"
 #include "dos/ascii.h"
 #include "dos/wildcard.h"
 
 namespace ticcmd {
 
+using config::withoutDosEnding;
 using dos::equalFolded;
 using dos::hasWildcards;
-
-// The name without a final ".EXE" or ".COM" (either case), else as given.
-std::string_view withoutDosEnding(std::string_view name) noexcept;
 
 // Looks for `program` in each directory of `searchPath` (a PATH value), in
 // order: in each, the exact spelling first, then a name equal to it or to

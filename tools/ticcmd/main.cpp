@@ -3,7 +3,8 @@
 // and runs PROGRAM directly, never through a shell:
 //
 // - PKUNZIP, ARJ, LHA and PKXARC (with or without .EXE/.COM, any case) are
-//   done by Debian's unzip, arj, lhasa and arc (archivers.h);
+//   done by Debian's unzip, arj, lhasa and arc (the rows of
+//   config/archive_kind.h; archivers.h);
 // - any other PROGRAM is looked for along PATH without regard to case, with
 //   or without a .EXE/.COM ending (a PROGRAM with a directory is taken as a
 //   DOS path), and gets ARGS with every DOS path among them turned into the
@@ -16,13 +17,15 @@
 //
 // The exit code is PROGRAM's; 127 when it is not there, 126 when it cannot
 // be run, 2 for a command line ticcmd cannot take; for the default
-// archivers also those of archivers.h.
+// archivers 0 when the member came out whole, else those of
+// config/archive_extraction.h. "ticcmd --version" tells its version.
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "config/archive_extraction.h"
 #include "dos/child.h"
 #include "dos/dos.h"
 #include "dos/escape.h"
@@ -63,6 +66,10 @@ std::string programPath(const std::string& program) {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string switchArg = argv[1];
+    if (switchArg == "--version") {
+        std::printf("ticcmd (Korveld) %s\n", KORVELD_VERSION);
+        return 0;
+    }
     if (switchArg.size() < 2 || switchArg[0] != '/' || (switchArg[1] != 'c' && switchArg[1] != 'C')) return usage();
 
     std::vector<std::string> words;
@@ -73,15 +80,15 @@ int main(int argc, char** argv) {
     const std::string program = words.front();
     const std::vector<std::string> args(words.begin() + 1, words.end());
 
-    if (const ticcmd::Archiver archiver = ticcmd::knownArchiver(program); archiver != ticcmd::Archiver::None) {
-        ticcmd::ExtractRequest request;
+    if (const config::ArchiveKind* kind = config::archiveKindOfProgram(program)) {
+        config::ExtractRequest request;
         std::string error;
-        if (const int code = ticcmd::readRequest(archiver, args, request, error); code != 0) {
+        if (const int code = config::readRequest(*kind, args, request, error); code != 0) {
             std::fprintf(stderr, "ticcmd: %s: %s\n", dos::escapeControls(program).c_str(),
                          dos::escapeControls(error).c_str());
             return code;
         }
-        return ticcmd::runArchiver(archiver, request, searchPath());
+        return ticcmd::runArchiver(request, searchPath());
     }
 
     const std::string path = programPath(program);

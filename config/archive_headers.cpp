@@ -1,12 +1,12 @@
-#include "tools/ticcmd/archive_directory.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 
-namespace ticcmd {
+#include "config/archive_members.h"
+
+namespace config {
 namespace {
 
 constexpr std::uint32_t kEndSignature = 0x06054b50;
@@ -63,14 +63,17 @@ bool zip64Size(const unsigned char* extra, std::size_t length, std::uint64_t& si
 
 }  // namespace
 
-bool readZipDirectory(int fd, std::vector<ArchiveEntry>& entries) {
+bool readZipHeaders(int fd, ArchiveContents& contents) {
+    std::vector<ArchiveEntry>& entries = contents.entries;
+    contents.strayBytes = false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
     if (fileSize < kEndSize) return false;
 
     // The end record lies within the last 22 bytes plus the longest comment.
-    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndSize + kLongestComment));
+    const std::size_t tailSize =
+        static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndSize + kLongestComment));
     std::vector<unsigned char> tail(tailSize);
     const std::uint64_t tailStart = fileSize - tailSize;
     if (!readAt(fd, tailStart, tail.data(), tailSize)) return false;
@@ -107,7 +110,7 @@ bool readZipDirectory(int fd, std::vector<ArchiveEntry>& entries) {
     // The directory ends where the end record begins; data before the
     // archive shifts it from where the record says it starts.
     const std::uint64_t start = endOffset - directorySize;
-    (void)directoryOffset;
+    contents.strayBytes = start != directoryOffset;
 
     std::vector<unsigned char> directory(static_cast<std::size_t>(directorySize));
     if (!directory.empty() && !readAt(fd, start, directory.data(), directory.size())) return false;
@@ -124,8 +127,7 @@ bool readZipDirectory(int fd, std::vector<ArchiveEntry>& entries) {
         ArchiveEntry member;
         member.name.assign(reinterpret_cast<const char*>(entry + kEntrySize), nameLength);
         member.size = get32(entry + 24);
-        if (member.size == kSizeInZip64 &&
-            !zip64Size(entry + kEntrySize + nameLength, extraLength, member.size))
+        if (member.size == kSizeInZip64 && !zip64Size(entry + kEntrySize + nameLength, extraLength, member.size))
             return false;
         entries.push_back(std::move(member));
         at = next;
@@ -133,7 +135,9 @@ bool readZipDirectory(int fd, std::vector<ArchiveEntry>& entries) {
     return true;
 }
 
-bool readArcDirectory(int fd, std::vector<ArchiveEntry>& entries) {
+bool readArcHeaders(int fd, ArchiveContents& contents) {
+    std::vector<ArchiveEntry>& entries = contents.entries;
+    contents.strayBytes = false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
@@ -161,7 +165,9 @@ bool readArcDirectory(int fd, std::vector<ArchiveEntry>& entries) {
     }
 }
 
-bool readArjDirectory(int fd, std::vector<ArchiveEntry>& entries) {
+bool readArjHeaders(int fd, ArchiveContents& contents) {
+    std::vector<ArchiveEntry>& entries = contents.entries;
+    contents.strayBytes = false;
     constexpr std::size_t kLargestHeader = 2600;
     constexpr unsigned kFirstHeaderSize = 30;
     constexpr unsigned char kBinary = 0, kText = 1;
@@ -213,4 +219,129 @@ bool readArjDirectory(int fd, std::vector<ArchiveEntry>& entries) {
     }
 }
 
-}  // namespace ticcmd
+namespace {
+
+// The systems whose names lhasa shows in lower case when they hold no
+// lower-case letter (names from DOS are all upper case): MS-DOS, OS/2 and
+// none named (a level-0 header without an extension, or 0).
+bool lowerCasedByLhasa(unsigned char system) { return system == 0 || system == 'M' || system == '2'; }
+
+// The largest header read (a level-2 header holds a name of up to 64 KiB).
+constexpr std::uint64_t kLargestLhaHeader = 1u << 20;
+
+// Walks the extended headers of a level 1, 2 or 3 header from `at`, the
+// first of `size` bytes, each ending in the next one's size (`sizeBytes`
+// wide), up to one of size 0 or `limit`. Takes the file name (type 1) and
+// the directory (type 2, its parts ending in 0xFF). Adds the bytes walked to
+// `walked`.
+bool readLhaExtensions(int fd, std::uint64_t at, std::uint64_t size, std::size_t sizeBytes, std::uint64_t limit,
+                       std::string& name, std::string& directory, std::uint64_t& walked) {
+    std::vector<unsigned char> extension;
+    while (size != 0) {
+        if (size < 1 + sizeBytes || size > kLargestLhaHeader || at + size > limit) return false;
+        extension.resize(static_cast<std::size_t>(size));
+        if (!readAt(fd, at, extension.data(), extension.size())) return false;
+        const std::size_t dataSize = extension.size() - 1 - sizeBytes;
+        const char* data = reinterpret_cast<const char*>(extension.data() + 1);
+        if (extension[0] == 0x01) {
+            name.assign(data, ::strnlen(data, dataSize));
+        } else if (extension[0] == 0x02) {
+            directory.assign(data, ::strnlen(data, dataSize));
+            std::replace(directory.begin(), directory.end(), '\xFF', '/');
+        }
+        const unsigned char* next = extension.data() + extension.size() - sizeBytes;
+        walked += size;
+        at += size;
+        size = sizeBytes == 2 ? get16(next) : get32(next);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readLhaHeaders(int fd, ArchiveContents& contents) {
+    std::vector<ArchiveEntry>& entries = contents.entries;
+    contents.strayBytes = false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
+    entries.clear();
+    std::uint64_t at = 0;
+    for (;;) {
+        if (at == fileSize) return true;  // the end of the file at a header's start
+        unsigned char base[257];
+        if (!readAt(fd, at, base, 1)) return false;
+        if (base[0] == 0) return true;  // the end mark
+        if (at + 22 > fileSize || !readAt(fd, at, base, 22)) return false;
+        if (base[2] != '-' || base[6] != '-') return false;  // no method: no header
+        const bool directoryEntry = std::memcmp(base + 2, "-lhd-", 5) == 0;
+        const std::uint64_t packed = get32(base + 7);
+        const std::uint64_t original = get32(base + 11);
+        std::string name;
+        std::string directory;
+        unsigned char system = 0;
+        std::uint64_t next = 0;  // where the next header begins
+        switch (base[20]) {
+            case 0:
+            case 1: {
+                // The header's size after its first two bytes, then the
+                // name (its length before it), the data's CRC and, at level
+                // 0 optionally, at level 1 always, the system and the size
+                // of the first extended header.
+                const std::size_t size = std::size_t{base[0]} + 2;
+                const std::size_t nameLength = base[21];
+                const std::size_t least = 22 + nameLength + 2 + (base[20] == 1 ? 3 : 0);
+                if (size < least || at + size > fileSize || !readAt(fd, at, base, size)) return false;
+                name.assign(reinterpret_cast<const char*>(base + 22), nameLength);
+                std::replace(name.begin(), name.end(), '\\', '/');
+                std::replace(name.begin(), name.end(), '\xFF', '/');
+                if (size > 24 + nameLength) system = base[24 + nameLength];
+                next = at + size + packed;  // at level 1, the packed size holds the extended headers too
+                if (base[20] == 1) {
+                    std::uint64_t walked = 0;
+                    if (!readLhaExtensions(fd, at + size, get16(base + size - 2), 2, fileSize, name, directory,
+                                           walked) ||
+                        walked > packed)
+                        return false;
+                }
+                break;
+            }
+            case 2:
+            case 3: {
+                // The whole header's size first (level 3: a word size of 4
+                // there, the header's size further on), the system, the
+                // extended headers.
+                const bool wide = base[20] == 3;
+                const std::size_t fixed = wide ? 32 : 26;
+                if (at + fixed > fileSize || !readAt(fd, at, base, fixed)) return false;
+                if (wide && get16(base) != 4) return false;
+                const std::uint64_t size = wide ? get32(base + 24) : get16(base);
+                if (size < fixed || size > kLargestLhaHeader || at + size > fileSize) return false;
+                system = base[23];
+                std::uint64_t walked = 0;
+                if (!readLhaExtensions(fd, at + fixed, wide ? get32(base + 28) : get16(base + 24), wide ? 4 : 2,
+                                       at + size, name, directory, walked))
+                    return false;
+                next = at + size + packed;
+                break;
+            }
+            default: return false;
+        }
+        if (next > fileSize) return false;  // cut short
+        if (!directory.empty() && directory.back() != '/') directory += '/';
+        if (!name.empty() && !directoryEntry) {
+            ArchiveEntry entry{directory + name, original};
+            if (lowerCasedByLhasa(system) &&
+                std::none_of(entry.name.begin(), entry.name.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+                for (char& c : entry.name)
+                    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            }
+            entries.push_back(std::move(entry));
+        } else if (name.empty() && !directoryEntry) {
+            return false;
+        }
+        at = next;
+    }
+}
+
+}  // namespace config
