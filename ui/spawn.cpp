@@ -195,6 +195,45 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
     return args;
 }
 
+int spawnHostProgram(const HostProgram& program, std::string_view shown, dos::ChildEnd& end, const char* swapFile,
+                     std::uint16_t swapType) noexcept {
+    end = dos::ChildEnd{};
+    if (swapType > kSwapDisk) swapType = kSwapAny;
+    if (swapType == kSwapExpanded || swapType == kSwapExtended) return kSpawnNoMedium;
+    try {
+        dos::RecordFile swap;
+        if (!createSwapRecord(swap, swapFile, program.path.c_str())) return kSpawnNoMedium;
+        const int log = openChildLog();
+        if (log >= 0) logCommand(log, program.path.c_str(), shown);
+        dos::ChildSetup setup;
+        setup.output = log >= 0 ? log : dos::kChildDiscard;
+        setup.errors = setup.output;
+        setup.directory = program.directory;
+        setup.fileSizeLimit = program.fileSizeLimit;
+        end = dos::runChild(program.path, program.args, setup);
+        if (log >= 0) ::close(log);
+        return end.started ? kSpawnRan : kSpawnNotLoaded;
+    } catch (...) {
+        end.error = ENOMEM;
+        return kSpawnNotLoaded;
+    }
+}
+
+void logChildMessage(std::string_view text) noexcept {
+    const int log = openChildLog();
+    if (log < 0) return;
+    std::string line;
+    try {
+        line.assign(text);
+        line += '\n';
+    } catch (...) {
+        ::close(log);
+        return;
+    }
+    [[maybe_unused]] const ssize_t written = ::write(log, line.data(), line.size());
+    ::close(log);
+}
+
 int spawnProgram(const char* program, const char* commandTail, std::uint16_t* exitCode,
                  const char* swapFile, std::uint16_t swapType) noexcept {
     std::uint16_t ignored = 0;

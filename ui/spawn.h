@@ -40,6 +40,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/child.h"
+
 namespace ui {
 
 inline constexpr std::uint16_t kSwapAny = 0;       // /SWAPTYPE:A
@@ -74,6 +76,29 @@ inline constexpr std::size_t kCommandTailMax = 127;
 // `exitCode` may be nullptr.
 int spawnProgram(const char* program, const char* commandTail, std::uint16_t* exitCode,
                  const char* swapFile, std::uint16_t swapType) noexcept;
+
+// A host program that the caller found and set up itself: its host path
+// (no drive map, no search), its argument vector (args[0] the name it
+// sees), its working directory (empty: ours) and the largest file it may
+// write (bytes; 0: no limit). Descriptors the caller holds open without
+// close-on-exec reach it.
+struct HostProgram {
+    std::string path;
+    std::vector<std::string> args;
+    std::string directory;
+    long fileSizeLimit = 0;
+};
+
+// The spawn operation for such a program, with the same swap record, swap
+// types, log and child as spawnProgram; `shown` is the command the log's
+// line names. kSpawnRan with `end` telling how it ended, kSpawnNoMedium, or
+// kSpawnNotLoaded with `end.error` the host's reason.
+int spawnHostProgram(const HostProgram& program, std::string_view shown, dos::ChildEnd& end, const char* swapFile,
+                     std::uint16_t swapType) noexcept;
+
+// Appends a line to the children's log, when KORVELD_ARCHIVER_LOG names
+// one: what a command interpreter would have written to its standard error.
+void logChildMessage(std::string_view text) noexcept;
 
 // The part of a command tail that reaches the child: up to 127 characters,
 // ending before the first NUL, CR or LF.
