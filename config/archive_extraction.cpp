@@ -10,6 +10,7 @@
 
 #include "dos/ascii.h"
 #include "dos/escape.h"
+#include "dos/lookup.h"
 #include "dos/path.h"
 #include "dos/wildcard.h"
 
@@ -110,7 +111,31 @@ std::vector<std::string> expandWords(const ArchiveKind& kind, std::string_view t
     return words;
 }
 
+bool isExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// True when a directory entry names the program: equal to it, or to it
+// without its DOS ending, either one with or without such an ending.
+bool namesProgram(std::string_view entry, std::string_view program) {
+    const std::string_view bare = withoutDosEnding(program);
+    return dos::equalFolded(entry, program) || dos::equalFolded(entry, bare) ||
+           dos::equalFolded(withoutDosEnding(entry), bare);
+}
+
 }  // namespace
+
+std::string findOnPath(std::string_view program, std::string_view searchPath) {
+    if (program.empty() || program.find('/') != std::string_view::npos) return {};
+    return dos::findAlongPath(program, searchPath, isExecutableFile, namesProgram);
+}
+
+std::string findHostProgram(std::string_view program, std::string_view searchPath) {
+    if (program.empty() || program.find('/') != std::string_view::npos) return {};
+    std::string exact = dos::findAlongPath(program, searchPath, isExecutableFile, nullptr);
+    return exact.empty() ? findOnPath(program, searchPath) : exact;
+}
 
 int readRequest(const ArchiveKind& kind, const std::vector<std::string>& args, ExtractRequest& request,
                 std::string& error) {

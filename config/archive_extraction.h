@@ -63,6 +63,19 @@ struct ExtractRequest {
 int readRequest(const ArchiveKind& kind, const std::vector<std::string>& args, ExtractRequest& request,
                 std::string& error);
 
+// Looks for `program` in each directory of `searchPath` (a PATH value), in
+// order: in each, the exact spelling first, then a name equal to it or to
+// it without its .EXE/.COM ending, or to either with such an ending, all
+// without regard to case (the first such name in byte order). Only
+// executable regular files count. Empty when none is found.
+std::string findOnPath(std::string_view program, std::string_view searchPath);
+
+// The same for a host program whose name is known as it is spelt (a row's
+// hostProgram): along PATH by that spelling first, which reads no
+// directory; the search without regard to case only when that finds
+// nothing.
+std::string findHostProgram(std::string_view program, std::string_view searchPath);
+
 // The received archive, open for the archiver to read.
 class OpenArchive {
 public:

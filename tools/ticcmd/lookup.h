@@ -9,27 +9,17 @@
 #include <string>
 #include <string_view>
 
-#include "config/archive_kind.h"
+#include "config/archive_extraction.h"
 #include "dos/ascii.h"
 #include "dos/wildcard.h"
 
 namespace ticcmd {
 
+using config::findHostProgram;
+using config::findOnPath;
 using config::withoutDosEnding;
 using dos::equalFolded;
 using dos::hasWildcards;
-
-// Looks for `program` in each directory of `searchPath` (a PATH value), in
-// order: in each, the exact spelling first, then a name equal to it or to
-// it without its .EXE/.COM ending, or to either with such an ending, all
-// without regard to case (the first such name in byte order). Only
-// executable regular files count. Empty when none is found.
-std::string findOnPath(std::string_view program, std::string_view searchPath);
-
-// The same for a host program whose name is known as it is spelt (unzip,
-// arj, ...): along PATH by that spelling first, which reads no directory;
-// the search without regard to case only when that finds nothing.
-std::string findHostProgram(std::string_view program, std::string_view searchPath);
 
 // True for an argument that is a DOS path: it has a drive prefix ("C:") or
 // holds a backslash.
