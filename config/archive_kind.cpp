@@ -5,8 +5,10 @@
 
 namespace config {
 
+// Initialised at compile time: records made by the static constructors of
+// other files read it.
 // clang-format off
-const ArchiveKind kArchiveKinds[4] = {
+constinit const ArchiveKind kArchiveKinds[4] = {
     {"ZIP", 1, 0x50, &Record::zipCommand, "PKUNZIP.EXE %1 %2 %3", "PKUNZIP", "unzip", false,
      readZipHeaders, "not a ZIP archive (no central directory)", "", nullptr,
      ArchiveAccess::OpenFile, "-o -j -q %A %M -d %D", false, 1, true},

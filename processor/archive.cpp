@@ -1,10 +1,16 @@
 #include "processor/archive.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "config/archive_kind.h"
 #include "config/config.h"
 #include "dos/dos.h"
+#include "dos/escape.h"
+#include "dos/path.h"
+#include "dos/unnamed.h"
 #include "processor/file_name.h"
 #include "processor/run_state.h"
 #include "processor/screen.h"
@@ -38,31 +44,38 @@ private:
     bool overflow_ = false;
 };
 
-// The command field of the kind that a signature byte marks, nullptr for none.
-char* commandFieldFor(config::Record& rec, unsigned char signatureByte) noexcept {
-    switch (archiveKindOf(signatureByte)) {
-        case kKindZip: return rec.zipCommand;
-        case kKindArj: return rec.arjCommand;
-        case kKindLha: return rec.lhaCommand;
-        case kKindArc: return rec.arcCommand;
-        default: return nullptr;
-    }
+// Says once a run that the command interpreter cannot be run, so that no
+// archive's description can be taken: on the screen, and on standard
+// error (in a terminal once the screen is gone).
+void tellInterpreterProblem(Run& run, std::uint16_t dosError) noexcept {
+    if (run.interpreterProblemTold) return;
+    run.interpreterProblemTold = true;
+    try {
+        const char* why = dosError == ui::kDosFileNotFound   ? "not found"
+                          : dosError == ui::kDosAccessDenied ? "access denied"
+                          : dosError == ui::kDosBadFormat    ? "not a program that can be run"
+                          : dosError == ui::kDosNoMemory     ? "not enough memory"
+                                                             : "it could not be started";
+        // The host file that was looked for (a name without a directory is
+        // the current directory's).
+        std::string host;
+        try {
+            std::error_code ec;
+            const std::filesystem::path full = std::filesystem::absolute(dos::hostPath(run.commandInterpreter), ec);
+            host = ec ? std::string() : full.lexically_normal().string();
+        } catch (...) {}
+        std::string problem = "the command interpreter " + dos::escapeControls(run.commandInterpreter);
+        if (!host.empty() && host != run.commandInterpreter) problem += " (" + dos::escapeControls(host) + ")";
+        problem += std::string(" cannot be run: ") + why + "; archives keep their TIC descriptions";
+        run.screen.showActivityNote(problem);
+        if (ui::kitInteractive())
+            run.toldAfterTheScreen += (run.toldAfterTheScreen.empty() ? "" : "\nticproc: ") + problem;
+        else
+            std::fprintf(stderr, "ticproc: %s\n", problem.c_str());
+    } catch (...) {}
 }
 
 }  // namespace
-
-unsigned archiveKindOf(unsigned char signatureByte) noexcept {
-    // The first byte of each archive kind's files. An LHA archive starts with
-    // its first header's length: 0x22 for a level-0 header with a full 8.3
-    // name, the form this kind is recognised by.
-    switch (signatureByte) {
-        case 0x50: return kKindZip;  // "P" of "PK"
-        case 0x60: return kKindArj;
-        case 0x22: return kKindLha;
-        case 0x1A: return kKindArc;
-        default: return 0;
-    }
-}
 
 int buildCommandTail(char* command, const CommandValues& values, char (&tail)[kCommandTailSize]) noexcept {
     TailWriter out(tail);
@@ -128,8 +141,9 @@ bool extractArchiveDescription(Run& run) noexcept {
         return false;
     }
 
-    char* field = commandFieldFor(run.record, tic.signatureByte);
-    if (field == nullptr) return false;
+    const config::ArchiveKind* kind = config::archiveKindOfSignature(tic.signatureByte);
+    if (kind == nullptr) return false;
+    char* field = run.record.*kind->command;
     // The FILE value came from outside: it reaches the command line only as
     // a plain file name of this TIC file.
     const std::string_view fileName = config::fieldText(tic.fileName);
@@ -150,14 +164,32 @@ bool extractArchiveDescription(Run& run) noexcept {
     ui::activateWindow(run.screen.windows().spawnScreen);
     ui::setCursor(0, 0);  // the child's output begins at the top-left corner
     ui::suspendKit();
-    const int spawned =
-        ui::spawnProgram(run.commandInterpreter.c_str(), tail, &exitCode, swapFile, run.options.swapType);
+    // The steps of the ticcmd beside us taken here, its archiver our one
+    // child; else (another interpreter, or a command ticcmd must run
+    // itself) the interpreter.
+    const OwnExtraction::Result own = run.ownExtraction.extract(tail, swapFile, run.options.swapType);
+    int spawned = ui::kSpawnRan;
+    if (own == OwnExtraction::Result::NotOurs)
+        spawned = ui::spawnProgram(run.commandInterpreter.c_str(), tail, &exitCode, swapFile, run.options.swapType);
     ui::resumeKit();
     // The spawn removed its own swap file; a TICSWAP.SWP it did not create
     // (a received file of that name) is left alone.
     run.screen.redraw();
     ui::flushKeys();
-    return spawned == ui::kSpawnRan && exitCode == 0;
+    if (own != OwnExtraction::Result::NotOurs) return own == OwnExtraction::Result::Extracted;
+    if (spawned == ui::kSpawnNotLoaded) tellInterpreterProblem(run, exitCode);
+    if (spawned != ui::kSpawnRan) return false;
+    // 0 is success; 1 is the archivers' word for a warning after a good
+    // extraction, and counts where a FILE_ID.DIZ came out (the reader takes
+    // it only when it is whole text within the limit). A signal (0x100 and
+    // up) or any other code keeps the TIC description.
+    if (exitCode == 0) return true;
+    try {
+        const std::string description = std::string(tempDirectory) + kArchiveMemberName;
+        return exitCode == 1 && dos::isFile(description.c_str());
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace processor

@@ -17,10 +17,6 @@ namespace processor {
 
 class Run;
 
-// The archive kind (kKindZip ... kKindArc) that a signature byte marks, 0
-// for none.
-unsigned archiveKindOf(unsigned char signatureByte) noexcept;
-
 inline constexpr std::size_t kCommandTailSize = 128;  // 127 characters and a NUL
 inline constexpr const char* kSwapFileName = "TICSWAP.SWP";
 inline constexpr const char* kArchiveMemberName = "FILE_ID.DIZ";
@@ -55,10 +51,12 @@ bool fileNameFitsCommand(std::string_view fileName, std::string_view inboundDire
 // kind, the command interpreter and the swap type of the run. Around the
 // archiver the spawn screen stands (the processor screen is drawn again
 // afterwards, with the keys pressed meanwhile thrown away). True only when
-// the command ran and ended with exit code 0: only then may the
-// FILE_ID.DIZ it left replace the TIC description (ticcmd ends with 0 only
-// when the member came out whole; for any other command, 0 is its word for
-// success and anything else keeps the TIC description).
+// the command ran and ended with exit code 0, or with 1 (the archivers'
+// warning after a good extraction) leaving a FILE_ID.DIZ: only then may the
+// FILE_ID.DIZ replace the TIC description (ticcmd ends with 0 only when the
+// member came out whole, whatever warning its archiver gave). Where the
+// interpreter is the ticcmd beside ticproc, its steps are taken here
+// (own_extraction.h). An interpreter that cannot be run is told once a run.
 bool extractArchiveDescription(Run& run) noexcept;
 
 }  // namespace processor

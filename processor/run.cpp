@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "config/archive_kind.h"
 #include "config/config.h"
 #include "dos/directory.h"
 #include "dos/dos.h"
@@ -40,21 +41,24 @@ bool allocationFailed = false;
 
 // Trims the four archiver commands in place and notes the kinds that have one.
 void prepareArchiverCommands(Run& run) {
-    config::Record& configuration = run.record;
-    struct Command {
-        char* field;
-        unsigned kind;
-    };
-    const Command commands[] = {
-        {configuration.zipCommand, kKindZip},
-        {configuration.arjCommand, kKindArj},
-        {configuration.lhaCommand, kKindLha},
-        {configuration.arcCommand, kKindArc},
-    };
     run.archiveKindMask = 0;
-    for (const Command& command : commands) {
-        if (config::trimField(command.field, config::kCommandSize) > 0) run.archiveKindMask |= command.kind;
+    for (const config::ArchiveKind& kind : config::kArchiveKinds) {
+        if (config::trimField(run.record.*kind.command, config::kCommandSize) > 0) run.archiveKindMask |= kind.bit;
     }
+}
+
+// COMSPEC; without it the ticcmd installed beside ticproc (in the folder of
+// its program file), where there is one; else COMMAND.COM, which DOS looked
+// for in the current directory.
+std::string chooseCommandInterpreter() {
+    if (const char* comspec = dos::getEnvironment("COMSPEC")) return comspec;
+    const std::string self = dos::programPath();
+    const std::size_t slash = self.rfind('/');
+    if (slash != std::string::npos) {
+        const std::string beside = self.substr(0, slash + 1) + "ticcmd";
+        if (::access(beside.c_str(), X_OK) == 0) return beside;
+    }
+    return "COMMAND.COM";
 }
 
 // The TIC files of the run: one snapshot of the TIC directory's *.TIC
@@ -283,8 +287,8 @@ Step readConfiguration(Run& run) {
         return kExitNoConfiguration;
     }
     prepareArchiverCommands(run);
-    const char* comspec = dos::getEnvironment("COMSPEC");
-    run.commandInterpreter = comspec ? comspec : "COMMAND.COM";
+    run.commandInterpreter = chooseCommandInterpreter();
+    run.ownExtraction.resolve(run.commandInterpreter);
     return std::nullopt;
 }
 

@@ -32,6 +32,7 @@
 #include "processor/integrity.h"
 #include "processor/line_reader.h"
 #include "processor/outcome.h"
+#include "processor/own_extraction.h"
 #include "processor/placement.h"
 #include "processor/screen.h"
 #include "ui/backend.h"
@@ -42,12 +43,6 @@ inline constexpr std::size_t kDescriptionSize = 2450;  // zero byte included
 inline constexpr std::size_t kLineSize = 2048;         // 2047 characters and a zero byte
 inline constexpr std::size_t kAreaNameMax = 10;
 inline constexpr std::size_t kFileNameMax = 128;
-
-// The archive kinds, one bit each in the archive-kind mask.
-inline constexpr unsigned kKindZip = 1;
-inline constexpr unsigned kKindArj = 2;
-inline constexpr unsigned kKindLha = 4;
-inline constexpr unsigned kKindArc = 8;
 
 // The options of the command line (options.h).
 struct RunOptions {
@@ -164,9 +159,14 @@ public:
     RunOptions options;
     config::Record record{};
 
-    // Start-up: the kinds with a configured command, and COMSPEC.
+    // Start-up: the kinds with a configured command (their rows' bits), and
+    // the command interpreter: COMSPEC, else the ticcmd installed beside
+    // ticproc, else COMMAND.COM. Whether it is that ticcmd (whose steps the
+    // run then takes itself), and whether it was told that it cannot run.
     unsigned archiveKindMask = 0;
     std::string commandInterpreter = "COMMAND.COM";
+    OwnExtraction ownExtraction;
+    bool interpreterProblemTold = false;
 
     RunCounts counts;
     std::vector<TicOutcome> outcomes;  // in the order they became final

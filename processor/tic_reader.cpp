@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/archive_kind.h"
 #include "config/config.h"
 #include "dos/ascii.h"
 #include "dos/dos.h"
@@ -136,8 +137,8 @@ void handleFileLine(Run& run, char* value) noexcept {
         if (dos::read(file, &first, 1) == 1) tic.signatureByte = first;
         dos::close(file);
     }
-    const unsigned kind = archiveKindOf(tic.signatureByte);
-    if (kind == 0 || (run.archiveKindMask & kind) == 0) return;
+    const config::ArchiveKind* kind = config::archiveKindOfSignature(tic.signatureByte);
+    if (kind == nullptr || (run.archiveKindMask & kind->bit) == 0) return;
     // With the check, the Size and Crc lines may still follow, and the
     // archive goes to its archiver only once its copy has passed.
     if (run.options.checkCrc) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/archive_kind.h"
 #include "processor/archive.h"
 
 namespace {
@@ -92,12 +93,15 @@ TEST(CommandTail, FileNamesThatMayReachACommand) {
 }
 
 TEST(CommandTail, SignatureBytes) {
-    EXPECT_NE(processor::archiveKindOf(0x50), 0u);
-    EXPECT_NE(processor::archiveKindOf(0x60), 0u);
-    EXPECT_NE(processor::archiveKindOf(0x22), 0u);
-    EXPECT_NE(processor::archiveKindOf(0x1A), 0u);
-    for (unsigned byte : {0x00u, 0x21u, 0x23u, 0x4Bu, 0x70u, 0xFFu})
-        EXPECT_EQ(processor::archiveKindOf(static_cast<unsigned char>(byte)), 0u) << byte;
+    const auto labelOf = [](unsigned byte) {
+        const config::ArchiveKind* kind = config::archiveKindOfSignature(static_cast<unsigned char>(byte));
+        return kind ? std::string(kind->label) : std::string("none");
+    };
+    EXPECT_EQ(labelOf(0x50), "ZIP");
+    EXPECT_EQ(labelOf(0x60), "ARJ");
+    EXPECT_EQ(labelOf(0x22), "LHA");
+    EXPECT_EQ(labelOf(0x1A), "ARC");
+    for (unsigned byte : {0x00u, 0x21u, 0x23u, 0x4Bu, 0x70u, 0xFFu}) EXPECT_EQ(labelOf(byte), "none") << byte;
 }
 
 }  // namespace

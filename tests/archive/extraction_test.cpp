@@ -147,6 +147,92 @@ TEST_F(ExtractionTest, WhenNoArchiverRunsTheTicDescriptionStays) {
     }
 }
 
+// Without COMSPEC the ticcmd installed beside ticproc is the command
+// interpreter; as that ticcmd, ticproc takes its steps itself and the
+// archiver is its own child (a stand-in arj along PATH tells whose child it
+// is: ticcmd never becomes arj, so through ticcmd its parent would be
+// ticcmd). The checks stay: a member over the limit keeps the TIC
+// description.
+TEST_F(ExtractionTest, WithoutComspecTheTicCmdBesideTicprocIsTheInterpreter) {
+    skipWithoutProgram();
+    skipWithout(kindInfo(Kind::Arj));
+    std::filesystem::create_directories(scratch() / "BIN");
+    scratch().write("BIN/arj", "#!/bin/sh\ncat /proc/$PPID/comm >> '" + (scratch() / "PARENTS.TXT").string() +
+                                   "'\nexec '" + installed("arj") + "' \"$@\"\n");
+    std::filesystem::permissions(scratch() / "BIN" / "arj", std::filesystem::perms::owner_all);
+    inboundArchive(Kind::Arj, "OWN.ARJ", {{"FILE_ID.DIZ", kDizUpper}});
+    std::string big;
+    while (big.size() < 70000) big += "A description line far too long to be one.\r\n";
+    inboundArchive(Kind::Arj, "BIG.ARJ", {{"FILE_ID.DIZ", big}});
+    writeTic("O1.TIC", crlfLines({"Area TESTS", "File own.arj", "Desc From the TIC"}));
+    writeTic("O2.TIC", crlfLines({"Area TESTS", "File big.arj", "Desc Kept: the member is too big"}));
+    ::unsetenv("COMSPEC");
+    const char* path = std::getenv("PATH");
+    const Collected run =
+        runProgram({}, {"PATH=" + (scratch() / "BIN").string() + ":" + (path ? path : "/usr/bin:/bin")});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(run.errors.empty()) << run.errors;
+    const std::string list = this->list();
+    EXPECT_NE(list.find("Dizzy upper: from the archive"), std::string::npos) << list;
+    EXPECT_NE(list.find("Kept: the member is too big"), std::string::npos) << list;
+    EXPECT_EQ(list.find("A description line far too long"), std::string::npos) << list;
+    EXPECT_EQ(scratch().read("PARENTS.TXT"), "ticproc\n");  // arj ran once, for OWN.ARJ only
+    expectNoLeftovers();
+}
+
+// A command interpreter that cannot be found or run is told once a run, on
+// standard error of a headless run, not once per archive; every archive
+// keeps its TIC description and the run ends as usual. Without COMSPEC and
+// without a ticcmd beside ticproc, the interpreter is COMMAND.COM in the
+// current directory.
+TEST_F(ExtractionTest, AnInterpreterThatCannotRunIsToldOnce) {
+    skipWithoutProgram();
+    skipWithout(kindInfo(Kind::Zip));
+    // ticproc alone in a folder of its own: no ticcmd beside it.
+    std::filesystem::create_directories(scratch() / "ALONE");
+    std::filesystem::copy_file(ticprocPath(), scratch() / "ALONE" / "ticproc");
+    struct Case {
+        const char* name;
+        const char* comspec;  // nullptr: unset
+        std::string program;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"a missing COMSPEC", "C:\\NOWHERE\\TICCMD", ticprocPath(), "C:\\NOWHERE\\TICCMD ("},
+        {"no COMSPEC, no ticcmd beside", nullptr, (scratch() / "ALONE" / "ticproc").string(), "COMMAND.COM ("},
+    };
+    for (const Case& c : cases) {
+        if (c.comspec)
+            ::setenv("COMSPEC", c.comspec, 1);
+        else
+            ::unsetenv("COMSPEC");
+        std::filesystem::remove(scratch().path() / "NEWFILES.TXT");
+        for (const char* name : {"ONE", "TWO", "THREE"}) {
+            std::filesystem::remove(scratch().path() / "FILES" / (std::string(name) + ".ZIP"));
+            inboundArchive(Kind::Zip, std::string(name) + ".ZIP", {{"FILE_ID.DIZ", kDizUpper}});
+            writeTic(std::string(name) + ".TIC",
+                     crlfLines({"Area TESTS", "File " + std::string(name) + ".zip", "Desc From the TIC"}));
+        }
+        const Collected run = runCollected(c.program, {"ticproc"}, scratch().path());
+        EXPECT_EQ(run.status, 0) << c.name << ": " << run.errors;
+        std::size_t told = 0;
+        for (std::size_t at = run.errors.find("cannot be run"); at != std::string::npos;
+             at = run.errors.find("cannot be run", at + 1))
+            ++told;
+        EXPECT_EQ(told, 1u) << c.name << ": " << run.errors;
+        EXPECT_NE(run.errors.find("ticproc: the command interpreter " + std::string(c.told)), std::string::npos)
+            << c.name << ": " << run.errors;
+        EXPECT_NE(run.errors.find("archives keep their TIC descriptions"), std::string::npos) << run.errors;
+        const std::string list = this->list();
+        std::size_t kept = 0;
+        for (std::size_t at = list.find("From the TIC"); at != std::string::npos;
+             at = list.find("From the TIC", at + 1))
+            ++kept;
+        EXPECT_EQ(kept, 3u) << c.name << "\n" << list;
+        expectNoLeftovers();
+    }
+}
+
 // A FILE_ID.DIZ as BBS authors wrote them: a CP437 box frame 42 columns
 // wide, CR LF line ends and no line end after the last line. Each of its
 // lines becomes a line of the entry, frame bytes and inner blanks kept.
@@ -263,19 +349,24 @@ TEST_F(ExtractionTest, AFailedExtractionKeepsTheTicDescription) {
 }
 
 // A hand-configured command has no promise beyond its exit code: 0 is
-// success, anything else keeps the TIC description; and what it leaves is
-// taken only when it is a whole, non-empty text of at most 64 KiB.
+// success, and so is 1 (the archivers' warning after a good extraction)
+// where a FILE_ID.DIZ came out; any other code or a signal keeps the TIC
+// description; and what it leaves is taken only when it is a whole,
+// non-empty text of at most 64 KiB.
 TEST_F(ExtractionTest, AHandConfiguredCommandIsTakenOnlyOnSuccessWithText) {
     skipWithoutProgram();
     struct Case {
         const char* name;
-        std::string written;  // FILE_ID.DIZ as the command leaves it
+        std::string written;  // FILE_ID.DIZ as the command leaves it ("-": none)
         int exitCode;
         bool taken;
     };
     const Case cases[] = {
         {"success", "Hand made description\r\n", 0, true},
-        {"a failure", "Hand made description\r\n", 1, false},
+        {"a warning", "Hand made description\r\n", 1, true},
+        {"a warning, nothing written", "-", 1, false},
+        {"a warning, an empty file", "", 1, false},
+        {"a failure", "Hand made description\r\n", 2, false},
         {"a crash", "Hand made description\r\n", -1, false},
         {"an empty file", "", 0, false},
         {"blank lines only", "\r\n  \r\n\t\r\n", 0, false},
@@ -285,7 +376,8 @@ TEST_F(ExtractionTest, AHandConfiguredCommandIsTakenOnlyOnSuccessWithText) {
     for (const Case& c : cases) {
         scratch().write("DIZ.SRC", c.written);
         const std::string end = c.exitCode < 0 ? "kill -SEGV $$" : "exit " + std::to_string(c.exitCode);
-        scratch().write("HANDCMD", "#!/bin/sh\ncp DIZ.SRC '" + temp + "/FILE_ID.DIZ'\n" + end + "\n");
+        const std::string copy = c.written == "-" ? "" : "cp DIZ.SRC '" + temp + "/FILE_ID.DIZ'\n";
+        scratch().write("HANDCMD", "#!/bin/sh\n" + copy + end + "\n");
         std::filesystem::permissions(scratch() / "HANDCMD", std::filesystem::perms::owner_all);
         ::setenv("COMSPEC", "C:\\HANDCMD", 1);
         std::filesystem::remove(scratch().path() / "NEWFILES.TXT");

@@ -11,12 +11,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "config/archive_kind.h"
 #include "processor/options.h"
 #include "processor/run_state.h"
 #include "processor/screen.h"
@@ -343,7 +344,7 @@ TEST_F(RunTest, ArchiverCommandsTrimmedIntoTheMask) {
     config::setField(configuration().lhaCommand, "");
     writeConfig();
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(lastRun().archiveKindMask, processor::kKindArj | processor::kKindArc);
+    EXPECT_EQ(lastRun().archiveKindMask, config::kArchiveKinds[1].bit | config::kArchiveKinds[3].bit);
     EXPECT_EQ(config::fieldText(lastRun().record.arjCommand), "ARJ.EXE e %1");
 }
 

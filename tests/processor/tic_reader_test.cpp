@@ -1,14 +1,16 @@
 // The TIC reader on real TIC files: keyword precedence, limits, line ends,
 // the FILE value checks, and the sample TIC files as they travel (CR LF).
+#include "processor/tic_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "config/archive_kind.h"
 #include "processor/line_reader.h"
 #include "processor/run_state.h"
-#include "processor/tic_reader.h"
 #include "processor_fixture.h"
 
 namespace korveld::test {
@@ -215,11 +217,11 @@ TEST_F(TicReaderTest, DirectoryOfTheFileNameIsNoReceivedFile) {
 
 TEST_F(TicReaderTest, SignatureByteIsReadOnlyWhenTheFileIsThere) {
     writeInbound("TEST.ZIP", "PK\x03\x04");
-    reading().archiveKindMask = processor::kKindArj;
+    reading().archiveKindMask = config::kArchiveKinds[1].bit;
     readTic(crlfLines({"File test.zip"}));
     EXPECT_EQ(tic().signatureByte, 'P');
     freshRun();
-    reading().archiveKindMask = processor::kKindArj;
+    reading().archiveKindMask = config::kArchiveKinds[1].bit;
     readTic(crlfLines({"File absent.zip"}));
     EXPECT_EQ(tic().signatureByte, 0);
 }
@@ -230,7 +232,7 @@ TEST_F(TicReaderTest, ArchiveDescriptionLeftInTempBeatsTicLines) {
     // one from before is removed first and never taken.
     writeInbound("TEST.ZIP", "PK\x03\x04");
     scratch().write("TEMP/FILE_ID.DIZ", "stale\r\n");
-    reading().archiveKindMask = processor::kKindZip;
+    reading().archiveKindMask = config::kArchiveKinds[0].bit;
     readTic(crlfLines({"Desc From the TIC", "File test.zip", "LDesc Also from the TIC"}));
     EXPECT_FALSE(scratch().exists("TEMP/FILE_ID.DIZ"));
     EXPECT_FALSE(tic().flags.archiveDescriptionTaken);
