@@ -12,8 +12,11 @@
 # a fresh copy of the layout, in BENCH_ROUNDS (default 3) rounds whose
 # order of contestants rotates:
 #   - ticproc, headless, COMSPEC unset: the ticcmd installed beside it is
-#     the command interpreter (both are copied into one folder for that;
-#     BENCH_COMSPEC=1 names it in COMSPEC instead);
+#     the command interpreter (both are copied into one folder for that),
+#     whose steps ticproc takes itself, the archiver its one child;
+#   - with BENCH_THROUGH_TICCMD=1 also ticproc with COMSPEC naming a copy
+#     of ticcmd in another folder: ticcmd runs as a second program per
+#     archive, as it does for a ticcmd that is not the one beside ticproc;
 #   - the loop: the host archiver run on each archive in a shell loop
 #     (unzip -o -j -q A FILE_ID.DIZ -d TEMP; arj e -y A TEMP/ FILE_ID.DIZ;
 #     lhasa efiw=TEMP A file_id.diz; arc xo A FILE_ID.DIZ in TEMP), then the
@@ -36,11 +39,12 @@ kinds=(${BENCH_KINDS:-ZIP ARJ LHA ARC})
 archives=${BENCH_ARCHIVES:-1000}
 rounds=${BENCH_ROUNDS:-3}
 base=${BENCH_DIR:-$(mktemp -d /tmp/korveld-archive-bench.XXXXXX)}
-mkdir -p "$base/bin"
-trap 'rm -rf "$base"/run "$base"/bin' EXIT
+mkdir -p "$base/bin" "$base/other"
+trap 'rm -rf "$base"/run "$base"/bin "$base"/other' EXIT
 [ -x /usr/bin/time ] || { echo "GNU time (/usr/bin/time) is needed" >&2; exit 2; }
 # ticproc and the ticcmd beside it, as an installation has them.
 cp "$ticproc" "$ticcmd" "$base/bin/"
+cp "$ticcmd" "$base/other/"
 
 field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
 
@@ -123,11 +127,10 @@ timed() {
     awk '{ printf "%.6f %.6f", $1, $2 + $3 }' "$base/time.txt"
 }
 
-# BENCH_COMSPEC=1 names the ticcmd in COMSPEC instead (a ticproc that
-# does not look beside itself).
+# COMSPEC unset, or (with a second argument) naming the ticcmd elsewhere.
 run_ticproc() {
     local comspec=(-u COMSPEC)
-    [ "${BENCH_COMSPEC:-0}" = 1 ] && comspec=(COMSPEC="$base/bin/$(basename "$ticcmd")")
+    [ -n "${2:-}" ] && comspec=(COMSPEC="$base/other/$(basename "$ticcmd")")
     timed "$1" env "${comspec[@]}" KORVELD_DRIVES="C=$1" "$base/bin/$(basename "$ticproc")"
 }
 
@@ -189,17 +192,19 @@ printf '%-5s %-22s %-22s %-22s %-22s %-17s %-17s\n' kind 'ticproc wall' 'loop wa
     'ratio wall' 'ratio CPU'
 for kind in "${kinds[@]}"; do
     maker_installed "$kind" || { printf '%-5s (its archivers are not installed)\n' "$kind"; continue; }
-    with=() loop=()
+    with=() loop=() through=()
+    contestants=(ticproc loop)
+    [ "${BENCH_THROUGH_TICCMD:-0}" = 1 ] && contestants+=(through)
     for ((r = 0; r < rounds; r++)); do
-        # The order of the two turns each round.
-        for turn in $(if ((r % 2)); then echo loop ticproc; else echo ticproc loop; fi); do
+        # The order of the contestants turns each round.
+        for ((c = 0; c < ${#contestants[@]}; c++)); do
+            turn=${contestants[$(( (c + r) % ${#contestants[@]} ))]}
             layout "$base/run" "$kind" "$archives"
-            if [ "$turn" = ticproc ]; then
-                with+=("$(run_ticproc "$base/run")")
-                check_run "$base/run" "$kind" "$archives"
-            else
-                loop+=("$(run_loop "$base/run" "$kind")")
-            fi
+            case $turn in
+                ticproc) with+=("$(run_ticproc "$base/run")"); check_run "$base/run" "$kind" "$archives" ;;
+                through) through+=("$(run_ticproc "$base/run" other)"); check_run "$base/run" "$kind" "$archives" ;;
+                loop) loop+=("$(run_loop "$base/run" "$kind")") ;;
+            esac
         done
     done
     read -r tw tl th <<<"$(stats 1 "${with[@]}")"
@@ -209,4 +214,11 @@ for kind in "${kinds[@]}"; do
     printf '%-5s %-22s %-22s %-22s %-22s %-17s %-17s\n' "$kind" "$tw ($tl-$th)" "$bw ($bl-$bh)" \
         "$tc ($tcl-$tch)" "$bc ($bcl-$bch)" "$(ratios 1 "${with[@]}" "${loop[@]}")" \
         "$(ratios 2 "${with[@]}" "${loop[@]}")"
+    if [ ${#through[@]} -gt 0 ]; then
+        read -r uw ul uh <<<"$(stats 1 "${through[@]}")"
+        read -r uc ucl uch <<<"$(stats 2 "${through[@]}")"
+        printf '%-5s %-22s %-22s %-22s %-22s %-17s %-17s\n' "  via" "$uw ($ul-$uh)" "(ticcmd a program" \
+            "$uc ($ucl-$uch)" "of its own)" "$(ratios 1 "${through[@]}" "${loop[@]}")" \
+            "$(ratios 2 "${through[@]}" "${loop[@]}")"
+    fi
 done
