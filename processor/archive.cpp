@@ -44,9 +44,21 @@ private:
     bool overflow_ = false;
 };
 
-// Says once a run that the command interpreter cannot be run, so that no
-// archive's description can be taken: on the screen, and on standard
-// error (in a terminal once the screen is gone).
+// Tells what keeps every archive (of a kind) from its description, once a
+// run: on the screen, and on standard error (in a terminal once the screen
+// is gone).
+void tellOnce(Run& run, const std::string& problem) noexcept {
+    try {
+        run.screen.showActivityNote(problem);
+        if (ui::kitInteractive())
+            run.toldAfterTheScreen += (run.toldAfterTheScreen.empty() ? "" : "\nticproc: ") + problem;
+        else
+            std::fprintf(stderr, "ticproc: %s\n", problem.c_str());
+    } catch (...) {}
+}
+
+// The command interpreter cannot be run: no archive's description can be
+// taken.
 void tellInterpreterProblem(Run& run, std::uint16_t dosError) noexcept {
     if (run.interpreterProblemTold) return;
     run.interpreterProblemTold = true;
@@ -58,20 +70,13 @@ void tellInterpreterProblem(Run& run, std::uint16_t dosError) noexcept {
                                                              : "it could not be started";
         // The host file that was looked for (a name without a directory is
         // the current directory's).
-        std::string host;
-        try {
-            std::error_code ec;
-            const std::filesystem::path full = std::filesystem::absolute(dos::hostPath(run.commandInterpreter), ec);
-            host = ec ? std::string() : full.lexically_normal().string();
-        } catch (...) {}
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(dos::hostPath(run.commandInterpreter), ec);
+        const std::string host = ec ? std::string() : full.lexically_normal().string();
         std::string problem = "the command interpreter " + dos::escapeControls(run.commandInterpreter);
         if (!host.empty() && host != run.commandInterpreter) problem += " (" + dos::escapeControls(host) + ")";
         problem += std::string(" cannot be run: ") + why + "; archives keep their TIC descriptions";
-        run.screen.showActivityNote(problem);
-        if (ui::kitInteractive())
-            run.toldAfterTheScreen += (run.toldAfterTheScreen.empty() ? "" : "\nticproc: ") + problem;
-        else
-            std::fprintf(stderr, "ticproc: %s\n", problem.c_str());
+        tellOnce(run, problem);
     } catch (...) {}
 }
 
@@ -176,6 +181,7 @@ bool extractArchiveDescription(Run& run) noexcept {
     // (a received file of that name) is left alone.
     run.screen.redraw();
     ui::flushKeys();
+    if (const std::string problem = run.ownExtraction.takeProblem(); !problem.empty()) tellOnce(run, problem);
     if (own != OwnExtraction::Result::NotOurs) return own == OwnExtraction::Result::Extracted;
     if (spawned == ui::kSpawnNotLoaded) tellInterpreterProblem(run, exitCode);
     if (spawned != ui::kSpawnRan) return false;

@@ -50,6 +50,9 @@ const std::string& OwnExtraction::hostProgram(const config::ArchiveKind& kind) {
         const char* path = std::getenv("PATH");
         hostPrograms_[row] = config::findHostProgram(kind.hostProgram, path ? path : "/usr/local/bin:/usr/bin:/bin");
         looked_[row] = true;
+        if (hostPrograms_[row].empty())
+            problem_ = std::string(kind.hostProgram) + " is not installed (looked along PATH); " +
+                       std::string(kind.label) + " archives keep their TIC descriptions";
     }
     return hostPrograms_[row];
 }

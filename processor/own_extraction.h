@@ -36,6 +36,10 @@ public:
     // Takes the command tail ("/c PROGRAM ARGS ...") as ticcmd would.
     Result extract(const char* commandTail, const char* swapFile, std::uint16_t swapType) noexcept;
 
+    // What the sysop is to be told once a run (a host archiver that is not
+    // installed: no archive of its kind gets a description), then empty.
+    std::string takeProblem() noexcept { return std::move(problem_); }
+
 private:
     // The row's host program along PATH, found on first use; empty when
     // it is not installed.
@@ -44,6 +48,7 @@ private:
     bool ours_ = false;
     bool looked_[std::size(config::kArchiveKinds)] = {};
     std::string hostPrograms_[std::size(config::kArchiveKinds)];
+    std::string problem_;
 };
 
 }  // namespace processor

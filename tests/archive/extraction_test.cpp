@@ -233,6 +233,29 @@ TEST_F(ExtractionTest, AnInterpreterThatCannotRunIsToldOnce) {
     }
 }
 
+// Where ticproc takes the steps of the ticcmd beside it, a host archiver
+// that is not installed is told once a run, not once per archive, and the
+// archives keep their TIC descriptions.
+TEST_F(ExtractionTest, AHostArchiverThatIsNotInstalledIsToldOnce) {
+    skipWithoutProgram();
+    skipWithout(kindInfo(Kind::Zip));
+    for (const char* name : {"ONE", "TWO"}) {
+        inboundArchive(Kind::Zip, std::string(name) + ".ZIP", {{"FILE_ID.DIZ", kDizUpper}});
+        writeTic(std::string(name) + ".TIC",
+                 crlfLines({"Area TESTS", "File " + std::string(name) + ".zip", "Desc From the TIC"}));
+    }
+    std::filesystem::create_directories(scratch() / "EMPTY");
+    ::unsetenv("COMSPEC");
+    const Collected run = runProgram({}, {"PATH=" + (scratch() / "EMPTY").string()});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors,
+              "ticproc: unzip is not installed (looked along PATH); ZIP archives keep their TIC descriptions\n");
+    const std::string list = this->list();
+    EXPECT_EQ(list.find("Dizzy"), std::string::npos) << list;
+    EXPECT_NE(list.find("From the TIC"), list.rfind("From the TIC")) << list;
+    expectNoLeftovers();
+}
+
 // A FILE_ID.DIZ as BBS authors wrote them: a CP437 box frame 42 columns
 // wide, CR LF line ends and no line end after the last line. Each of its
 // lines becomes a line of the entry, frame bytes and inner blanks kept.
