@@ -145,5 +145,42 @@ TEST_F(ArchiverTerminalTest, TheProgramsScreenStaysUpAroundEveryArchiver) {
     EXPECT_FALSE(scratch().exists("TICSWAP.SWP"));
 }
 
+// In a terminal, a command interpreter that cannot be run is shown as a
+// note on the processor's screen during the run and told once on standard
+// error after the screen is gone, whatever the number of archives; they
+// keep their TIC descriptions.
+TEST_F(ArchiverTerminalTest, AnInterpreterThatCannotRunIsToldOnceAfterTheScreen) {
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_EQ(makeArchive(Kind::Zip, scratch() / "INBOUND", "Z" + n + ".ZIP", {{"FILE_ID.DIZ", "Zip desc\r\n"}}),
+                  0);
+        writeTic("T" + n + ".TIC", crlfLines({"Area TERM", "File Z" + n + ".ZIP", "Desc From the TIC"}));
+    }
+    const std::string command = "cd " + shellQuote(scratch().path().string()) +
+                                " && KORVELD_DRIVES=" + shellQuote("C=" + scratch().path().string()) +
+                                " COMSPEC='C:\\NOWHERE\\TICCMD' " + shellQuote(ticprocPath()) +
+                                "; echo $? > .exit.tmp; mv .exit.tmp .exit";
+    pane_ = std::make_unique<TmuxPane>("TERM=xterm-256color sh -c " + shellQuote(command + "; sleep 60"));
+    ASSERT_TRUE(pane_->started());
+    bool noteSeen = false;
+    const Deadline deadline;
+    while (!scratch().exists(".exit")) {
+        ASSERT_FALSE(deadline.passed()) << "the run did not end in time";
+        const TmuxPane::Frame f = pane_->frame();
+        if (f.read && f.alternate && f.text.find("cannot be run") != std::string::npos) noteSeen = true;
+    }
+    EXPECT_EQ(scratch().read(".exit"), "0\n");
+    const TmuxPane::Frame after = pane_->frame();
+    EXPECT_FALSE(after.alternate);
+    const std::string told = "ticproc: the command interpreter C:\\NOWHERE\\TICCMD";
+    const std::size_t first = after.text.find(told);
+    EXPECT_NE(first, std::string::npos) << after.text;
+    EXPECT_EQ(after.text.find(told, first + 1), std::string::npos) << after.text;
+    EXPECT_TRUE(noteSeen) << "no frame showed the note";
+    const std::string list = this->list();
+    EXPECT_EQ(list.find("Zip desc"), std::string::npos) << list;
+    EXPECT_NE(list.find("From the TIC"), std::string::npos) << list;
+}
+
 }  // namespace
 }  // namespace korveld::test
