@@ -180,9 +180,9 @@ int runArchiver(const config::ExtractRequest& request, std::string_view searchPa
     how.fileSizeLimit = static_cast<long>(config::kMemberSizeLimit);
     const std::vector<std::string> args = config::extractArguments(request, archivePath, chosen, how.directory);
     if (config::nothingLeftAfter(request, contents, chosen)) {
-        // Returns only when this process may not become the archiver: a
-        // shell's job keeps its terminal, so it runs as a child of its own
-        // session below.
+        // Returns only where the exec could not be made: from a shell's job,
+        // which keeps its terminal, the archiver runs below as a child of a
+        // session of its own; any other failure shows again there.
         dos::execInPlace(program, args, how);
     }
     const dos::ChildEnd end = dos::runChild(program, args, how);
