@@ -15,6 +15,7 @@
 // children's log (KORVELD_ARCHIVER_LOG), or nowhere.
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "config/archive_kind.h"
