@@ -70,6 +70,38 @@ std::string lhaLevel2(const std::string& name, const std::string& data) {
     return header + data + std::string(1, '\0');
 }
 
+// The same member with a level-3 header (four-byte sizes).
+std::string lhaLevel3(const std::string& name, const std::string& data) {
+    const auto crc16 = [](const std::string& bytes) {
+        unsigned crc = 0;
+        for (const unsigned char byte : bytes) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+        }
+        return crc;
+    };
+    std::string header;
+    const auto put = [&](unsigned long long value, int bytes) {
+        for (int i = 0; i < bytes; ++i) header += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(4, 2);  // the word size
+    header += "-lh0-";
+    put(data.size(), 4);
+    put(data.size(), 4);
+    put(1766000000, 4);
+    header += '\x20';
+    header += '\x03';  // level 3
+    put(crc16(data), 2);
+    header += 'M';                // made on MS-DOS
+    put(0, 4);                    // the header's size, set below
+    put(1 + name.size() + 4, 4);  // the file name header: type, name, next size
+    header += '\x01';
+    header += name;
+    put(0, 4);  // no further header
+    for (int i = 0; i < 4; ++i) header[24 + i] = static_cast<char>((header.size() >> (8 * i)) & 0xFF);
+    return header + data + std::string(1, '\0');
+}
+
 class TiccmdTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -612,6 +644,16 @@ TEST(TiccmdDirectories, LhaHeadersNameTheMembersAsLhasaDoes) {
     const std::string longName(60000, 'N');
     scratch.write("LONG.LZH", lhaLevel2(longName, "stored bytes\r\n"));
     EXPECT_EQ(headersOf(scratch / "LONG.LZH", config::readLhaHeaders), (Listed{{longName, 14}}));
+    // Level 3 (four-byte sizes), made on MS-DOS: in lower case, as lhasa
+    // extracts it.
+    scratch.write("L3.LZH", lhaLevel3("FILE_ID.DIZ", "level three\r\n"));
+    EXPECT_EQ(headersOf(scratch / "L3.LZH", config::readLhaHeaders), (Listed{{"file_id.diz", 13}}));
+    std::filesystem::create_directories(scratch / "OUT3");
+    ASSERT_EQ(korveld::test::runQuietly(
+                  {"lhasa", "efiw=" + (scratch / "OUT3").string(), (scratch / "L3.LZH").string(), "file_id.diz"},
+                  scratch.path()),
+              0);
+    EXPECT_EQ(scratch.read("OUT3/file_id.diz"), "level three\r\n");
     // Cut short, or no header at all: not read.
     const std::string bytes = scratch.read("L1.LZH");
     bool readable = true;
