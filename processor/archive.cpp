@@ -50,10 +50,7 @@ private:
 void tellOnce(Run& run, const std::string& problem) noexcept {
     try {
         run.screen.showActivityNote(problem);
-        if (ui::kitInteractive())
-            run.toldAfterTheScreen += (run.toldAfterTheScreen.empty() ? "" : "\nticproc: ") + problem;
-        else
-            std::fprintf(stderr, "ticproc: %s\n", problem.c_str());
+        run.tell(problem);
     } catch (...) {}
 }
 

@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -15,7 +16,7 @@ namespace {
 // copied in all or the source ends; the CRC, when wanted, takes each block
 // between its read and its write.
 int copyThroughBuffer(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc, long long& copied,
-                      CopyBuffer& buffer) noexcept {
+                      CopyBuffer& buffer, const CopyProgress* progress) noexcept {
     char* block = buffer.block();
     if (block == nullptr) return kCannotCopy;
     while (copied < length) {
@@ -29,8 +30,23 @@ int copyThroughBuffer(dos::Handle source, dos::Handle target, long long length, 
         if (crc.wanted) crc.value = crc32Of(crc.value, block, static_cast<std::size_t>(got));
         if (dos::write(target, block, static_cast<std::size_t>(got)) != got) return kShortWrite;
         copied += got;
+        if (progress) (*progress)(copied, length);
     }
     return kCopied;
+}
+
+// The copy in the kernel, in pieces with the progress told after each.
+dos::KernelCopy copyInPieces(dos::Handle source, dos::Handle target, long long length, long long& copied,
+                             const CopyProgress& progress) {
+    while (copied < length) {
+        const long long before = copied;
+        const long long piece = std::min(kProgressPiece, length - copied);
+        const dos::KernelCopy result = dos::copyInKernel(source, target, piece, copied);
+        if (copied > before) progress(copied, length);
+        if (result != dos::KernelCopy::Done) return result;
+        if (copied - before < piece) break;  // the source ended
+    }
+    return dos::KernelCopy::Done;
 }
 
 }  // namespace
@@ -45,18 +61,26 @@ std::uint32_t crc32Of(std::uint32_t crc, const void* bytes, std::size_t count) n
 }
 
 int copyContents(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc, long long& copied,
-                 CopyBuffer& buffer) noexcept {
+                 CopyBuffer& buffer, const CopyProgress* progress) noexcept {
     copied = 0;
     crc.value = 0;
+    // Only a long copy is told: a short one is over before anyone could read it.
+    if (progress && (!*progress || length < kProgressFrom)) progress = nullptr;
+    try {
+        if (progress) (*progress)(0, length);
+    } catch (...) {
+        progress = nullptr;
+    }
     if (!crc.wanted && length > 0) {
-        switch (dos::copyInKernel(source, target, length, copied)) {
+        switch (progress ? copyInPieces(source, target, length, copied, *progress)
+                         : dos::copyInKernel(source, target, length, copied)) {
             case dos::KernelCopy::DiskFull: return kShortWrite;
             case dos::KernelCopy::Done:
             case dos::KernelCopy::Unsupported: break;  // the rest (if any) through the buffer
         }
     }
     if (copied < length) {
-        const int code = copyThroughBuffer(source, target, length, crc, copied, buffer);
+        const int code = copyThroughBuffer(source, target, length, crc, copied, buffer, progress);
         if (code != kCopied) return code;
     }
     // A source cut short under us is left for the next run (whether it

@@ -9,6 +9,7 @@
 // format; the copy is the same byte for byte.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "dos/dos.h"
@@ -36,14 +37,27 @@ struct CopyCrc {
     std::uint32_t value = 0;  // the standard CRC-32 of the bytes copied
 };
 
+// A copy this long shows its progress (the sysop watching a run sees the
+// file at work, not a screen that stands still): it goes in pieces, and
+// after each the bytes copied so far are told. The pieces are small enough
+// for several updates a second on a slow disk, large enough to cost nothing
+// beside the data.
+inline constexpr long long kProgressFrom = 4LL << 20;
+inline constexpr long long kProgressPiece = 1LL << 20;
+
+// Told the bytes copied so far of `length`: 0 before the first byte, then
+// after each piece.
+using CopyProgress = std::function<void(long long copied, long long length)>;
+
 // Copies `length` bytes (the source's length when the copy began) from the
 // start of `source` to `target`: kCopied when all of them were copied,
 // kShortWrite when the disk filled, and kCannotCopy on a read fault or a
-// source that ended early (cut while being copied). Whether the source grew
+// source that ended early (cut while being copied); a copy of kProgressFrom
+// bytes or more tells `progress` (when given) how far it is. Whether the source grew
 // or changed otherwise meanwhile (still being received) is the caller's
 // look at it after the copy. `copied` holds the bytes copied.
 int copyContents(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc, long long& copied,
-                 CopyBuffer& buffer) noexcept;
+                 CopyBuffer& buffer, const CopyProgress* progress = nullptr) noexcept;
 
 // The standard CRC-32 (as zip, gzip and the TIC format have it) of `count`
 // bytes, continuing from `crc` (0 to start). libdeflate computes it: the

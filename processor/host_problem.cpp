@@ -9,6 +9,7 @@
 #include "dos/dos.h"
 #include "dos/escape.h"
 #include "dos/path.h"
+#include "processor/log_texts.h"
 
 namespace processor {
 namespace {
@@ -37,15 +38,13 @@ std::string driveNote(std::string_view dosPath) {
     const char drive = dos::driveOf(dosPath);
     if (drive == 0) return {};
     const std::string root = dos::driveRoot(drive);
-    const std::string letter = std::string(1, drive) + ":";
     if (root == "/") {
         const char* map = dos::getEnvironment("KORVELD_DRIVES");
         if (map != nullptr && mapNames(map, drive)) return {};
-        return "drive " + letter + " is not in KORVELD_DRIVES (" + (map == nullptr ? "not set" : "which names others") +
-               "), so it is the host's root /";
+        return log::formatted(log::kDriveUnmapped, drive, map == nullptr ? log::kMapNotSet : log::kMapNamesOthers);
     }
     if (isDirectory(root)) return {};
-    return "drive " + letter + " is " + dos::escapeControls(root) + ", which does not exist";
+    return log::formatted(log::kDriveMissing, drive, dos::escapeControls(root).c_str());
 }
 
 std::string hostProblemText(const HostProblem& problem) {
@@ -53,21 +52,21 @@ std::string hostProblemText(const HostProblem& problem) {
     try {
         host = dos::hostPath(problem.dosPath.empty() ? std::string_view(".") : std::string_view(problem.dosPath));
     } catch (...) {}
-    std::string text = problem.doing + " " + dos::escapeControls(problem.dosPath);
-    if (!host.empty()) text += " (" + dos::escapeControls(host) + ")";
-    text += ": ";
-    text += dos::errorText(problem.error != 0 ? problem.error : EIO);
+    const std::string path = dos::escapeControls(problem.dosPath);
+    const std::string reason = problem.error == 0 && !problem.why.empty()
+                                   ? problem.why
+                                   : std::string(dos::errorText(problem.error != 0 ? problem.error : EIO));
+    std::string text =
+        host.empty() ? log::formatted(log::kHostProblemNoHost, problem.doing.c_str(), path.c_str(), reason.c_str())
+                     : log::formatted(log::kHostProblem, problem.doing.c_str(), path.c_str(),
+                                      dos::escapeControls(host).c_str(), reason.c_str());
     // Only a path the host did not find is explained by the drive map.
     if (problem.error == ENOENT || problem.error == ENOTDIR) {
         const std::string note = driveNote(problem.dosPath);
-        if (!note.empty()) text += "; " + note;
+        if (!note.empty()) text += log::formatted(log::kAndThen, note.c_str());
     }
-    if (!problem.outcome.empty()) text += "; " + problem.outcome;
+    if (!problem.outcome.empty()) text += log::formatted(log::kAndThen, problem.outcome.c_str());
     return text;
-}
-
-bool sameCause(const HostProblem& a, const HostProblem& b) noexcept {
-    return a.doing == b.doing && a.dosPath == b.dosPath && a.error == b.error;
 }
 
 }  // namespace processor

@@ -17,6 +17,7 @@ struct HostProblem {
     std::string dosPath;  // the path as the configuration gives it
     int error = 0;        // the host's reason (errno)
     std::string outcome;  // "its TIC files wait for the next run"
+    std::string why;      // the reason where no errno gives it (error 0)
 };
 
 // What the drive map says about a path that the host did not find: empty
@@ -29,9 +30,5 @@ std::string driveNote(std::string_view dosPath);
 // TIC directory K:\TIC\ (/srv/bbs/k/TIC): No such file or directory; drive
 // ...; its TIC files wait for the next run". Outside bytes are escaped.
 std::string hostProblemText(const HostProblem& problem);
-
-// Two problems are one cause when they are the same failure on the same
-// path: the cause is told once, however many files it keeps waiting.
-bool sameCause(const HostProblem& a, const HostProblem& b) noexcept;
 
 }  // namespace processor

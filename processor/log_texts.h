@@ -22,14 +22,65 @@ inline constexpr char kUnknownArguments[] = "ticproc: ignoring unknown %s %s (se
 inline constexpr char kArgument[] = "argument";
 inline constexpr char kArguments[] = "arguments";
 
-// The TIC directory is another run's: this run leaves everything to it.
-inline constexpr char kAnotherRun[] = "Another ticproc run is at work on (%s)\n";
+// The TIC directory is another run's for the whole wait: this run leaves
+// everything to it. Its DOS path, its host path, the wait and its unit.
+inline constexpr char kAnotherRun[] =
+    "another ticproc run is at work on the TIC directory %s (%s): this run waited %d %s for it and leaves "
+    "everything to it";
+inline constexpr char kSecond[] = "second";
+inline constexpr char kSeconds[] = "seconds";
+// The same on the screen while the run waits: the DOS path, the wait.
+inline constexpr char kWaitingForAnotherRun[] = "Another ticproc run is at work on %s: waiting up to %d seconds for it";
+inline constexpr char kWaitingForExtraction[] = "Waiting for another run's extraction in %s";
 
-// A directory of the configuration that cannot be searched: what it is, its
-// DOS path, the host path and the host's reason.
-inline constexpr char kCannotSearch[] = "the %s (%s) cannot be searched: %s: %s";
-inline constexpr char kTicDirectory[] = "TIC directory";
-inline constexpr char kInboundDirectory[] = "inbound directory";
+// A failure of the host that leaves files waiting (host_problem.h), told
+// once per cause: what could not be done, the DOS path, the host path and
+// the host's reason; then, each after "; ", what the drive map says of a
+// path the host did not find, and what waits.
+inline constexpr char kHostProblem[] = "%s %s (%s): %s";
+inline constexpr char kHostProblemNoHost[] = "%s %s: %s";
+inline constexpr char kAndThen[] = "; %s";
+inline constexpr char kCannotSearchTicDirectory[] = "cannot search the TIC directory";
+inline constexpr char kCannotSearchInbound[] = "cannot search the inbound directory";
+inline constexpr char kCannotReadTicFile[] = "cannot read the TIC file";
+inline constexpr char kCannotReadReceived[] = "cannot read the received file";
+inline constexpr char kCannotCopyInto[] = "cannot copy into the destination directory";
+inline constexpr char kCannotPlaceInto[] = "cannot place into the destination directory";
+inline constexpr char kCannotPlace[] = "cannot place";
+inline constexpr char kCannotCommit[] = "cannot commit to disk the copies in";
+inline constexpr char kCannotName[] = "cannot give its name to a copy in";
+inline constexpr char kJournalUnwritten[] = "cannot write the placement journal in the TIC directory";
+inline constexpr char kItsTicFilesWait[] = "its TIC files wait for the next run";
+inline constexpr char kTheTicFilesWait[] = "the TIC files wait for the next run";
+inline constexpr char kItWaits[] = "it waits for the next run";
+inline constexpr char kItsTicFileWaits[] = "its TIC file waits for the next run";
+inline constexpr char kItsFilesWait[] = "its files wait for the next run";
+inline constexpr char kTheirFilesWait[] = "their files wait for the next run";
+inline constexpr char kGroupWaits[] = "the files of its group wait for the next run";
+inline constexpr char kIsTheInbound[] = "it is the inbound directory";
+// The drive of a path the host did not find: the letter and its host
+// directory; the letter and why KORVELD_DRIVES does not name it.
+inline constexpr char kDriveMissing[] = "drive %c: is %s, which does not exist";
+inline constexpr char kDriveUnmapped[] = "drive %c: is not in KORVELD_DRIVES (%s), so it is the host's root /";
+inline constexpr char kMapNotSet[] = "not set";
+inline constexpr char kMapNamesOthers[] = "which names others";
+// A copy whose received file changed under it: it is still being received.
+inline constexpr char kChangedWhileCopied[] =
+    "it changed while it was copied (still being received?); it waits for the next run";
+
+// A FILE value the name rules refuse (file_name.h says why): the value and
+// why; told after its TIC file's name.
+inline constexpr char kRefusedName[] = "FILE value \"%s\" refused: %s; taken as a missing file";
+inline constexpr char kTicNote[] = "%s: %s";
+
+// The summary of a run (summary.h), on standard output: the TIC files and
+// what became of them; a note for a TIC file not placed; a run without
+// TIC files, and its TIC directory.
+inline constexpr char kSummary[] = "ticproc: %d %s: %s\n";
+inline constexpr char kTicFile[] = "TIC file";
+inline constexpr char kTicFiles[] = "TIC files";
+inline constexpr char kSummaryNote[] = "  %s: %s: %s\n";
+inline constexpr char kNoTicFiles[] = "ticproc: no TIC files in %s\n";
 
 // The new-files list cannot be opened (the run stops): its DOS path, the
 // host file where there is one, and why.
@@ -39,21 +90,15 @@ inline constexpr char kNoList[] = "no new-files list is configured";
 inline constexpr char kListIsTicFile[] = "it is the TIC file %s";
 inline constexpr char kInterruptedEntries[] =
     "the entries of an interrupted run cannot be written (%s); nothing new is placed until they are";
+// The list could not take this run's entries (the run stops placing): its
+// DOS path, the host file and why.
+inline constexpr char kListUnwritten[] =
+    "Cannot write to the new-files list (%s): %s: %s; the entries of the files placed since its last write are "
+    "kept in the placement journal, and the next run that can write it lists them; nothing more was placed";
 
-// A group's journal cannot be written: how many files, "file" or "files",
-// the TIC directory and why.
-inline constexpr char kJournalUnwritten[] =
-    "%zu %s not placed: the placement journal cannot be written in %s: %s; left for the next run";
-inline constexpr char kFile[] = "file";
-inline constexpr char kFiles[] = "files";
-inline constexpr char kJournalCutShort[] = "it was cut short";
-
-// A received file that cannot be copied: the TIC file, the file, the
-// destination and why.
-inline constexpr char kNotCopied[] = "ticproc: %s: %s not placed: cannot copy it to %s: %s; left for the next run\n";
+// Why a copy could not be made where no errno says it.
 inline constexpr char kWriteCutShort[] = "a write was cut short";
 inline constexpr char kSameFile[] = "that is the received file itself";
-inline constexpr char kUnreadable[] = "it could not be read";
 
 // A received file that fails its stated size or CRC: the TIC file, the
 // file, why, and the TIC file's new name (and the host's reason when the

@@ -28,6 +28,8 @@ bool matchOption(const char* argument, RunOptions* state) noexcept {
         if (state) state->uploadedByWording = true;
     } else if (isWholeWord(argument, "/CHECKCRC")) {
         if (state) state->checkCrc = true;
+    } else if (isWholeWord(argument, "/VERBOSE")) {
+        if (state) state->verbose = true;
     } else if (dos::startsFolded(argument, kSwapType)) {
         const char letter = argument[kSwapType.size()];
         const std::size_t type = letter ? kSwapLetters.find(letter) : std::string_view::npos;
@@ -60,17 +62,30 @@ CommandLineRequest commandLineRequest(int argc, const char* const* argv, std::ve
 }
 
 const char* usageText() noexcept {
-    return "Usage: ticproc [/NORECEIVEDBY] [/USEUPLOADEDBY] [/CHECKCRC] [/SWAPTYPE:A|E|X|D]\n"
+    return "Usage: ticproc [/NORECEIVEDBY] [/USEUPLOADEDBY] [/CHECKCRC] [/VERBOSE] [/SWAPTYPE:A|E|X|D]\n"
            "Files the received files named by the TIC files in the TIC directory\n"
            "into the files area and lists them, as KORVELD.CFG in the current\n"
            "directory says. See ticproc(1).\n"
            "  /NORECEIVEDBY   no closing line under the list entries\n"
            "  /USEUPLOADEDBY  \"Uploaded by:\" in place of \"Received by:\"\n"
            "  /CHECKCRC       check each file against its TIC file's Size and Crc lines\n"
+           "  /VERBOSE        the summary of the run on standard output also when it is\n"
+           "                  no terminal (in a terminal it is always shown)\n"
            "  /SWAPTYPE:x     where the program's swap record goes while an archiver runs:\n"
            "                  A or D a disk file, E or X none (the archiver is not run)\n"
            "  --help, -h, /?  this text\n"
-           "  --version       the version\n";
+           "  --version       the version\n"
+           "Exit status:\n"
+           "  0  every TIC file had its normal outcome: placed, duplicate, missing file,\n"
+           "     bad CRC, rejected area (also: no TIC file found)\n"
+           "  1  the new-files list cannot be opened or written\n"
+           "  2  KORVELD.CFG cannot be opened\n"
+           "  3  Abort chosen in the critical-error box\n"
+           "  4  out of memory; what was not placed waits for the next run\n"
+           "  5  files wait for the next run because of the host: a directory missing,\n"
+           "     not writable or not searchable, a drive not in KORVELD_DRIVES, a full\n"
+           "     disk, an I/O error\n"
+           "  6  another ticproc run held the TIC directory for the whole wait\n";
 }
 
 std::string versionLine() { return std::string("ticproc (Korveld) ") + KORVELD_VERSION; }

@@ -1,6 +1,6 @@
 #pragma once
-// The command line of ticproc: /NORECEIVEDBY, /USEUPLOADEDBY, /CHECKCRC and
-// /SWAPTYPE:x. Every argument is tested against them in that order; the
+// The command line of ticproc: /NORECEIVEDBY, /USEUPLOADEDBY, /CHECKCRC,
+// /VERBOSE and /SWAPTYPE:x. Every argument is tested against them in that order; the
 // first that matches decides, and anything else is ignored (named once in a
 // warning on standard error). Before any of that, --help, -h and /? ask for
 // the usage and --version for the version: the run then does nothing else.

@@ -15,6 +15,7 @@
 #include "processor/file_copy.h"
 #include "processor/file_name.h"
 #include "processor/host_files.h"
+#include "processor/host_problem.h"
 #include "processor/journal.h"
 #include "processor/list_writer.h"
 #include "processor/log_texts.h"
@@ -67,37 +68,43 @@ void treatDuplicate(const Run& run, const std::string& inbound, const std::strin
 
 // Says that a group's files wait for the next run because its journal could
 // not be written (the TIC directory's disk full): a run that places nothing
-// must not look like one that had nothing to do.
-std::string tellJournalFailed(Run& run, std::size_t files, int reason) noexcept {
+// must not look like one that had nothing to do. The words for the files'
+// outcomes.
+std::string tellJournalFailed(Run& run, int reason) noexcept {
     try {
-        const std::string ticDirectory(config::fieldText(run.record.ticDirectory));
-        const std::string why = reason != 0 ? std::string(std::strerror(reason)) : std::string(log::kJournalCutShort);
-        const std::string text = log::formatted(log::kJournalUnwritten, files, files == 1 ? log::kFile : log::kFiles,
-                                                ticDirectory.c_str(), why.c_str());
-        run.screen.showActivityNote(text);
-        if (!ui::kitInteractive()) std::fprintf(stderr, log::kLine, dos::escapeControls(text).c_str());
-        return "the placement journal cannot be written: " + why;
+        const HostProblem problem{log::kJournalUnwritten, std::string(config::fieldText(run.record.ticDirectory)),
+                                  reason, log::kGroupWaits, reason == 0 ? log::kWriteCutShort : ""};
+        run.tellHostProblem(problem);
+        return hostProblemText(problem);
     } catch (...) {
+        run.hostFailed = true;
         return std::string();
     }
 }
 
-// Says that a TIC file's file could not be copied, and why: in the
-// activity window, and on standard error when headless. Its inbound and TIC
-// files stay for the next run.
-std::string tellFailedCopy(ProcessorScreen& screen, const std::string& ticName, const std::string& fileName,
-                           const std::string& destination, int code, int reason) noexcept {
+// What stands in the way of a copy that failed, as the host said: reading
+// the received file, or writing into the destination directory (which may
+// also be the received file's own directory). The words for the file's
+// outcome; the cause is told once.
+std::string tellFailedCopy(Run& run, const std::string& inbound, const std::string& destination, int code,
+                           bool sourceFailed, int reason) noexcept {
+    const std::string directory = directoryOf(destination.c_str());
     try {
-        const std::string why = reason != 0           ? std::string(std::strerror(reason))
-                                : code == kShortWrite ? std::string(log::kWriteCutShort)
-                                : code == kSameFile   ? std::string(log::kSameFile)
-                                                      : std::string(log::kUnreadable);
-        screen.showActivityNote("Not copied to " + destination + ": " + why);
-        if (!ui::kitInteractive())
-            std::fprintf(stderr, log::kNotCopied, dos::escapeControls(ticName).c_str(),
-                         dos::escapeControls(fileName).c_str(), dos::escapeControls(destination).c_str(), why.c_str());
-        return "cannot copy it to " + destination + ": " + why;
+        HostProblem problem;
+        if (code == kSameFile && dos::sameFile(directoryText(directoryOf(inbound.c_str())), directoryText(directory))) {
+            problem = {log::kCannotPlaceInto, directory, 0, log::kItsFilesWait, log::kIsTheInbound};
+        } else if (code == kSameFile) {
+            problem = {log::kCannotPlace, destination, 0, log::kItWaits, log::kSameFile};
+        } else if (sourceFailed) {
+            problem = {log::kCannotReadReceived, inbound, reason, log::kItsTicFileWaits, ""};
+        } else {
+            problem = {log::kCannotCopyInto, directory, reason, log::kItsFilesWait,
+                       code == kShortWrite ? log::kWriteCutShort : ""};
+        }
+        run.tellHostProblem(problem);
+        return hostProblemText(problem);
     } catch (...) {
+        run.hostFailed = true;
         return std::string();
     }
 }
@@ -113,10 +120,13 @@ Journal commitCopies(Run& run, std::vector<Placement>& placements) {
     Journal journal;
     for (Placement& placement : placements) {
         JournalFile file;
+        errno = 0;
         if ((!committed && dos::commit(placement.copy.handle) != 0) ||
             !handleIdentity(placement.copy.handle, file.identity)) {
+            const HostProblem problem{log::kCannotCommit, placement.copy.directory, errno, log::kTheirFilesWait, ""};
             abandonCopy(placement.copy);
-            run.settled(outcomeOf(placement, TicOutcomeKind::NotPlaced, "its copy could not be committed"));
+            run.tellHostProblem(problem);
+            run.settled(outcomeOf(placement, TicOutcomeKind::NotPlaced, hostProblemText(problem)));
             continue;
         }
         file.deleteInbound = configuration.deleteInboundAfterPlacing != 0;
@@ -157,7 +167,7 @@ dos::Handle writeGroupJournal(Run& run, std::vector<Placement>& placements, Jour
     // names and the entries could not be finished by the next one. The files
     // stay for the next run, as after any failed copy.
     if (journalHandle == dos::kNoHandle) {
-        const std::string reason = tellJournalFailed(run, journal.files.size(), journalReason);
+        const std::string reason = tellJournalFailed(run, journalReason);
         abandonGroup(run, placements, reason);
     }
     return journalHandle;
@@ -178,13 +188,15 @@ std::string nameCopies(Run& run, std::vector<Placement>& placements, std::vector
             run.settled(outcomeOf(placement, TicOutcomeKind::Duplicate));
         } else if (code == kSameFile) {
             const std::string reason =
-                tellFailedCopy(run.screen, placement.ticName, placement.fileName, placement.copy.destination, code, 0);
+                tellFailedCopy(run, placement.inbound, placement.copy.destination, code, false, 0);
             run.settled(outcomeOf(placement, TicOutcomeKind::NotPlaced, reason));
         } else if (code == kCopied) {
             entries += placement.entry;
             named.push_back(&placement);
         } else {
-            run.settled(outcomeOf(placement, TicOutcomeKind::NotPlaced, "its copy could not take its name"));
+            const HostProblem problem{log::kCannotName, placement.copy.directory, errno, log::kItsFilesWait, ""};
+            run.tellHostProblem(problem);
+            run.settled(outcomeOf(placement, TicOutcomeKind::NotPlaced, hostProblemText(problem)));
         }
     }
     return entries;
@@ -264,7 +276,7 @@ std::string Copier::nextPartialName() {
 }
 
 int Copier::startOpened(dos::Handle in, const dos::EntryStatus& opened, const char* destination, PendingCopy& copy,
-                        const StatedIntegrity* check) noexcept {
+                        const StatedIntegrity* check, const CopyProgress* progress) noexcept {
     struct Closing {
         dos::Handle handle;
         ~Closing() { dos::close(handle); }
@@ -298,7 +310,10 @@ int Copier::startOpened(dos::Handle in, const dos::EntryStatus& opened, const ch
 
         CopyCrc crc;
         crc.wanted = check && check->crcStated;
-        int code = copyContents(in, copy.handle, length, crc, copy.size, buffer_);
+        errno = 0;
+        int code = copyContents(in, copy.handle, length, crc, copy.size, buffer_, progress);
+        // A read fault is the received file's; a short write the copy's.
+        copy.sourceFailed = code == kCannotCopy && errno != 0;
         copy.crc = crc.value;
         if (code == kCopied && crc.wanted && crcMismatch(*check, crc.value)) code = kWrongCrc;
         // A source that changed under the copy (still being received, grown,
@@ -375,12 +390,20 @@ int copyReceivedFile(Run& run, ReceivedFile& received, const std::string& inboun
     int code = destinationTest(inbound.c_str(), destination.c_str());
     if (code == kCopied && received.handle == dos::kNoHandle) {
         errno = received.error;
+        placement.copy.sourceFailed = true;
         code = kCannotCopy;
     } else if (code == kCopied) {
         const dos::Handle in = received.handle;
         received.handle = dos::kNoHandle;  // startOpened closes it
+        // A long copy shows its progress in the lower panel.
+        const std::string name = run.tic.fileName;
+        ProcessorScreen& screen = run.screen;
+        const CopyProgress progress = [&screen, &name](long long copied, long long length) {
+            screen.showCopyProgress(name, copied, length);
+        };
         code = run.copier.startOpened(in, received.status, destination.c_str(), placement.copy,
-                                      run.options.checkCrc ? &run.tic.stated : nullptr);
+                                      run.options.checkCrc ? &run.tic.stated : nullptr, &progress);
+        if (received.status.size >= kProgressFrom) screen.endCopyProgress();
     }
     reason = errno;
     if (received.handle != dos::kNoHandle) {
@@ -409,9 +432,12 @@ void treatUncopied(Run& run, int code, const Placement& placement, const std::st
     // that had nothing to do.
     // So is a destination that is the received file itself (the
     // destination directory is the inbound one): it stays, unlisted.
-    std::string why;
-    if (code == kCannotCopy || code == kShortWrite || code == kSameFile)
-        why = tellFailedCopy(run.screen, tic.name, tic.fileName, destination, code, code == kSameFile ? 0 : reason);
+    // A source that changed under the copy (no reason from the host) is
+    // still being received: it waits, and that is no failure.
+    std::string why = log::kChangedWhileCopied;
+    if (code == kSameFile || reason != 0 || code == kShortWrite)
+        why = tellFailedCopy(run, inbound, destination, code, placement.copy.sourceFailed, reason);
+    run.screen.showActivityNote("Not placed: " + why);
     run.settled(run.ticOutcome(TicOutcomeKind::NotPlaced, why));
 }
 

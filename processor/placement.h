@@ -61,6 +61,9 @@ struct PendingCopy {
     long long size = 0;
     std::uint32_t crc = 0;  // the CRC-32 of the bytes copied, when checked
     FileVersion source;  // the received file as it was copied
+    // A failed copy failed reading the received file (else writing the
+    // copy): which of the two the host refused, for its message.
+    bool sourceFailed = false;
 };
 
 // Gives a committed temporary copy its real name: kCopied, kDuplicate when a
@@ -90,7 +93,7 @@ public:
     // The same from a source open already (closed here in every case), as
     // its open found it.
     int startOpened(dos::Handle source, const dos::EntryStatus& opened, const char* destination, PendingCopy& copy,
-                    const StatedIntegrity* check) noexcept;
+                    const StatedIntegrity* check, const CopyProgress* progress = nullptr) noexcept;
 
 private:
     // The name of the next temporary copy of this process.

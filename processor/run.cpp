@@ -21,6 +21,7 @@
 #include "processor/directory_lock.h"
 #include "processor/file_name.h"
 #include "processor/host_files.h"
+#include "processor/host_problem.h"
 #include "processor/journal.h"
 #include "processor/list_writer.h"
 #include "processor/log_texts.h"
@@ -28,6 +29,7 @@
 #include "processor/placement.h"
 #include "processor/run_state.h"
 #include "processor/screen.h"
+#include "processor/summary.h"
 #include "processor/tic_reader.h"
 #include "ui/kit.h"
 
@@ -73,13 +75,21 @@ std::vector<std::string> ticFiles(const std::string& pattern) {
 }
 
 // The missing-file treatment: the TIC file goes to .FIL when so configured.
+// A FILE value that the name rules refused is told, with why.
 void treatMissingFile(Run& run) {
+    std::string reason;
+    if (!run.tic.refusedName.empty()) {
+        reason = log::formatted(log::kRefusedName, dos::escapeControls(run.tic.fileName).c_str(),
+                                run.tic.refusedName.c_str());
+        run.screen.showActivityNote(reason);
+        run.tell(log::formatted(log::kTicNote, dos::escapeControls(run.tic.name).c_str(), reason.c_str()));
+    }
     if (run.record.renameTicWhenMissing) {
         std::string renamed = run.tic.path;
         renamed.replace(renamed.size() - 3, 3, "FIL");
         dos::rename(run.tic.path.c_str(), renamed.c_str());
     }
-    run.settled(run.ticOutcome(TicOutcomeKind::Missing));
+    run.settled(run.ticOutcome(TicOutcomeKind::Missing, reason));
 }
 
 // Keeps the configured directories, and the new-files list's, for the run.
@@ -143,7 +153,18 @@ bool claimTicFile(Run& run, const std::string& name) {
             listProblem(run.record, log::formatted(log::kListIsTicFile, dos::escapeControls(run.tic.path).c_str()));
         return false;
     }
-    if (run.tic.file == dos::kNoHandle) return false;  // stays for the next run, or for the run that holds it
+    if (run.tic.file == dos::kNoHandle) {
+        // Held by another run: it is that run's. Gone meanwhile: nothing to
+        // do. Not an ordinary file (a pipe, a link put there): no TIC file,
+        // passed over. Anything else is the host's, and the TIC file waits.
+        const int error = errno;
+        if (!held && error != ENOENT && error != dos::kErrorNotOrdinaryFile && error != ELOOP) {
+            const HostProblem problem{log::kCannotReadTicFile, run.tic.path, error, log::kItWaits, ""};
+            run.tellHostProblem(problem);
+            run.settled(run.ticOutcome(TicOutcomeKind::NotPlaced, hostProblemText(problem)));
+        }
+        return false;
+    }
     // The version read: only this TIC file is deleted once its file is placed.
     run.tic.version = versionOf(opened);
     return true;
@@ -174,54 +195,53 @@ void processTicFile(Run& run, const std::string& name) {
     }
 }
 
-// Empty when the directory of the field opens as a directory; else what
-// stands in the way, for a message.
-std::string directoryProblem(const char* what, std::string_view directory) noexcept {
+// 0 when the directory of a field is there and may be searched (and
+// listed, when `listed`), else the host's reason (errno).
+int directoryError(std::string_view directory, bool listed) noexcept {
     try {
         const std::string host = directory.empty() ? std::string(".") : dos::hostPath(directory);
-        const int handle = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (handle >= 0) {
-            ::close(handle);
-            return std::string();
-        }
-        const int reason = errno;
-        return log::formatted(log::kCannotSearch, what, dos::escapeControls(directory).c_str(),
-                              dos::escapeControls(host).c_str(), std::strerror(reason));
+        const int handle = ::open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (handle < 0) return errno != 0 ? errno : ENOENT;
+        ::close(handle);
+        if (::faccessat(AT_FDCWD, host.c_str(), X_OK | (listed ? R_OK : 0), AT_EACCESS) != 0)
+            return errno != 0 ? errno : EACCES;
+        return 0;
     } catch (...) {
-        return std::string();
+        return 0;
     }
 }
 
-void tellMissingTicDirectory(const config::Record& configuration) noexcept {
-    const std::string problem = directoryProblem(log::kTicDirectory, config::fieldText(configuration.ticDirectory));
-    if (!problem.empty()) std::fprintf(stderr, log::kLine, problem.c_str());
+// A TIC directory that is not there (mistyped, not mounted) would look like
+// a run with nothing to do: it is told, and the run ends as one whose files
+// wait for the host.
+void checkTicDirectory(Run& run) noexcept {
+    const std::string_view directory = config::fieldText(run.record.ticDirectory);
+    if (const int error = directoryError(directory, true))
+        run.tellHostProblem({log::kCannotSearchTicDirectory, std::string(directory), error, log::kItsTicFilesWait, ""});
 }
 
 // An inbound directory that is not there (a mount that is not up) would
 // make every TIC file's file missing, and renameTicWhenMissing would put
 // every TIC file out of reach (.FIL): false, and the TIC files wait.
 bool inboundDirectoryThere(Run& run) noexcept {
-    const std::string problem =
-        directoryProblem(log::kInboundDirectory, config::fieldText(run.record.inboundDirectory));
-    if (problem.empty()) return true;
-    try {
-        run.screen.showActivityNote(problem + "; the TIC files wait");
-        // In a terminal the screen goes at the end of the run: the message
-        // is told once it is gone.
-        if (ui::kitInteractive())
-            run.toldAfterTheScreen = problem;
-        else
-            std::fprintf(stderr, log::kLine, problem.c_str());
-    } catch (...) {
-    }
+    const std::string_view directory = config::fieldText(run.record.inboundDirectory);
+    const int error = directoryError(directory, false);
+    if (error == 0) return true;
+    run.tellHostProblem({log::kCannotSearchInbound, std::string(directory), error, log::kTheTicFilesWait, ""});
     return false;
+}
+
+// The screen taken down, and what waited for it told.
+int endRun(Run& run, const RunHooks& hooks, int code) {
+    run.screen.stop(hooks.afterWindowsClosed);
+    run.tellKeptLines();
+    return code;
 }
 
 // Shows a list problem and ends the run with the list's exit code.
 int stopForList(Run& run, const RunHooks& hooks, const std::string& text) {
     run.screen.showError(text);
-    run.screen.stop(hooks.afterWindowsClosed);
-    return kExitListUnopened;
+    return endRun(run, hooks, kExitListUnopened);
 }
 
 // Opens the new-files list for the run, or says why it cannot.
@@ -240,6 +260,19 @@ void closeList(Run& run) noexcept {
     if (run.list.handle == dos::kNoHandle) return;
     dos::close(run.list.handle);
     run.list.handle = dos::kNoHandle;
+}
+
+// A list that could not take this run's entries: in its own words, not as
+// an interrupted run's.
+std::string listWriteProblem(const Run& run) {
+    const int error = run.list.error;
+    const std::string list(config::fieldText(run.record.newFilesList));
+    std::string host;
+    try {
+        host = list.empty() ? std::string() : dos::hostPath(list);
+    } catch (...) {}
+    return log::formatted(log::kListUnwritten, dos::escapeControls(list).c_str(), dos::escapeControls(host).c_str(),
+                          dos::errorText(error ? error : EIO));
 }
 
 std::string unfinishedJournalProblem(const Run& run) {
@@ -292,18 +325,30 @@ Step readConfiguration(Run& run) {
     return std::nullopt;
 }
 
-// One run at a time on the TIC directory: a second one waits for the first,
-// and when that is still at work it leaves everything to it. A TIC directory
-// that is not there (mistyped, not mounted) would look like a run with
-// nothing to do: it is told. The run's directories are then resolved once
-// and kept open: every file of the run is touched relative to them.
-Step takeTicDirectory(Run& run) {
-    const std::string_view ticDirectory = config::fieldText(run.record.ticDirectory);
-    if (run.ticDirectoryLock.acquire(std::string(ticDirectory), run.variant.ticDirectoryWaitSeconds) != 0) {
-        std::fprintf(stderr, log::kAnotherRun, dos::escapeControls(ticDirectory).c_str());
-        return kExitNormal;
+// One run at a time on the TIC directory: a second one waits for the first
+// (the screen saying so before the wait), and when that is still at work it
+// leaves everything to it. A TIC directory that is not there is told. The
+// run's directories are then resolved once and kept open: every file of the
+// run is touched relative to them.
+Step takeTicDirectory(Run& run, const RunHooks& hooks) {
+    const std::string ticDirectory(config::fieldText(run.record.ticDirectory));
+    if (run.ticDirectoryLock.acquire(ticDirectory, 0) != 0) {
+        const int wait = run.variant.ticDirectoryWaitSeconds;
+        run.screen.showActivityNote(
+            log::formatted(log::kWaitingForAnotherRun, dos::escapeControls(ticDirectory).c_str(), wait));
+        ui::refreshScreen();
+        if (run.ticDirectoryLock.acquire(ticDirectory, wait) != 0) {
+            run.anotherRunAtWork = true;
+            std::string host;
+            try {
+                host = dos::hostPath(ticDirectory.empty() ? std::string_view(".") : ticDirectory);
+            } catch (...) {}
+            run.tell(log::formatted(log::kAnotherRun, dos::escapeControls(ticDirectory).c_str(),
+                                    dos::escapeControls(host).c_str(), wait, wait == 1 ? log::kSecond : log::kSeconds));
+            return endRun(run, hooks, kExitAnotherRunAtWork);
+        }
     }
-    tellMissingTicDirectory(run.record);
+    checkTicDirectory(run);
     keepRunDirectories(run);
     return std::nullopt;
 }
@@ -352,26 +397,34 @@ Step walkTicFiles(Run& run, const RunHooks& hooks) {
     return std::nullopt;
 }
 
-// The last group settled, the list closed, the screen gone, and what was
-// kept for after it told.
+// The last group settled, the list closed, the screen gone, what was kept
+// for after it told, and the summary where someone reads it: a terminal, or
+// anywhere with /VERBOSE. The exit code says what a scheduler must know.
 int finishRun(Run& run, const RunHooks& hooks) {
     settlePlacements(run);
     closeList(run);
-    if (!run.stopReason.empty()) return stopForList(run, hooks, run.stopReason);
-    if (run.list.failed) return stopForList(run, hooks, unfinishedJournalProblem(run));
-    run.screen.stop(hooks.afterWindowsClosed);
-    if (!run.toldAfterTheScreen.empty()) {
-        std::fprintf(stderr, log::kLine, run.toldAfterTheScreen.c_str());
-        run.toldAfterTheScreen.clear();
+    int code = run.hostFailed ? kExitHostFailure : kExitNormal;
+    if (!run.stopReason.empty()) {
+        run.screen.showError(run.stopReason);
+        code = kExitListUnopened;
+    } else if (run.list.failed) {
+        run.screen.showError(listWriteProblem(run));
+        code = kExitListUnopened;
     }
-    return kExitNormal;
+    endRun(run, hooks, code);
+    if (run.options.verbose || ::isatty(STDOUT_FILENO)) {
+        const std::string summary = runSummary(run);
+        std::fputs(summary.c_str(), stdout);
+        std::fflush(stdout);
+    }
+    return code;
 }
 
 int runSteps(Run& run, int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend, const RunHooks& hooks) {
     if (const Step end = answerCommandLine(argc, argv)) return *end;
     if (const Step end = readConfiguration(run)) return *end;
-    if (const Step end = takeTicDirectory(run)) return *end;
     startScreen(run, std::move(backend), argc, argv);
+    if (const Step end = takeTicDirectory(run, hooks)) return *end;
     if (const Step end = finishInterruptedRuns(run, hooks)) return *end;
     if (const Step end = walkTicFiles(run, hooks)) return *end;
     return finishRun(run, hooks);

@@ -21,6 +21,13 @@
 
 namespace processor {
 
+// The exit codes, as a scheduler (cron, systemd) reads them; ticproc(1)
+// and --help give the same table.
+//
+// Every TIC file had its normal outcome: placed, a duplicate, its file
+// missing (or its FILE value refused), a bad CRC, a rejected area. These
+// are outcomes of the files, not failures of the run; also a run that found
+// no TIC file.
 inline constexpr int kExitNormal = 0;
 // The list cannot be opened or written, or names a TIC file, or an
 // interrupted run's entries cannot be written yet.
@@ -28,6 +35,15 @@ inline constexpr int kExitListUnopened = 1;
 inline constexpr int kExitNoConfiguration = 2;  // KORVELD.CFG cannot be opened
 // (3 is the critical-error box's Abort.)
 inline constexpr int kExitOutOfMemory = 4;
+// Files were left waiting because of the host: a directory missing, not
+// writable or not searchable (a drive that KORVELD_DRIVES does not map, or
+// maps to a directory that is not there), a full disk, an I/O error, a
+// commit to disk the host refused. Run::tellHostProblem is the one point
+// where every such failure is told and marked for this code.
+inline constexpr int kExitHostFailure = 5;
+// Another run held the TIC directory for the whole wait; this one left
+// everything to it.
+inline constexpr int kExitAnotherRunAtWork = 6;
 
 struct RunHooks {
     // Called after each TIC file, once its progress line is shown (tests

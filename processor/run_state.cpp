@@ -1,6 +1,12 @@
 #include "processor/run_state.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include "dos/escape.h"
+#include "processor/log_texts.h"
+#include "ui/kit.h"
 
 namespace processor {
 
@@ -14,6 +20,7 @@ void TicState::reset() noexcept {
     signatureByte = 0;
     stated = StatedIntegrity{};
     clearDescription();
+    refusedName.clear();
 }
 
 std::string_view outcomeWord(TicOutcomeKind kind) noexcept {
@@ -49,6 +56,38 @@ TicOutcome Run::ticOutcome(TicOutcomeKind kind, std::string reason, long long si
     if (tic.destination) outcome.directory = tic.destination->directory();
     outcome.reason = std::move(reason);
     return outcome;
+}
+
+void Run::tell(const std::string& text) noexcept {
+    try {
+        if (ui::kitInteractive())
+            toldAfterTheScreen.push_back(text);
+        else
+            std::fprintf(stderr, log::kLine, dos::escapeControls(text).c_str());
+    } catch (...) {}
+}
+
+void Run::tellKeptLines() noexcept {
+    for (const std::string& text : toldAfterTheScreen)
+        std::fprintf(stderr, log::kLine, dos::escapeControls(text).c_str());
+    toldAfterTheScreen.clear();
+}
+
+void Run::tellHostFailure(const std::string& text) noexcept {
+    hostFailed = true;
+    try {
+        if (std::find(causesTold.begin(), causesTold.end(), text) != causesTold.end()) return;
+        causesTold.push_back(text);
+        screen.showActivityNote(text);
+        tell(text);
+    } catch (...) {}
+}
+
+void Run::tellHostProblem(const HostProblem& problem) noexcept {
+    hostFailed = true;
+    try {
+        tellHostFailure(hostProblemText(problem));
+    } catch (...) {}
 }
 
 Destination& Run::destinationFor(const std::string& directory) {

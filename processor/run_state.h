@@ -29,6 +29,7 @@
 #include "processor/destination.h"
 #include "processor/directory_lock.h"
 #include "processor/file_identity.h"
+#include "processor/host_problem.h"
 #include "processor/integrity.h"
 #include "processor/line_reader.h"
 #include "processor/outcome.h"
@@ -50,6 +51,7 @@ struct RunOptions {
     bool uploadedByWording = false;
     std::uint16_t swapType = 0;
     bool checkCrc = false;  // /CHECKCRC: the Size and Crc lines are checked
+    bool verbose = false;   // /VERBOSE: the summary also when no terminal shows it
 };
 
 // What the caller of a run chooses beside the command line: ticproc takes
@@ -100,6 +102,8 @@ struct TicState {
     char lineBuffer[kLineSize] = {};
     // Where this TIC file's file goes.
     Destination* destination = nullptr;
+    // Why its FILE value was refused by the name rules (empty: it was not).
+    std::string refusedName;
 
     // Empties the description buffer: all 2450 bytes zero, room for lines
     // again.
@@ -179,8 +183,27 @@ public:
     std::string stopReason;
     // An allocation failed somewhere: the run ends with kExitOutOfMemory.
     bool outOfMemory = false;
-    // What is told on standard error once the screen is gone.
-    std::string toldAfterTheScreen;
+
+    // Tells a failure of the host that leaves files waiting (a directory
+    // missing, not writable or not searchable, a full disk, an I/O error):
+    // once per cause, however many files it keeps waiting, in the activity
+    // window and on standard error. The run then ends with
+    // kExitHostFailure. Every such failure comes here (or to
+    // tellHostFailure with its words made): it is the one point that
+    // decides the exit code.
+    void tellHostProblem(const HostProblem& problem) noexcept;
+    void tellHostFailure(const std::string& text) noexcept;
+    // A line for standard error, "ticproc: " before it: at once when no
+    // terminal shows the screen, else once the screen is gone.
+    void tell(const std::string& text) noexcept;
+    // The lines kept for after the screen, told and forgotten.
+    void tellKeptLines() noexcept;
+    bool hostFailed = false;
+    // The causes told, and the lines waiting for the screen to go.
+    std::vector<std::string> causesTold;
+    std::vector<std::string> toldAfterTheScreen;
+    // The TIC directory was held by another run for the whole wait.
+    bool anotherRunAtWork = false;
 
     TicState tic;
 

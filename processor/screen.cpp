@@ -1,5 +1,6 @@
 #include "processor/screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -23,6 +24,8 @@ constexpr ui::Attribute kTitleBorderAttr = 0x7F;
 constexpr ui::Attribute kTitleAttr = 0x79;
 constexpr ui::Attribute kShadowAttr = 0x08;
 constexpr ui::Attribute kPanelAttr = 0x13;
+constexpr ui::Attribute kBarAttr = 0x1B;
+constexpr std::uint8_t kFullBlock = 219;
 
 }  // namespace
 
@@ -139,7 +142,45 @@ void ProcessorScreen::showProgress(long processed, long total) noexcept {
 
 void ProcessorScreen::endActivityLine() noexcept { ui::writeText("\r\n"); }
 
-void ProcessorScreen::showError(std::string_view text) noexcept { ui::errorBox(text); }
+void ProcessorScreen::showError(std::string_view text) noexcept {
+    if (ui::kitInteractive()) {
+        ui::errorBox(text);
+        return;
+    }
+    try {
+        std::fprintf(stderr, log::kLine, dos::escapeLines(text).c_str());
+    } catch (...) {}
+}
+
+void ProcessorScreen::showCopyProgress(std::string_view fileName, long long copied, long long length) noexcept {
+    try {
+        const int percent = length > 0 ? static_cast<int>(copied * 100 / length) : 100;
+        char bytes[96];
+        std::snprintf(bytes, sizeof bytes, "%lld of %lld bytes (%d%%)", copied, length, percent);
+        const int width = std::max(1, ui::windowColumns(windows_.lowerPanel));
+        const int filled = length > 0 ? static_cast<int>(copied * width / length) : width;
+        std::string bar(static_cast<std::size_t>(filled), static_cast<char>(kFullBlock));
+        bar.append(static_cast<std::size_t>(width - filled), static_cast<char>(kShade));
+        std::string name(fileName);
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < 0x20) c = '.';
+        // The lower panel comes before the main panel, which the progress
+        // line brings to the front; the activity window stays the active one.
+        const ui::RefreshHold hold;
+        ui::activateWindow(windows_.lowerPanel);
+        std::string line = "Copying " + name;
+        line.resize(static_cast<std::size_t>(width), ' ');
+        ui::printAt(0, 0, kPanelAttr, line);
+        line = bytes;
+        line.resize(static_cast<std::size_t>(width), ' ');
+        ui::printAt(1, 0, kPanelAttr, line);
+        ui::printAt(2, 0, kBarAttr, bar);
+        ui::activateWindow(windows_.activity);
+    } catch (...) {}
+    if (copied == 0) ui::refreshScreen();
+}
+
+void ProcessorScreen::endCopyProgress() noexcept { ui::clearWindow(windows_.lowerPanel); }
 
 void ProcessorScreen::redraw() noexcept {
     ui::activateWindow(windows_.desktop);

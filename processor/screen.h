@@ -10,7 +10,7 @@
 //   title box         20..22 -> 1..3  29 .. 49  single  0x7F border, 0x79 text
 //   main panel        6 .. 21       8 .. 71     double  0x13, divider at row 9
 //   activity window   7 .. 15       9 .. 70     none    0x13
-//   lower panel       17 .. 20      9 .. 70     none    0x13
+//   lower panel       17 .. 20      9 .. 70     none    0x13, a long copy's progress
 //
 // Every call here is a thin forward to the text-mode kit; headless, the kit
 // keeps the model and shows nothing.
@@ -77,8 +77,15 @@ public:
     void showProgress(long processed, long total) noexcept;
     // CR LF in the activity window: the next TIC file starts a new line.
     void endActivityLine() noexcept;
-    // The kit's error box (standard error when headless).
+    // The kit's error box (standard error when headless, "ticproc: "
+    // before it).
     void showError(std::string_view text) noexcept;
+    // A long copy's progress in the lower panel: the file's name, the bytes
+    // copied of all and the percentage, and a bar. At its start (copied 0)
+    // the screen is drawn at once: what follows takes long.
+    void showCopyProgress(std::string_view fileName, long long copied, long long length) noexcept;
+    // The copy is over: the lower panel is empty again.
+    void endCopyProgress() noexcept;
 
     const ProcessorWindows& windows() const noexcept { return windows_; }
 

@@ -122,6 +122,11 @@ void handleFileLine(Run& run, char* value) noexcept {
     // A value that is too long or not a plain name is shown, but counts as a
     // file that is not there.
     tic.flags.fileNamed = length <= kFileNameMax && isPlainFileName(value);
+    // Never in silence: why the value is refused goes with the TIC file's
+    // outcome (the missing-file treatment) and is told at its end.
+    try {
+        tic.refusedName = tic.flags.fileNamed ? std::string() : refusedNameReason(value);
+    } catch (...) {}
     // A copy of this name still waiting for its commit: settle it first, so
     // that this TIC file meets the files as the earlier one left them.
     if (tic.flags.fileNamed && run.group.pending(tic.fileName)) settlePlacements(run);
@@ -208,8 +213,14 @@ void describeFromArchive(Run& run) noexcept {
     // FILE_ID.DIZ to the removal of this one: another run's extraction there
     // would hand us its description. Without the lock the TIC lines keep it.
     DirectoryLock& temporary = run.tempDirectoryLock;
-    if (temporary.acquire(std::string(config::fieldText(run.record.tempDirectory)), kTempDirectoryWaitSeconds) != 0)
-        return;
+    const std::string tempDirectory(config::fieldText(run.record.tempDirectory));
+    if (temporary.acquire(tempDirectory, 0) != 0) {
+        // Another run's extraction: the wait is shown before it starts.
+        run.screen.showActivityNote(
+            log::formatted(log::kWaitingForExtraction, dos::escapeControls(tempDirectory).c_str()));
+        ui::refreshScreen();
+        if (temporary.acquire(tempDirectory, kTempDirectoryWaitSeconds) != 0) return;
+    }
     struct Release {
         DirectoryLock& lock;
         ~Release() { lock.release(); }

@@ -57,6 +57,7 @@ KNOWN_BY_REASON = {
 # The service's own settings, not its sandbox: the caller supplies them.
 NOT_SANDBOX = {
     "Type", "User", "Group", "WorkingDirectory", "Environment", "ExecStart", "StandardInput",
+    "SuccessExitStatus",
 }
 
 PROT_WRITE, PROT_EXEC = 0x2, 0x4

@@ -2,6 +2,8 @@
 // the program's block with the CRC, and from another file system (where the
 // kernel's copy may refuse and read and write take over). The CRC was
 // computed outside the project (Python's zlib.crc32).
+#include "processor/file_copy.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,8 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "processor/file_copy.h"
 #include "processor/integrity.h"
 #include "processor/placement.h"
 #include "processor_fixture.h"
@@ -71,6 +74,52 @@ TEST_F(FileCopyTest, EachWayGivesTheSameBytesAndTheCrcWhenWanted) {
         EXPECT_EQ(placedBytes("BIG.BIN"), bytes);
     }
     if (!elsewhere.empty()) std::filesystem::remove_all(elsewhere);
+}
+
+// A long copy goes in pieces and tells how far it is: from 0 to the whole,
+// never going back, in steps of a piece at most, by the kernel and through
+// the block alike; a short copy is over before anyone could read it and
+// tells nothing.
+TEST_F(FileCopyTest, ALongCopyTellsItsProgressPieceByPiece) {
+    const long long length = processor::kProgressFrom + processor::kProgressPiece / 2;
+    const std::string bytes = patternBytes(static_cast<std::size_t>(length));
+    writeInbound("LONG.BIN", bytes);
+    writeInbound("SHORT.BIN", bytes.substr(0, 100000));
+    for (const bool checked : {false, true}) {
+        SCOPED_TRACE(checked ? "through the block" : "by the kernel");
+        for (const char* name : {"LONG.BIN", "SHORT.BIN"}) {
+            std::filesystem::remove(scratch() / "FILES" / name);
+            dos::forgetDirectoryCache();
+            processor::StatedIntegrity stated;
+            char crc[] = "0";  // any CRC: the copy is thrown away when it is not the file's
+            if (checked) processor::takeStatedCrc(stated, crc);
+            std::vector<std::pair<long long, long long>> told;
+            const processor::CopyProgress progress = [&](long long copied, long long all) {
+                told.emplace_back(copied, all);
+            };
+            const std::string source = std::string("C:\\INBOUND\\") + name;
+            const std::string target = std::string("C:\\FILES\\") + name;
+            dos::EntryStatus opened;
+            const dos::Handle in = dos::open(source.c_str(), dos::Access::Read, dos::Links::Refuse, opened);
+            ASSERT_NE(in, dos::kNoHandle);
+            processor::PendingCopy copy;
+            processor::Copier copier;
+            copier.startOpened(in, opened, target.c_str(), copy, checked ? &stated : nullptr, &progress);
+            processor::abandonCopy(copy);
+            if (std::string(name) == "SHORT.BIN") {
+                EXPECT_TRUE(told.empty());
+                continue;
+            }
+            ASSERT_GE(told.size(), 3u);
+            EXPECT_EQ(told.front(), std::make_pair(0LL, length));
+            EXPECT_EQ(told.back(), std::make_pair(length, length));
+            for (std::size_t i = 1; i < told.size(); ++i) {
+                EXPECT_GT(told[i].first, told[i - 1].first);
+                EXPECT_LE(told[i].first - told[i - 1].first, processor::kProgressPiece);
+                EXPECT_EQ(told[i].second, length);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -65,31 +65,24 @@ TEST(HostProblem, ALineNamesThePathsTheReasonAndWhatWaits) {
     {
         const Map map("K=" + scratch.path().string());
         EXPECT_EQ(hostProblemText({"cannot copy into the destination directory", "K:\\FILES\\", EACCES,
-                                   "2 files wait for the next run"}),
+                                   "2 files wait for the next run", ""}),
                   "cannot copy into the destination directory K:\\FILES\\ (" + scratch.path().string() +
                       "/FILES): " + std::strerror(EACCES) + "; 2 files wait for the next run");
     }
     {
         const Map map("K=" + gone);
-        EXPECT_EQ(hostProblemText({"cannot search the TIC directory", "K:\\TIC\\", ENOENT, ""}),
+        EXPECT_EQ(hostProblemText({"cannot search the TIC directory", "K:\\TIC\\", ENOENT, "", ""}),
                   "cannot search the TIC directory K:\\TIC\\ (" + gone + "/TIC): " + std::strerror(ENOENT) +
                       "; drive K: is " + gone + ", which does not exist");
         // The drive map explains only what the host did not find.
-        EXPECT_EQ(hostProblemText({"cannot search the TIC directory", "K:\\TIC\\", EACCES, ""}).find("drive K:"),
+        EXPECT_EQ(hostProblemText({"cannot search the TIC directory", "K:\\TIC\\", EACCES, "", ""}).find("drive K:"),
                   std::string::npos);
     }
     // Outside bytes are escaped.
     const Map none(std::nullopt);
-    const std::string text = hostProblemText({"cannot read", "/srv/in/A\x1B]0;X\x07", EIO, ""});
+    const std::string text = hostProblemText({"cannot read", "/srv/in/A\x1B]0;X\x07", EIO, "", ""});
     EXPECT_EQ(text.find('\x1B'), std::string::npos) << text;
     EXPECT_NE(text.find("A\\x1B]0;X\\x07"), std::string::npos) << text;
-}
-
-TEST(HostProblem, OneCauseIsOneFailureOnOnePath) {
-    const HostProblem a{"cannot copy into", "K:\\FILES\\", ENOSPC, "1 file waits"};
-    EXPECT_TRUE(sameCause(a, {"cannot copy into", "K:\\FILES\\", ENOSPC, "2 files wait"}));
-    EXPECT_FALSE(sameCause(a, {"cannot copy into", "K:\\FILES\\", EIO, ""}));
-    EXPECT_FALSE(sameCause(a, {"cannot copy into", "K:\\OTHER\\", ENOSPC, ""}));
 }
 
 }  // namespace

@@ -14,10 +14,9 @@ TEST(LogTexts, AreFilledInWholeWhateverTheLengthOfTheirValues) {
     const std::string path = "K:\\" + std::string(5000, 'D') + "\\";
     EXPECT_EQ(formatted(processor::log::kListUnopened, path.c_str(), "/srv/bbs/list", "No such file or directory"),
               "Unable to open (" + path + "): /srv/bbs/list: No such file or directory");
-    EXPECT_EQ(formatted(processor::log::kJournalUnwritten, std::size_t{1}, processor::log::kFile, "K:\\TIC\\",
-                        processor::log::kJournalCutShort),
-              "1 file not placed: the placement journal cannot be written in K:\\TIC\\: it was cut short; left for "
-              "the next run");
+    EXPECT_EQ(formatted(processor::log::kHostProblem, processor::log::kCannotCopyInto, path.c_str(), "/srv/bbs/files",
+                        "No space left on device"),
+              "cannot copy into the destination directory " + path + " (/srv/bbs/files): No space left on device");
     EXPECT_EQ(formatted("%s", ""), "");
 }
 

@@ -222,7 +222,9 @@ TEST_P(CopyWayTest, ANameThatArrivesInTheDestinationMeanwhileIsNeverReplaced) {
                 scratch().write("FILES/B.ZIP", "other bytes");
         };
         testing::internal::CaptureStderr();
-        ASSERT_EQ(run({}, &backend, hooks), 0);
+        // The received file under its destination name stays unplaced, and
+        // the run ends as one whose files wait.
+        ASSERT_EQ(run({}, &backend, hooks), c.itself ? processor::kExitHostFailure : processor::kExitNormal);
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(placedBytes("A.ZIP"), "a bytes");
         EXPECT_EQ(placedBytes("B.ZIP"), c.itself ? "b bytes" : "other bytes");
@@ -262,7 +264,12 @@ TEST_F(PlacementTest, InboundIsDestinationSameFileNothingDeleted) {
     writeConfig();
     writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF", "File test.zip"}));
     writeInbound("TEST.ZIP", "only copy");
-    ASSERT_EQ(run(), 0);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(run(), processor::kExitHostFailure);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ticproc: cannot place into the destination directory c:\\inbound\\ (" +
+                  (scratch() / "INBOUND").string() +
+                  "): it is the inbound directory; its files wait for the next run\n");
     EXPECT_EQ(scratch().read("INBOUND/TEST.ZIP"), "only copy");
     EXPECT_TRUE(ticThere("TEST0001.TIC"));
     EXPECT_EQ(list(), "");

@@ -140,8 +140,8 @@ TEST_F(ProgramTest, UnopenableListShowsTheErrorOnStandardError) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     // Which host file it tried, and the host's reason.
-    EXPECT_EQ(result.err, "Unable to open (C:\\NODIR\\NEWFILES.TXT): " + (scratch() / "NODIR" / "NEWFILES.TXT").string() +
-                              ": No such file or directory\n");
+    EXPECT_EQ(result.err, "ticproc: Unable to open (C:\\NODIR\\NEWFILES.TXT): " +
+                              (scratch() / "NODIR" / "NEWFILES.TXT").string() + ": No such file or directory\n");
 }
 
 // Outside bytes in a message are escaped: a TIC directory field holding
@@ -170,7 +170,7 @@ TEST_F(ProgramTest, HelpAndVersionDoNothingElse) {
         const char* starts;
     };
     const Case cases[] = {
-        {{"--help"}, "Usage: ticproc [/NORECEIVEDBY] [/USEUPLOADEDBY] [/CHECKCRC] [/SWAPTYPE:A|E|X|D]\n"},
+        {{"--help"}, "Usage: ticproc [/NORECEIVEDBY] [/USEUPLOADEDBY] [/CHECKCRC] [/VERBOSE] [/SWAPTYPE:A|E|X|D]\n"},
         {{"-h"}, "Usage: ticproc "},
         {{"/?"}, "Usage: ticproc "},
         {{"/NORECEIVEDBY", "--help", "--bogus"}, "Usage: ticproc "},
@@ -188,6 +188,29 @@ TEST_F(ProgramTest, HelpAndVersionDoNothingElse) {
         EXPECT_FALSE(listThere());
     }
     EXPECT_EQ(ticproc({"--version"}).out, "ticproc (Korveld) 1.0\n");
+}
+
+// The exit codes a scheduler acts on stand in one table, the same in
+// --help as in ticproc(1)'s EXIT STATUS.
+TEST_F(ProgramTest, HelpAndTheManualGiveTheSameExitCodes) {
+    const std::string help = ticproc({"--help"}).out;
+    const std::size_t table = help.find("Exit status:\n");
+    ASSERT_NE(table, std::string::npos) << help;
+    std::vector<int> inHelp;
+    for (std::size_t at = help.find('\n', table) + 1; at < help.size(); at = help.find('\n', at) + 1) {
+        if (help.compare(at, 2, "  ") == 0 && help[at + 2] >= '0' && help[at + 2] <= '9' && help[at + 3] == ' ')
+            inHelp.push_back(help[at + 2] - '0');
+        if (help.find('\n', at) == std::string::npos) break;
+    }
+    const std::string manual = readFile(KORVELD_MAN_PAGE);
+    const std::size_t section = manual.find(".SH EXIT STATUS\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t end = manual.find("\n.SH ", section + 1);
+    std::vector<int> inManual;
+    for (std::size_t at = manual.find(".TP\n.B ", section); at < end; at = manual.find(".TP\n.B ", at + 1))
+        inManual.push_back(manual[at + 7] - '0');
+    EXPECT_EQ(inHelp, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(inManual, inHelp);
 }
 
 // Other unknown arguments keep their old meaning (ignored), but are named

@@ -178,10 +178,12 @@ TEST_F(RunTest, AnotherRunsMessageShowsTheTicDirectoryEscaped) {
     processor::RunHooks hooks;
     variant().ticDirectoryWaitSeconds = 0;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(run({}, nullptr, hooks), 0);
+    EXPECT_EQ(run({}, nullptr, hooks), processor::kExitAnotherRunAtWork);
     const std::string printed = testing::internal::GetCapturedStderr();
     ::close(held);
-    EXPECT_EQ(printed, "Another ticproc run is at work on (C:\\TIC\\x1B]0;PWNED\\x07\\)\n");
+    EXPECT_EQ(printed, "ticproc: another ticproc run is at work on the TIC directory C:\\TIC\\x1B]0;PWNED\\x07\\ (" +
+                           scratch().path().string() +
+                           "/TIC\\x1B]0;PWNED\\x07): this run waited 0 seconds for it and leaves everything to it\n");
 }
 
 // An empty received file is placed and listed like any other, with size 0.
@@ -211,11 +213,13 @@ TEST_F(RunTest, ASecondRunWaitsForTheFirstThenWorksOrGivesUp) {
         variant().ticDirectoryWaitSeconds = 1;
         const auto start = std::chrono::steady_clock::now();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(run({}, nullptr, hooks), 0);
+        EXPECT_EQ(run({}, nullptr, hooks), processor::kExitAnotherRunAtWork);
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
         ::close(held);
-        EXPECT_EQ(printed, "Another ticproc run is at work on (C:\\TIC\\)\n");
+        EXPECT_EQ(printed, "ticproc: another ticproc run is at work on the TIC directory C:\\TIC\\ (" +
+                               (scratch() / "TIC").string() +
+                               "): this run waited 1 second for it and leaves everything to it\n");
         EXPECT_TRUE(ticThere("TEST0001.TIC"));
         EXPECT_TRUE(inboundThere("TEST.ZIP"));
         EXPECT_FALSE(placed("TEST.ZIP"));
@@ -322,13 +326,15 @@ TEST_F(RunTest, AnOutcomeOfNotPlacedSaysWhy) {
     writeTic("A.TIC", crlfLines({"Area ONE", "File a.zip"}));
     writeInbound("A.ZIP", "a");
     testing::internal::CaptureStderr();
-    ASSERT_EQ(run(), 0);
+    ASSERT_EQ(run(), processor::kExitHostFailure);
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(lastRun().outcomes.size(), 1u);
     const processor::TicOutcome& outcome = lastRun().outcomes.front();
     EXPECT_EQ(outcome.kind, processor::TicOutcomeKind::NotPlaced);
     EXPECT_EQ(outcome.directory, "C:\\NODIR\\");
-    EXPECT_EQ(outcome.reason, "cannot copy it to C:\\NODIR\\A.ZIP: No such file or directory");
+    EXPECT_EQ(outcome.reason, "cannot copy into the destination directory C:\\NODIR\\ (" +
+                                  (scratch() / "NODIR").string() +
+                                  "): No such file or directory; its files wait for the next run");
 }
 
 TEST_F(RunTest, ExistingListIsAppendedNeverCut) {
@@ -485,12 +491,19 @@ TEST_F(RunTest, ActivityWindowScrollsAndShowsHostileBytesAsGlyphs) {
     processor::RunHooks hooks;
     hooks.afterEachTic = [&] {
         if (++calls != 12) return;
-        // Nine rows, the last one the cursor's: the first four TIC files
-        // have scrolled away.
-        EXPECT_EQ(text(7, 9, 4), "T14.");
-        EXPECT_EQ(text(14, 9, 4), "T21.");
+        // Nine rows, the last one the cursor's: each TIC file's line with
+        // the note of its refused FILE value under it, and the first ones
+        // scrolled away. The bytes stand as glyphs in the file line; the
+        // note shows them escaped.
+        int last = 0;
+        for (int row = 7; row <= 15; ++row) {
+            EXPECT_NE(text(row, 9, 4), "T10.") << row;
+            if (text(row, 9, 4) == "T21.") last = row;
+        }
+        ASSERT_GT(last, 0) << "the last TIC file is not in the activity window";
+        EXPECT_EQ(text(last, 25, 12), "-> X\x1B[2J.ZIP");
+        EXPECT_EQ(text(last + 1, 9, 28), "   FILE value \"X\\x1B[2J.ZIP\"");
         EXPECT_EQ(text(15, 9, 4), "    ");  // the cursor's new row
-        EXPECT_EQ(text(14, 25, 12), "-> X\x1B[2J.ZIP");
         expectProcessorScreen();
     };
     ASSERT_EQ(run({}, nullptr, hooks), 0);
@@ -511,6 +524,83 @@ TEST_F(RunTest, PercentSignsInNamesStandOnTheActivityLineAsTheyAre) {
     };
     ASSERT_EQ(run({}, nullptr, hooks), 0);
     EXPECT_TRUE(seen);
+}
+
+// What a run did, once the screen is gone: the counts by outcome in one
+// line, and a note for each TIC file whose file was not placed. A refused
+// FILE value says why, on standard error too, instead of turning its TIC
+// file into .FIL in silence.
+TEST_F(RunTest, TheSummaryCountsEachOutcomeAndNotesTheFilesNotPlaced) {
+    configuration().renameTicWhenDuplicate = 1;
+    configuration().renameTicWhenMissing = 1;
+    writeConfig();
+    writeTic("A.TIC", crlfLines({"Area ONE", "File a.zip"}));
+    writeInbound("A.ZIP", "a");
+    writeTic("B.TIC", crlfLines({"Area ONE", "File b.zip"}));
+    writeInbound("B.ZIP", "b");
+    scratch().write("FILES/B.ZIP", "already placed");
+    writeTic("C.TIC", crlfLines({"Area ONE", "File c.zip"}));
+    writeTic("D.TIC", crlfLines({"Area ONE", "File WIN$1.ZIP"}));
+    writeTic("E.TIC", crlfLines({"Area ONE", "File e.zip", "Size 3"}));
+    writeInbound("E.ZIP", "12345");
+    processor::RunHooks hooks;
+    ui::TestBackend* backend = nullptr;
+    hooks.afterEachTic = [&] { backend->setInteractive(false); };  // told on standard error at once
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"/CHECKCRC", "/VERBOSE"}, &backend, hooks), processor::kExitNormal);
+    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string summary = testing::internal::GetCapturedStdout();
+    const std::string refused =
+        "FILE value \"WIN$1.ZIP\" refused: it holds '$', which a shell expands; taken as a missing file";
+    EXPECT_NE(told.find("ticproc: D.TIC: " + refused + "\n"), std::string::npos) << told;
+    EXPECT_EQ(summary,
+              "ticproc: 5 TIC files: 1 placed, 1 duplicate (.EXT), 2 missing (.FIL), 1 not placed (bad CRC)\n"
+              "  C.TIC: C.ZIP: missing\n"
+              "  D.TIC: WIN$1.ZIP: " +
+                  refused +
+                  "\n"
+                  "  E.TIC: E.ZIP: size 5, the TIC file says 3\n");
+    EXPECT_TRUE(ticThere("D.FIL"));
+
+    // Headless without /VERBOSE, a run says nothing on standard output; a
+    // run with nothing to do says so where it is asked to speak.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({}, &backend, hooks), processor::kExitNormal);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run({"/verbose"}, &backend, hooks), processor::kExitNormal);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ticproc: no TIC files in C:\\TIC\\\n");
+}
+
+// A second run draws its screen and says that it waits before it waits:
+// the screen never stands blank for the 30 seconds.
+TEST_F(RunTest, TheWaitForAnotherRunIsShownBeforeItStarts) {
+    writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF", "File test.zip"}));
+    const int held = ::open((scratch() / "TIC").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto owned = std::make_unique<ui::TestBackend>();
+    ui::TestBackend* backend = owned.get();
+    backend->setEffects(true);  // every frame shown is kept
+    bool shown = false;
+    processor::RunHooks hooks;
+    hooks.afterWindowsClosed = [&] {
+        for (const ui::Screen& frame : backend->frames()) {
+            std::string row;
+            for (int column = 9; column <= 70; ++column) row += static_cast<char>(frame.at(8, column).ch);
+            shown |= row.find("Another ticproc run is at work on C:\\TIC\\") != std::string::npos;
+        }
+    };
+    processor::RunVariant waiting{sampleDate};
+    waiting.ticDirectoryWaitSeconds = 1;
+    const char* argv[] = {"ticproc"};
+    dos::forgetDirectoryCache();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(processor::runProcessor(1, argv, std::move(owned), hooks, waiting), processor::kExitAnotherRunAtWork);
+    testing::internal::GetCapturedStderr();
+    ::close(held);
+    EXPECT_TRUE(shown) << "no frame showed the wait";
 }
 
 }  // namespace

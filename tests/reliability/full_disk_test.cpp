@@ -90,9 +90,11 @@ TEST_P(FullDiskTest, PartialCopyGoesAndTheRunGoesOn) {
         };
     }
     const RunResult result = installation.wait(installation.start({}, {}, limitChild));
-    ASSERT_EQ(result.status, 0) << result.err;
-    // The failed copy is told, not passed over in silence.
-    EXPECT_NE(result.err.find("ticproc: A0000001.TIC: BIG.BIN not placed: cannot copy it to K:\\FILES\\BIG.BIN: "),
+    // The failed copy is told, not passed over in silence, and the run ends
+    // as one whose files wait for the host.
+    ASSERT_EQ(result.status, 5) << result.err;
+    EXPECT_NE(result.err.find("ticproc: cannot copy into the destination directory K:\\FILES\\ (" +
+                              installation.filesDir().string() + "): "),
               std::string::npos)
         << result.err;
     EXPECT_EQ(result.err.find("SMALL.BIN"), std::string::npos) << result.err;
@@ -117,12 +119,12 @@ TEST_P(FullDiskTest, PartialCopyGoesAndTheRunGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Limits, FullDiskTest, ::testing::ValuesIn(kDiskCases),
                          [](const ::testing::TestParamInfo<DiskCase>& caseInfo) { return caseInfo.param.name; });
 
-
 // A destination directory that is not there (a mistyped configuration):
-// a run that places nothing must not look like one with nothing to do.
-// Each file is named on standard error with the reason, and everything
-// stays for the run after the mend.
-TEST(MissingDestinationTest, EveryFileThatCannotBeCopiedIsTold) {
+// every run placed nothing, said nothing and ended with 0, as if there had
+// been nothing to do. Now the cause is told on standard error once, with
+// the reason, the run ends with its own code, and everything stays for the
+// run after the mend.
+TEST(MissingDestinationTest, AFileThatCannotBeCopiedIsToldOncePerCause) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
     ScratchDir scratch;
     const Installation installation(scratch / "BBS", Options{});
@@ -131,13 +133,10 @@ TEST(MissingDestinationTest, EveryFileThatCannotBeCopiedIsTold) {
     for (const Received& received : files) installation.receive(received);
     fs::remove(installation.filesDir());
     const RunResult result = installation.run();
-    EXPECT_EQ(result.status, 0) << result.err;
-    for (const Received& received : files) {
-        EXPECT_NE(result.err.find(received.tic + ": " + received.file + " not placed: cannot copy it to K:\\FILES\\" +
-                                  received.file + ": No such file or directory; left for the next run"),
-                  std::string::npos)
-            << result.err;
-    }
+    EXPECT_EQ(result.status, 5) << result.err;
+    EXPECT_EQ(result.err, "ticproc: cannot copy into the destination directory K:\\FILES\\ (" +
+                              installation.filesDir().string() +
+                              "): No such file or directory; its files wait for the next run\n");
     EXPECT_EQ(checkNothingLost(installation, files), "");
     fs::create_directory(installation.filesDir());
     const RunResult mended = installation.run();
@@ -177,9 +176,9 @@ TEST(MissingDestinationTest, AMissingTicDirectoryIsTold) {
     const Installation installation(scratch / "BBS", Options{});
     fs::remove(installation.ticDir());
     const RunResult result = installation.run();
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.err.find("ticproc: the TIC directory (K:\\TIC\\) cannot be searched: " +
-                              installation.ticDir().string() + ": No such file or directory"),
+    EXPECT_EQ(result.status, 5) << result.err;
+    EXPECT_NE(result.err.find("ticproc: cannot search the TIC directory K:\\TIC\\ (" + installation.ticDir().string() +
+                              "): No such file or directory"),
               std::string::npos)
         << result.err;
     fs::create_directory(installation.ticDir());
@@ -201,9 +200,9 @@ TEST(MissingDestinationTest, AMissingInboundDirectoryLeavesTheTicFilesWaiting) {
     for (const Received& received : files) installation.receive(received);
     fs::rename(installation.inboundDir(), scratch / "UNMOUNTED");
     const RunResult result = installation.run();
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.err.find("ticproc: the inbound directory (K:\\INBOUND\\) cannot be searched: " +
-                              installation.inboundDir().string() + ": No such file or directory"),
+    EXPECT_EQ(result.status, 5) << result.err;
+    EXPECT_NE(result.err.find("ticproc: cannot search the inbound directory K:\\INBOUND\\ (" +
+                              installation.inboundDir().string() + "): No such file or directory"),
               std::string::npos)
         << result.err;
     EXPECT_EQ(namesIn(installation.ticDir()), (std::vector<std::string>{"A0000001.TIC", "A0000002.TIC"}));
@@ -224,11 +223,10 @@ TEST(MissingDestinationTest, AFileThatIsItsOwnDestinationIsTold) {
     const Received received{"A0000001.TIC", "ALPHA.BIN", contentsFor(61, 100)};
     installation.receive(received);
     const RunResult result = installation.run();
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.err.find("ticproc: A0000001.TIC: ALPHA.BIN not placed: cannot copy it to K:\\INBOUND\\ALPHA.BIN: "
-                              "that is the received file itself; left for the next run"),
-              std::string::npos)
-        << result.err;
+    EXPECT_EQ(result.status, 5) << result.err;
+    EXPECT_EQ(result.err, "ticproc: cannot place into the destination directory K:\\INBOUND\\ (" +
+                              installation.inboundDir().string() +
+                              "): it is the inbound directory; its files wait for the next run\n");
     EXPECT_EQ(readBytes(installation.inboundDir() / received.file), received.bytes);
     EXPECT_TRUE(fs::exists(installation.ticDir() / received.tic));
 }
@@ -252,12 +250,11 @@ TEST_F(SmallDisk, WithoutRoomForTheJournalTheFilesWait) {
         }
     }
     const RunResult full = installation.run();
-    ASSERT_EQ(full.status, 0) << full.err;
+    ASSERT_EQ(full.status, 5) << full.err;
     // The waiting files are told, not passed over in silence.
-    EXPECT_NE(full.err.find("ticproc: 2 files not placed: the placement journal cannot be written in K:\\TIC\\: "
-                            "No space left on device; left for the next run"),
-              std::string::npos)
-        << full.err;
+    EXPECT_EQ(full.err, "ticproc: cannot write the placement journal in the TIC directory K:\\TIC\\ (" +
+                            installation.ticDir().string() +
+                            "): No space left on device; the files of its group wait for the next run\n");
     EXPECT_EQ(checkNothingLost(installation, files), "");
     EXPECT_EQ(namesIn(installation.filesDir()), std::vector<std::string>{});
     EXPECT_TRUE(readList(readBytes(installation.listPath())).entries.empty());
@@ -446,9 +443,14 @@ TEST(ListDiskFullTest, PlacedFilesWaitForRoomAndAreListedOnce) {
         SCOPED_TRACE("run " + std::to_string(run) + " with the list full");
         const RunResult result = installation.wait(installation.start({}, {}, listFull));
         EXPECT_EQ(result.status, 1) << result.err;
-        EXPECT_NE(result.err.find("Unable to open (K:\\NEWFILES.TXT): " + installation.listPath().string() + ": "),
-                  std::string::npos)
-            << result.err;
+        // The first run could not write its own entries, the second the
+        // interrupted run's: each says which in its own words.
+        const std::string said = run == 1 ? "ticproc: Cannot write to the new-files list (K:\\NEWFILES.TXT): "
+                                          : "ticproc: Unable to open (K:\\NEWFILES.TXT): ";
+        EXPECT_NE(result.err.find(said + installation.listPath().string() + ": "), std::string::npos) << result.err;
+        if (run == 2) {
+            EXPECT_NE(result.err.find("the entries of an interrupted run"), std::string::npos) << result.err;
+        }
         EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
         EXPECT_EQ(readBytes(installation.listPath()), earlier);
         EXPECT_EQ(checkNothingLost(installation, files), "");

@@ -195,7 +195,7 @@ std::vector<HostileConfiguration> hostileConfigurations() {
     return cases;
 }
 
-TEST(HostileConfigurationTest, AnyConfigurationEndsTheRunNormally) {
+TEST(HostileConfigurationTest, AnyConfigurationEndsTheRunWithACodeOfItsOwn) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
     ScratchDir scratch;
     const std::vector<HostileConfiguration> cases = hostileConfigurations();
@@ -205,11 +205,13 @@ TEST(HostileConfigurationTest, AnyConfigurationEndsTheRunNormally) {
         cases[i].lay(installation.root());
         const RunResult result = installation.wait(installation.start(), sanitizedBuild() ? 600 : 120);
         EXPECT_FALSE(result.timedOut) << cases[i].what;
-        // 0, or 1 when the list named by the bytes cannot be opened; 2 when
-        // there is no configuration to read.
+        // 0, or 1 when the list named by the bytes cannot be opened, 5 when
+        // the directories it names are not there; 2 when there is no
+        // configuration to read.
         if (cases[i].opens)
-            EXPECT_TRUE(result.status == 0 || result.status == 1) << cases[i].what << ": status " << result.status
-                                                                   << "\n" << result.err;
+            EXPECT_TRUE(result.status == 0 || result.status == 1 || result.status == 5)
+                << cases[i].what << ": status " << result.status << "\n"
+                << result.err;
         else
             EXPECT_TRUE(result.status == 2 && result.out.starts_with("Cannot open (KORVELD.CFG): "))
                 << cases[i].what << ": status " << result.status << "\n" << result.out;
