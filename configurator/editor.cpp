@@ -1,6 +1,5 @@
 #include "configurator/editor.h"
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include "configurator/main_menu.h"
 #include "configurator/saving.h"
 #include "configurator/texts.h"
+#include "dos/dos.h"
 #include "dos/escape.h"
 #include "msgbase/message_base.h"
 #include "ui/help.h"
@@ -99,10 +99,10 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
         return 1;
     }
 
-    // A file size limit (ulimit -f) must make a save's write fail with
-    // EFBIG, to be told in a box, and never end the program by SIGXFSZ with
-    // the terminal left in curses mode.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // A file size limit (ulimit -f) must make a save's write fail, to be
+    // told in a box, and never end the program with the terminal left in
+    // curses mode.
+    dos::writesFailAtSizeLimit();
 
     // The record the editor works on, all zero until read, as the
     // program's own for its whole life.

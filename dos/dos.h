@@ -22,7 +22,8 @@ namespace dos {
 using Handle = int;  // a host file descriptor; -1 for none
 inline constexpr Handle kNoHandle = -1;
 
-// What an entry is, its last component's link not followed.
+// What an entry is (its last component's link not followed, unless a call
+// says it follows links).
 struct EntryStatus {
     bool ordinary = false;   // an ordinary file (no link, directory, device, pipe)
     bool directory = false;
@@ -79,9 +80,19 @@ Handle createNew(const char* path);
 
 // Reads up to `count` bytes: the number read, 0 at the end, -1 on error.
 long read(Handle handle, void* buffer, std::size_t count);
+// Reads `count` bytes from `offset` on, leaving the file position where it
+// is: for a reader that jumps about a file (a message base, an archive's
+// directory). The number read, fewer only where the file ends; -1 on error.
+// Not a critical error: such a reader reports the file as damaged.
+long readAt(Handle handle, long long offset, void* buffer, std::size_t count);
 // Writes `count` bytes: the number written (short when the disk is full),
 // -1 on error.
 long write(Handle handle, const void* buffer, std::size_t count);
+// From now on a write past the file size limit (ulimit -f) comes back short
+// (EFBIG), as on a full disk, instead of ending the program (SIGXFSZ): for a
+// program that tells the failure in a box and must not leave its terminal
+// in full-screen mode.
+void writesFailAtSizeLimit();
 // Moves the file position: the new position, or -1.
 long long seek(Handle handle, long long offset, Seek from);
 // The file's length in bytes, or -1.
@@ -107,6 +118,10 @@ bool exists(const char* path);
 bool isDirectory(const char* path);
 // 0 when the path names an entry (found as DOS finds names), -1 when none.
 int entryStatus(const char* path, EntryStatus& status);
+// What a host path (no drive map, no case matching) names, for the layers
+// that find their files on the host themselves; a link in the last
+// component is followed unless `links` refuses it. 0, or -1 when none.
+int hostStatus(const char* hostPath, EntryStatus& status, Links links = Links::Follow);
 // True when both paths name one file (same device and inode).
 bool sameFile(const char* first, const char* second);
 // Creates one directory (its parent must exist).
@@ -116,6 +131,9 @@ int commitDirectory(const char* path);
 
 // The environment, as DOS programs see it: nullptr when not set.
 const char* getEnvironment(const char* name);
+// The host path of the current directory; empty when the host does not say
+// (it was removed, or its path is too long).
+std::string currentDirectory();
 // The host path of the running program's own file (DOS kept it at the end
 // of the environment); empty when the host does not say.
 std::string programPath();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -13,12 +14,12 @@
 #include "dos/critical.h"
 #include "dos/directory.h"
 #include "dos/dos.h"
-#include "dos/path.h"
 #include "dos/internal/dir_cache.h"
 #include "dos/internal/host_ops.h"
 #include "dos/internal/host_path.h"
 #include "dos/internal/kept.h"
 #include "dos/internal/safe_open.h"
+#include "dos/path.h"
 
 namespace dos {
 namespace {
@@ -287,6 +288,25 @@ long read(Handle handle, void* buffer, std::size_t count) {
     }
 }
 
+long readAt(Handle handle, long long offset, void* buffer, std::size_t count) {
+    if (handle < 0 || offset < 0) return -1;
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            ::pread(handle, bytes + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (got > 0) {
+            done += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (got == 0) break;
+        if (errno == EINTR) continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForReads(handle)) continue;
+        return -1;
+    }
+    return static_cast<long>(done);
+}
+
 long write(Handle handle, const void* buffer, std::size_t count) {
     if (handle < 0) return -1;
     const auto* bytes = static_cast<const char*>(buffer);
@@ -308,6 +328,8 @@ long write(Handle handle, const void* buffer, std::size_t count) {
     }
     return static_cast<long>(done);
 }
+
+void writesFailAtSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 long long seek(Handle handle, long long offset, Seek from) {
     if (handle < 0) return -1;
@@ -416,6 +438,15 @@ bool mayExist(const char* path) {
 int entryStatus(const char* path, EntryStatus& status) {
     struct stat st {};
     if (internal::statEntry(path, st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    status = statusOf(st);
+    return 0;
+}
+
+int hostStatus(const char* hostPath, EntryStatus& status, Links links) {
+    struct stat st {};
+    if (hostPath == nullptr ||
+        ::fstatat(AT_FDCWD, hostPath, &st, links == Links::Refuse ? AT_SYMLINK_NOFOLLOW : 0) != 0)
+        return -1;
     status = statusOf(st);
     return 0;
 }

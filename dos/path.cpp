@@ -16,10 +16,6 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool hasDrive(std::string_view path) {
-    return path.size() >= 2 && path[1] == ':' && toUpper(path[0]) >= 'A' && toUpper(path[0]) <= 'Z';
-}
-
 // Drive letter -> host directory, from KORVELD_DRIVES ("C=/srv/bbs/c;D=/mnt").
 struct DriveMap {
     std::array<std::string, 26> roots;
@@ -64,10 +60,14 @@ std::string join(const std::string& directory, std::string_view name) {
 
 }  // namespace
 
+bool isDriveSpec(std::string_view text) noexcept {
+    return text.size() >= 2 && text[1] == ':' && toUpper(text[0]) >= 'A' && toUpper(text[0]) <= 'Z';
+}
+
 DosPath parseDosPath(std::string_view dosPath) {
     DosPath out;
     std::string_view rest = dosPath;
-    if (hasDrive(rest)) {
+    if (isDriveSpec(rest)) {
         out.drive = toUpper(rest[0]);
         out.rooted = true;  // "C:NAME" has no current directory of C: to be relative to
         rest.remove_prefix(2);
@@ -98,7 +98,7 @@ std::string driveRoot(char drive) {
     return root.empty() ? "/" : root;
 }
 
-char driveOf(std::string_view dosPath) { return hasDrive(dosPath) ? toUpper(dosPath[0]) : 0; }
+char driveOf(std::string_view dosPath) { return isDriveSpec(dosPath) ? toUpper(dosPath[0]) : 0; }
 
 void reloadDriveMap() {
     driveMap().load();

@@ -31,6 +31,10 @@ struct DosPath {
 };
 DosPath parseDosPath(std::string_view dosPath);
 
+// True when a text begins with a drive: a letter (A-Z, either case) and a
+// colon, as in `C:` and `c:\TIC`.
+bool isDriveSpec(std::string_view text) noexcept;
+
 // The host path that a DOS path names now.
 std::string hostPath(std::string_view dosPath);
 

@@ -1,4 +1,6 @@
-// The environment and the system date.
+// The environment, the program's places and the system date.
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +11,11 @@
 namespace dos {
 
 const char* getEnvironment(const char* name) { return std::getenv(name); }
+
+std::string currentDirectory() {
+    char buffer[4096];
+    return ::getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
+}
 
 std::string programPath() { return internal::runningProgram(); }
 

@@ -2,9 +2,6 @@
 // its resource file, the base compiled into the program, then the named
 // base file along a list of directories.
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,8 +24,8 @@ namespace msgbase {
 namespace {
 
 bool isRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    dos::EntryStatus st;
+    return dos::hostStatus(path.c_str(), st) == 0 && st.ordinary;
 }
 
 // A file of that name in a host directory, its spelling matched exactly
@@ -109,7 +106,7 @@ int MessageBase::open(const char* name, ReadMode mode) noexcept {
                 if (!p.empty() && tried(openFile(p, mode))) return 0;
             }
             if (opens(dos::hostPath(n))) return 0;
-            if (const char* path = std::getenv("PATH")) {
+            if (const char* path = dos::getEnvironment("PATH")) {
                 if (!dos::findAlongPath(n, path, opens, dos::equalFolded).empty()) return 0;
             }
             const std::string installed = findInDirectory(KORVELD_DATA_DIR, n);
@@ -140,9 +137,9 @@ std::vector<std::string> searchPlaces(const char* name) {
         return places;
     }
     if (!programDir.empty()) places.push_back(programDir + " (the program's directory)");
-    char here[4096];
-    places.push_back(std::string(::getcwd(here, sizeof here) != nullptr ? here : ".") + " (the current directory)");
-    const char* path = std::getenv("PATH");
+    const std::string here = dos::currentDirectory();
+    places.push_back((here.empty() ? std::string(".") : here) + " (the current directory)");
+    const char* path = dos::getEnvironment("PATH");
     places.push_back(std::string("each directory of PATH (") + (path != nullptr ? path : "not set") + ")");
     places.push_back(std::string(KORVELD_DATA_DIR) + " (the installed data directory)");
     if (!programDir.empty())

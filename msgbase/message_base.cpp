@@ -3,9 +3,6 @@
 
 #include "msgbase/message_base.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <new>
 
@@ -26,18 +23,11 @@ bool MessageBase::State::readAt(std::uint64_t offset, std::size_t size, void* ou
         return true;
     }
     if (fd < 0) return false;
-    auto* dst = static_cast<char*>(out);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, dst + done, size - done, static_cast<off_t>(baseOffset + offset + done));
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return dos::readAt(fd, static_cast<long long>(baseOffset + offset), out, size) == static_cast<long>(size);
 }
 
 void MessageBase::State::reset() noexcept {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) dos::close(fd);
     fd = -1;
     isOpen = false;
     fromImage = false;
@@ -104,7 +94,7 @@ int MessageBase::State::loadBlocks() noexcept {
         }
         blocks = std::move(loaded);
         mode = ReadMode::InMemory;
-        if (fd >= 0) ::close(fd);  // every text is in memory now
+        if (fd >= 0) dos::close(fd);  // every text is in memory now
         fd = -1;
         return 0;
     } catch (const std::bad_alloc&) {
@@ -118,9 +108,9 @@ int MessageBase::State::openRegion(const std::string& hostPath, std::uint64_t of
     // base's place must not hang either program at its start.
     fd = dos::openHost(hostPath.c_str(), dos::Access::Read);
     if (fd < 0) return kErrorCannotOpen;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return kErrorCannotOpen;
-    const auto fileLength = static_cast<std::uint64_t>(st.st_size);
+    dos::EntryStatus st;
+    if (dos::fileStatus(fd, st) != 0 || !st.ordinary) return kErrorCannotOpen;
+    const auto fileLength = static_cast<std::uint64_t>(st.size);
     if (length == UINT64_MAX) length = fileLength;
     if (offset > fileLength || length > fileLength - offset) return kErrorCannotOpen;
     try {

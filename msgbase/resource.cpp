@@ -1,10 +1,9 @@
 #include "msgbase/resource.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -122,8 +121,11 @@ int bindResources(const std::string& hostPath, const std::vector<ResourceData>& 
         error = "resource names must be 1 to 30 characters and the area under 4 GiB";
         return -1;
     }
-    struct stat st {};
-    const mode_t mode = ::stat(hostPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0755;
+    // msgbind's own work on a file of the build, named by a host path: the
+    // C++ library's files, as msgc writes its outputs.
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::file_status was = fs::status(hostPath, ignored);
     const std::string temporary = hostPath + ".bind-tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -132,14 +134,14 @@ int bindResources(const std::string& hostPath, const std::vector<ResourceData>& 
         out.close();
         if (!out) {
             error = "cannot write " + temporary;
-            ::unlink(temporary.c_str());
+            std::remove(temporary.c_str());
             return -1;
         }
     }
-    ::chmod(temporary.c_str(), mode);
-    if (::rename(temporary.c_str(), hostPath.c_str()) != 0) {
+    fs::permissions(temporary, fs::exists(was) ? was.permissions() : fs::perms(0755), ignored);
+    if (std::rename(temporary.c_str(), hostPath.c_str()) != 0) {
         error = "cannot replace " + hostPath + ": " + std::strerror(errno);
-        ::unlink(temporary.c_str());
+        std::remove(temporary.c_str());
         return -1;
     }
     return 0;

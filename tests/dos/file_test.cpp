@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "dos/dos.h"
@@ -119,6 +120,58 @@ TEST_F(FileTest, EnvironmentAndDate) {
     EXPECT_LE(d.month, 12);
     EXPECT_GE(d.day, 1);
     EXPECT_LE(d.day, 31);
+}
+
+TEST_F(FileTest, ReadAtReadsWhereAskedAndLeavesThePosition) {
+    dir.write("BASE.MSG", "0123456789");
+    const dos::Handle h = dos::open("BASE.MSG", dos::Access::Read);
+    ASSERT_NE(h, dos::kNoHandle);
+    ASSERT_EQ(dos::seek(h, 3, dos::Seek::Set), 3);
+    char got[8] = {};
+    EXPECT_EQ(dos::readAt(h, 5, got, 3), 3);
+    EXPECT_EQ(std::string(got, 3), "567");
+    EXPECT_EQ(dos::readAt(h, 8, got, 5), 2);  // short only where the file ends
+    EXPECT_EQ(std::string(got, 2), "89");
+    EXPECT_EQ(dos::readAt(h, 10, got, 5), 0);
+    EXPECT_EQ(dos::readAt(h, 40, got, 5), 0);
+    EXPECT_EQ(dos::readAt(h, -1, got, 5), -1);
+    EXPECT_EQ(dos::seek(h, 0, dos::Seek::Current), 3);
+    EXPECT_EQ(dos::read(h, got, 2), 2);
+    EXPECT_EQ(std::string(got, 2), "34");
+    dos::close(h);
+    EXPECT_EQ(dos::readAt(h, 0, got, 1), -1);  // closed
+    EXPECT_EQ(dos::readAt(dos::kNoHandle, 0, got, 1), -1);
+}
+
+TEST_F(FileTest, HostStatusNamesHostPathsAndFollowsLinksUnlessRefused) {
+    dir.write("Base.Msg", "base");
+    std::filesystem::create_symlink("Base.Msg", dir / "link.msg");
+    std::filesystem::create_directory(dir / "texts");
+    const std::string base = (dir / "Base.Msg").string();
+    const std::string link = (dir / "link.msg").string();
+    dos::EntryStatus st;
+    ASSERT_EQ(dos::hostStatus(base.c_str(), st), 0);
+    EXPECT_TRUE(st.ordinary);
+    EXPECT_EQ(st.size, 4);
+    ASSERT_EQ(dos::hostStatus(link.c_str(), st), 0);
+    EXPECT_TRUE(st.ordinary);
+    ASSERT_EQ(dos::hostStatus(link.c_str(), st, dos::Links::Refuse), 0);
+    EXPECT_FALSE(st.ordinary);
+    ASSERT_EQ(dos::hostStatus((dir / "texts").c_str(), st), 0);
+    EXPECT_TRUE(st.directory);
+    // A host path: no case matching, and a backslash is part of a name.
+    EXPECT_EQ(dos::hostStatus((dir / "BASE.MSG").c_str(), st), -1);
+    EXPECT_EQ(dos::hostStatus((dir.path().string() + "\\Base.Msg").c_str(), st), -1);
+    EXPECT_EQ(dos::hostStatus(nullptr, st), -1);
+}
+
+TEST_F(FileTest, CurrentDirectoryIsTheHostPath) {
+    EXPECT_EQ(std::filesystem::path(dos::currentDirectory()), std::filesystem::canonical(dir.path()));
+    // A current directory that is gone has no path to tell.
+    ScratchDir gone;
+    CurrentDir there(gone.path());
+    std::filesystem::remove(gone.path());
+    EXPECT_EQ(dos::currentDirectory(), "");
 }
 
 }  // namespace

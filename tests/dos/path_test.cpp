@@ -136,4 +136,19 @@ TEST_F(DrivesTest, LongHostNamesAreHandledInFull) {
     EXPECT_EQ(dos::hostPath(upper + ".TIC"), longName + ".tic");
 }
 
+TEST(DriveSpecTest, ALetterAndAColonBeginADrive) {
+    const struct {
+        const char* text;
+        bool drive;
+    } cases[] = {
+        {"C:", true},      {"c:\\TIC\\", true}, {"Z:NAME", true}, {"a:", true},
+        {"", false},       {"C", false},        {"1:", false},    {":C", false},
+        {"CC:", false},    {"@:", false},       {"[:", false},    {"\\C:", false},
+        {"\x83:", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dos::isDriveSpec(c.text), c.drive) << '"' << c.text << '"';
+    EXPECT_EQ(dos::driveOf("d:\\FILES"), 'D');
+    EXPECT_EQ(dos::driveOf("1:\\FILES"), 0);
+}
+
 }  // namespace
