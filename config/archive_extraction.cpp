@@ -1,15 +1,13 @@
 #include "config/archive_extraction.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "dos/ascii.h"
+#include "dos/child.h"
+#include "dos/dos.h"
 #include "dos/escape.h"
+#include "dos/host_files.h"
 #include "dos/lookup.h"
 #include "dos/path.h"
 #include "dos/wildcard.h"
@@ -22,23 +20,21 @@ namespace {
 constexpr std::string_view kPatternCharacters = "*?[]\\";
 
 bool isRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    dos::EntryStatus st;
+    return dos::hostStatus(path.c_str(), st) == 0 && st.ordinary;
 }
 
 bool isDirectoryPath(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    dos::EntryStatus st;
+    return dos::hostStatus(path.c_str(), st) == 0 && st.directory;
 }
 
 bool pathExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    dos::EntryStatus st;
+    return dos::hostStatus(path.c_str(), st, dos::Links::Refuse) == 0;
 }
 
 bool endsWithSeparator(std::string_view arg) { return !arg.empty() && (arg.back() == '\\' || arg.back() == '/'); }
-
-bool hasDrive(std::string_view arg) { return arg.size() >= 2 && arg[1] == ':' && dos::isLetter(arg[0]); }
 
 // A switch of the DOS program: "-x", or "/x" that names no path.
 bool isOption(std::string_view arg) {
@@ -47,12 +43,6 @@ bool isOption(std::string_view arg) {
     if (arg.front() == '/' && arg.find_first_of("/\\", 1) == std::string_view::npos)
         return !pathExists(std::string(arg));
     return false;
-}
-
-std::string absolute(const std::string& path) {
-    std::error_code ec;
-    const auto full = std::filesystem::absolute(path, ec);
-    return ec ? path : full.lexically_normal().string();
 }
 
 std::string_view baseName(std::string_view name) {
@@ -75,9 +65,7 @@ bool isPlainMember(std::string_view name) {
 // writes there, unless it is a directory: a link planted under the name is
 // removed, never written through.
 void clearName(const std::string& directory, const std::string& name) {
-    const std::string path = directory + "/" + name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+    dos::removeHost((directory + "/" + name).c_str());
 }
 
 // The words of a row's argument text, "%A" and "%D" replaced wherever they
@@ -111,10 +99,7 @@ std::vector<std::string> expandWords(const ArchiveKind& kind, std::string_view t
     return words;
 }
 
-bool isExecutableFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
+bool isExecutableFile(const std::string& path) { return dos::isExecutable(path.c_str()); }
 
 // True when a directory entry names the program: equal to it, or to it
 // without its DOS ending, either one with or without such an ending.
@@ -152,16 +137,16 @@ int readRequest(const ArchiveKind& kind, const std::vector<std::string>& args, E
             continue;
         }
         if (request.archive.empty()) {
-            request.archive = absolute(dos::hostPath(arg));
+            request.archive = dos::absoluteHostPath(dos::hostPath(arg));
             continue;
         }
         const std::string host = dos::hostPath(arg);
-        if (endsWithSeparator(arg) || hasDrive(arg) || isDirectoryPath(host)) {
+        if (endsWithSeparator(arg) || dos::isDriveSpec(arg) || isDirectoryPath(host)) {
             if (!request.directory.empty()) {
                 error = "more than one directory to extract into";
                 return kExitBadRequest;
             }
-            request.directory = absolute(host);
+            request.directory = dos::absoluteHostPath(host);
             continue;
         }
         request.members.push_back(arg);
@@ -170,7 +155,7 @@ int readRequest(const ArchiveKind& kind, const std::vector<std::string>& args, E
         error = "no archive named";
         return kExitBadRequest;
     }
-    if (request.directory.empty()) request.directory = absolute(".");
+    if (request.directory.empty()) request.directory = dos::absoluteHostPath(".");
     if (!isRegularFile(request.archive)) {
         error = request.archive + ": no such archive";
         return kExitNoArchive;
@@ -185,21 +170,20 @@ int readRequest(const ArchiveKind& kind, const std::vector<std::string>& args, E
 OpenArchive::OpenArchive(const std::string& path) {
     // Open across the archiver's start (not closed on exec): it reads the
     // archive through /proc/self/fd.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    fd_ = dos::openHost(path.c_str(), dos::Access::Read, dos::Links::Refuse);
     if (fd_ < 0) {
-        problem_ = std::strerror(errno);
+        problem_ = errno == EISDIR ? dos::errorText(dos::kErrorNotOrdinaryFile) : dos::errorText(errno);
         return;
     }
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        problem_ = "not an ordinary file";
-        ::close(fd_);
+    if (dos::shareWithChildren(fd_) != 0) {
+        problem_ = dos::errorText(errno);
+        dos::close(fd_);
         fd_ = -1;
     }
 }
 
 OpenArchive::~OpenArchive() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) dos::close(fd_);
 }
 
 std::string OpenArchive::pathFor(const ArchiveKind& kind, const std::string& archive) const {
@@ -208,8 +192,8 @@ std::string OpenArchive::pathFor(const ArchiveKind& kind, const std::string& arc
                            archive.find_first_of(kPatternCharacters) == std::string::npos;
         return plain ? archive : std::string();
     }
-    std::string path = "/proc/self/fd/" + std::to_string(fd_);
-    return ::access(path.c_str(), R_OK) == 0 ? path : archive;
+    std::string path = dos::handlePath(fd_);
+    return path.empty() ? archive : path;
 }
 
 std::vector<std::string> listingArguments(const ArchiveKind& kind, const std::string& archivePath) {
@@ -289,11 +273,11 @@ int landMembers(const ExtractRequest& request, const std::vector<ChosenMember>& 
         if (member.written != member.target) {
             const std::string from = request.directory + "/" + member.written;
             // Never replaces a file of that name, should one appear meanwhile.
-            whole = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+            whole = dos::renameNoReplace(from.c_str(), target.c_str()) == 0;
         }
-        struct stat st {};
-        whole = whole && ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                static_cast<std::uint64_t>(st.st_size) == member.size;
+        dos::EntryStatus st;
+        whole = whole && dos::hostStatus(target.c_str(), st, dos::Links::Refuse) == 0 && st.ordinary &&
+                static_cast<std::uint64_t>(st.size) == member.size;
         if (!whole) {
             error = dos::escapeControls(member.name) + " did not come out whole from " +
                     dos::escapeControls(request.archive);

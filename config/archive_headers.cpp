@@ -1,10 +1,9 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "config/archive_members.h"
+#include "dos/dos.h"
 
 namespace config {
 namespace {
@@ -33,13 +32,17 @@ std::uint64_t get64(const unsigned char* p) {
     return static_cast<std::uint64_t>(get32(p)) | (static_cast<std::uint64_t>(get32(p + 4)) << 32);
 }
 
-bool readAt(int fd, std::uint64_t offset, unsigned char* buffer, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-    }
+// All `size` bytes at `offset`, or false.
+bool readWhole(int fd, std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+    return offset <= static_cast<std::uint64_t>(INT64_MAX) &&
+           dos::readAt(fd, static_cast<long long>(offset), buffer, size) == static_cast<long>(size);
+}
+
+// The size of an ordinary file open as `fd`; false for any other kind.
+bool ordinaryFileSize(int fd, std::uint64_t& size) {
+    dos::EntryStatus st;
+    if (dos::fileStatus(fd, st) != 0 || !st.ordinary) return false;
+    size = static_cast<std::uint64_t>(st.size);
     return true;
 }
 
@@ -66,9 +69,8 @@ bool zip64Size(const unsigned char* extra, std::size_t length, std::uint64_t& si
 bool readZipHeaders(int fd, ArchiveContents& contents) {
     std::vector<ArchiveEntry>& entries = contents.entries;
     contents.strayBytes = false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
+    std::uint64_t fileSize = 0;
+    if (!ordinaryFileSize(fd, fileSize)) return false;
     if (fileSize < kEndSize) return false;
 
     // The end record lies within the last 22 bytes plus the longest comment.
@@ -76,7 +78,7 @@ bool readZipHeaders(int fd, ArchiveContents& contents) {
         static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndSize + kLongestComment));
     std::vector<unsigned char> tail(tailSize);
     const std::uint64_t tailStart = fileSize - tailSize;
-    if (!readAt(fd, tailStart, tail.data(), tailSize)) return false;
+    if (!readWhole(fd, tailStart, tail.data(), tailSize)) return false;
     std::size_t end = std::string::npos;
     for (std::size_t at = tailSize - kEndSize + 1; at-- > 0;) {
         if (get32(&tail[at]) == kEndSignature && at + kEndSize + get16(&tail[at + 20]) == tailSize) {
@@ -95,12 +97,12 @@ bool readZipHeaders(int fd, ArchiveContents& contents) {
         // ZIP64: its own end record, found through the locator before ours.
         if (endOffset < kEnd64LocatorSize + kEnd64Size) return false;
         unsigned char locator[kEnd64LocatorSize];
-        if (!readAt(fd, endOffset - kEnd64LocatorSize, locator, sizeof locator) ||
+        if (!readWhole(fd, endOffset - kEnd64LocatorSize, locator, sizeof locator) ||
             get32(locator) != kEnd64LocatorSignature)
             return false;
         const std::uint64_t end64Offset = endOffset - kEnd64LocatorSize - kEnd64Size;
         unsigned char end64[kEnd64Size];
-        if (!readAt(fd, end64Offset, end64, sizeof end64) || get32(end64) != kEnd64Signature) return false;
+        if (!readWhole(fd, end64Offset, end64, sizeof end64) || get32(end64) != kEnd64Signature) return false;
         count = get64(end64 + 32);
         directorySize = get64(end64 + 40);
         directoryOffset = get64(end64 + 48);
@@ -113,7 +115,7 @@ bool readZipHeaders(int fd, ArchiveContents& contents) {
     contents.strayBytes = start != directoryOffset;
 
     std::vector<unsigned char> directory(static_cast<std::size_t>(directorySize));
-    if (!directory.empty() && !readAt(fd, start, directory.data(), directory.size())) return false;
+    if (!directory.empty() && !readWhole(fd, start, directory.data(), directory.size())) return false;
     entries.clear();
     std::size_t at = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -138,14 +140,13 @@ bool readZipHeaders(int fd, ArchiveContents& contents) {
 bool readArcHeaders(int fd, ArchiveContents& contents) {
     std::vector<ArchiveEntry>& entries = contents.entries;
     contents.strayBytes = false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
+    std::uint64_t fileSize = 0;
+    if (!ordinaryFileSize(fd, fileSize)) return false;
     entries.clear();
     std::uint64_t at = 0;
     for (;;) {
         unsigned char header[29];
-        if (at + 2 > fileSize || !readAt(fd, at, header, 2) || header[0] != 0x1A) return false;
+        if (at + 2 > fileSize || !readWhole(fd, at, header, 2) || header[0] != 0x1A) return false;
         const unsigned method = header[1];
         if (method == 0) return true;  // the end mark
         // Method 1 (stored, the oldest form) has no original size; 2 to 19
@@ -153,7 +154,7 @@ bool readArcHeaders(int fd, ArchiveContents& contents) {
         // comments of later programs) are not known here.
         if (method > 19) return false;
         const std::size_t headerSize = method == 1 ? 25 : 29;
-        if (at + headerSize > fileSize || !readAt(fd, at, header, headerSize)) return false;
+        if (at + headerSize > fileSize || !readWhole(fd, at, header, headerSize)) return false;
         ArchiveEntry entry;
         const char* name = reinterpret_cast<const char*>(header + 2);
         entry.name.assign(name, ::strnlen(name, 13));
@@ -171,26 +172,25 @@ bool readArjHeaders(int fd, ArchiveContents& contents) {
     constexpr std::size_t kLargestHeader = 2600;
     constexpr unsigned kFirstHeaderSize = 30;
     constexpr unsigned char kBinary = 0, kText = 1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
+    std::uint64_t fileSize = 0;
+    if (!ordinaryFileSize(fd, fileSize)) return false;
     entries.clear();
     std::uint64_t at = 0;
     bool mainHeader = true;
     for (;;) {
         unsigned char start[4];
-        if (at + 4 > fileSize || !readAt(fd, at, start, 4) || start[0] != 0x60 || start[1] != 0xEA) return false;
+        if (at + 4 > fileSize || !readWhole(fd, at, start, 4) || start[0] != 0x60 || start[1] != 0xEA) return false;
         const std::size_t size = get16(start + 2);
         if (size == 0) return !mainHeader;  // the end of the archive
         if (size > kLargestHeader || at + 4 + size + 4 > fileSize) return false;
         unsigned char basic[kLargestHeader];
-        if (!readAt(fd, at + 4, basic, size)) return false;
+        if (!readWhole(fd, at + 4, basic, size)) return false;
         // The basic header's CRC, then extended headers (each with a CRC),
         // up to one of size 0.
         std::uint64_t next = at + 4 + size + 4;
         for (;;) {
             unsigned char extended[2];
-            if (next + 2 > fileSize || !readAt(fd, next, extended, 2)) return false;
+            if (next + 2 > fileSize || !readWhole(fd, next, extended, 2)) return false;
             next += 2;
             const std::size_t extendedSize = get16(extended);
             if (extendedSize == 0) break;
@@ -240,7 +240,7 @@ bool readLhaExtensions(int fd, std::uint64_t at, std::uint64_t size, std::size_t
     while (size != 0) {
         if (size < 1 + sizeBytes || size > kLargestLhaHeader || at + size > limit) return false;
         extension.resize(static_cast<std::size_t>(size));
-        if (!readAt(fd, at, extension.data(), extension.size())) return false;
+        if (!readWhole(fd, at, extension.data(), extension.size())) return false;
         const std::size_t dataSize = extension.size() - 1 - sizeBytes;
         const char* data = reinterpret_cast<const char*>(extension.data() + 1);
         if (extension[0] == 0x01) {
@@ -262,17 +262,16 @@ bool readLhaExtensions(int fd, std::uint64_t at, std::uint64_t size, std::size_t
 bool readLhaHeaders(int fd, ArchiveContents& contents) {
     std::vector<ArchiveEntry>& entries = contents.entries;
     contents.strayBytes = false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
+    std::uint64_t fileSize = 0;
+    if (!ordinaryFileSize(fd, fileSize) || fileSize == 0) return false;
     entries.clear();
     std::uint64_t at = 0;
     for (;;) {
         if (at == fileSize) return true;  // the end of the file at a header's start
         unsigned char base[257];
-        if (!readAt(fd, at, base, 1)) return false;
+        if (!readWhole(fd, at, base, 1)) return false;
         if (base[0] == 0) return true;  // the end mark
-        if (at + 22 > fileSize || !readAt(fd, at, base, 22)) return false;
+        if (at + 22 > fileSize || !readWhole(fd, at, base, 22)) return false;
         if (base[2] != '-' || base[6] != '-') return false;  // no method: no header
         const bool directoryEntry = std::memcmp(base + 2, "-lhd-", 5) == 0;
         const std::uint64_t packed = get32(base + 7);
@@ -291,7 +290,7 @@ bool readLhaHeaders(int fd, ArchiveContents& contents) {
                 const std::size_t size = std::size_t{base[0]} + 2;
                 const std::size_t nameLength = base[21];
                 const std::size_t least = 22 + nameLength + 2 + (base[20] == 1 ? 3 : 0);
-                if (size < least || at + size > fileSize || !readAt(fd, at, base, size)) return false;
+                if (size < least || at + size > fileSize || !readWhole(fd, at, base, size)) return false;
                 name.assign(reinterpret_cast<const char*>(base + 22), nameLength);
                 std::replace(name.begin(), name.end(), '\\', '/');
                 std::replace(name.begin(), name.end(), '\xFF', '/');
@@ -313,7 +312,7 @@ bool readLhaHeaders(int fd, ArchiveContents& contents) {
                 // extended headers.
                 const bool wide = base[20] == 3;
                 const std::size_t fixed = wide ? 32 : 26;
-                if (at + fixed > fileSize || !readAt(fd, at, base, fixed)) return false;
+                if (at + fixed > fileSize || !readWhole(fd, at, base, fixed)) return false;
                 if (wide && get16(base) != 4) return false;
                 const std::uint64_t size = wide ? get32(base + 24) : get16(base);
                 if (size < fixed || size > kLargestLhaHeader || at + size > fileSize) return false;

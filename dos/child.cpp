@@ -12,6 +12,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "dos/internal/host_ops.h"
+
 extern char** environ;
 
 namespace dos {
@@ -178,6 +180,13 @@ bool mayHaveTerminal() {
 }
 
 }  // namespace
+
+int shareWithChildren(int handle) {
+    const int flags = ::fcntl(handle, F_GETFD);
+    return flags >= 0 && ::fcntl(handle, F_SETFD, flags & ~FD_CLOEXEC) == 0 ? 0 : -1;
+}
+
+std::string handlePath(int handle) { return internal::openFilePath(handle, true); }
 
 ChildEnd runChild(const std::string& path, const std::vector<std::string>& args, const ChildSetup& setup) {
     std::vector<char*> argv = argumentVector(args);

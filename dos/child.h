@@ -48,6 +48,15 @@ struct ChildEnd {
     int code = 0;            // its exit code, or the signal that ended it
 };
 
+// Keeps an open file open in the programs started from now on (every
+// handle of the DOS layer is closed at a child's start otherwise): for a
+// child that reads it by the path handlePath gives.
+int shareWithChildren(int handle);
+// The path by which this process, and a child it shares the handle with,
+// opens the same open file, whatever becomes of its name meanwhile; empty
+// where the host has no such path.
+std::string handlePath(int handle);
+
 // Runs `path` with `args` (args[0] is the name the child sees) and waits
 // for it.
 ChildEnd runChild(const std::string& path, const std::vector<std::string>& args, const ChildSetup& setup = {});

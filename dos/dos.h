@@ -66,7 +66,8 @@ Handle open(const char* path, Access access, Links links, EntryStatus& opened);
 // after the lock serves the check, this test and `opened`.
 Handle openLocked(const char* path, Access access, Links links, EntryStatus& opened);
 // The same open for a host path (no drive map, no case matching), for the
-// layers that find their files on the host themselves (the message base).
+// layers that find their files on the host themselves (the message base,
+// the archivers' work; host_files.h has the rest of their calls).
 Handle openHost(const char* hostPath, Access access, Links links = Links::Follow);
 // The host's reason for a failure, in words for a message (strerror, and
 // kErrorNotOrdinaryFile as "not an ordinary file").
@@ -118,10 +119,6 @@ bool exists(const char* path);
 bool isDirectory(const char* path);
 // 0 when the path names an entry (found as DOS finds names), -1 when none.
 int entryStatus(const char* path, EntryStatus& status);
-// What a host path (no drive map, no case matching) names, for the layers
-// that find their files on the host themselves; a link in the last
-// component is followed unless `links` refuses it. 0, or -1 when none.
-int hostStatus(const char* hostPath, EntryStatus& status, Links links = Links::Follow);
 // True when both paths name one file (same device and inode).
 bool sameFile(const char* first, const char* second);
 // Creates one directory (its parent must exist).

@@ -91,17 +91,6 @@ bool waitForReads(Handle handle) {
     return false;
 }
 
-EntryStatus statusOf(const struct stat& st) {
-    EntryStatus status;
-    status.ordinary = S_ISREG(st.st_mode);
-    status.directory = S_ISDIR(st.st_mode);
-    status.device = static_cast<std::uint64_t>(st.st_dev);
-    status.inode = static_cast<std::uint64_t>(st.st_ino);
-    status.size = static_cast<long long>(st.st_size);
-    status.modified = st.st_mtim;
-    return status;
-}
-
 // Runs `op(directory, name)` on the entry a resolved path names: its exact
 // spelling first; in a kept directory, when that is not there, the
 // listing's spelling that differs only in case. A listed name found gone
@@ -141,7 +130,7 @@ Handle openExisting(internal::Resolved where, int flags, Links links, EntryStatu
             return internal::openOrdinaryAt(at, name, flags, links, &st, locked);
         });
         // What the check found, also when only the lock was refused.
-        if (opened != nullptr && (fd >= 0 || errno == kErrorLocked)) *opened = statusOf(st);
+        if (opened != nullptr && (fd >= 0 || errno == kErrorLocked)) *opened = internal::statusOf(st);
         if (fd >= 0) {
             rememberDrive(fd, where.drive);
             return fd;
@@ -191,6 +180,17 @@ Handle createHost(const char* path, int extra) {
 }  // namespace
 
 namespace internal {
+
+EntryStatus statusOf(const struct stat& st) {
+    EntryStatus status;
+    status.ordinary = S_ISREG(st.st_mode);
+    status.directory = S_ISDIR(st.st_mode);
+    status.device = static_cast<std::uint64_t>(st.st_dev);
+    status.inode = static_cast<std::uint64_t>(st.st_ino);
+    status.size = static_cast<long long>(st.st_size);
+    status.modified = st.st_mtim;
+    return status;
+}
 
 int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links, struct stat* opened,
                    bool locked) noexcept {
@@ -362,7 +362,7 @@ int close(Handle handle) {
 int fileStatus(Handle handle, EntryStatus& status) {
     struct stat st {};
     if (handle < 0 || ::fstat(handle, &st) != 0) return -1;
-    status = statusOf(st);
+    status = internal::statusOf(st);
     return 0;
 }
 
@@ -438,16 +438,7 @@ bool mayExist(const char* path) {
 int entryStatus(const char* path, EntryStatus& status) {
     struct stat st {};
     if (internal::statEntry(path, st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-    status = statusOf(st);
-    return 0;
-}
-
-int hostStatus(const char* hostPath, EntryStatus& status, Links links) {
-    struct stat st {};
-    if (hostPath == nullptr ||
-        ::fstatat(AT_FDCWD, hostPath, &st, links == Links::Refuse ? AT_SYMLINK_NOFOLLOW : 0) != 0)
-        return -1;
-    status = statusOf(st);
+    status = internal::statusOf(st);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "dos/ascii.h"
 #include "dos/dos.h"
+#include "dos/host_files.h"
 #include "dos/lookup.h"
 #include "dos/path.h"
 #include "msgbase/internal/state.h"

@@ -30,6 +30,11 @@ int commitFileSystem(int fd) noexcept;
 // kernel cannot copy between these files).
 long long copyInKernelOnce(int from, int to, long long count) noexcept;
 
+// The path by which an open file is opened again: by this process and the
+// children it shares the descriptor with (`self`), or by any process of the
+// same user while this one lives. Empty where the host has none.
+std::string openFilePath(int fd, bool self);
+
 // The host path of the running program's own file; empty when unknown.
 std::string runningProgram();
 

@@ -37,4 +37,7 @@ namespace dos::internal {
 int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links,
                    struct stat* opened = nullptr, bool locked = false) noexcept;
 
+// What the host's status of an entry tells, as dos.h gives it.
+EntryStatus statusOf(const struct stat& st);
+
 }  // namespace dos::internal

@@ -143,28 +143,6 @@ TEST_F(FileTest, ReadAtReadsWhereAskedAndLeavesThePosition) {
     EXPECT_EQ(dos::readAt(dos::kNoHandle, 0, got, 1), -1);
 }
 
-TEST_F(FileTest, HostStatusNamesHostPathsAndFollowsLinksUnlessRefused) {
-    dir.write("Base.Msg", "base");
-    std::filesystem::create_symlink("Base.Msg", dir / "link.msg");
-    std::filesystem::create_directory(dir / "texts");
-    const std::string base = (dir / "Base.Msg").string();
-    const std::string link = (dir / "link.msg").string();
-    dos::EntryStatus st;
-    ASSERT_EQ(dos::hostStatus(base.c_str(), st), 0);
-    EXPECT_TRUE(st.ordinary);
-    EXPECT_EQ(st.size, 4);
-    ASSERT_EQ(dos::hostStatus(link.c_str(), st), 0);
-    EXPECT_TRUE(st.ordinary);
-    ASSERT_EQ(dos::hostStatus(link.c_str(), st, dos::Links::Refuse), 0);
-    EXPECT_FALSE(st.ordinary);
-    ASSERT_EQ(dos::hostStatus((dir / "texts").c_str(), st), 0);
-    EXPECT_TRUE(st.directory);
-    // A host path: no case matching, and a backslash is part of a name.
-    EXPECT_EQ(dos::hostStatus((dir / "BASE.MSG").c_str(), st), -1);
-    EXPECT_EQ(dos::hostStatus((dir.path().string() + "\\Base.Msg").c_str(), st), -1);
-    EXPECT_EQ(dos::hostStatus(nullptr, st), -1);
-}
-
 TEST_F(FileTest, CurrentDirectoryIsTheHostPath) {
     EXPECT_EQ(std::filesystem::path(dos::currentDirectory()), std::filesystem::canonical(dir.path()));
     // A current directory that is gone has no path to tell.

@@ -1,6 +1,5 @@
 #include "tools/ticcmd/lookup.h"
 
-#include "dos/ascii.h"
 #include "dos/path.h"
 #include "dos/wildcard.h"
 
@@ -8,10 +7,7 @@ namespace ticcmd {
 
 bool isDosPath(std::string_view argument) noexcept {
     if (argument.find('\\') != std::string_view::npos) return true;
-    if (argument.size() >= 2 && argument[1] == ':') {
-        return dos::isLetter(argument[0]);
-    }
-    return false;
+    return dos::isDriveSpec(argument);
 }
 
 std::string hostArgument(std::string_view argument) {

@@ -1,0 +1,55 @@
+// Files named by host paths: the calls of host_files.h.
+
+#include "dos/host_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "dos/internal/host_ops.h"
+#include "dos/internal/safe_open.h"
+
+namespace dos {
+
+int hostStatus(const char* hostPath, EntryStatus& status, Links links) {
+    struct stat st {};
+    if (hostPath == nullptr ||
+        ::fstatat(AT_FDCWD, hostPath, &st, links == Links::Refuse ? AT_SYMLINK_NOFOLLOW : 0) != 0)
+        return -1;
+    status = internal::statusOf(st);
+    return 0;
+}
+
+bool isExecutable(const char* hostPath) {
+    struct stat st {};
+    return hostPath != nullptr && ::stat(hostPath, &st) == 0 && S_ISREG(st.st_mode) && ::access(hostPath, X_OK) == 0;
+}
+
+int removeHost(const char* hostPath) {
+    struct stat st {};
+    if (hostPath == nullptr || ::lstat(hostPath, &st) != 0) return -1;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    return ::unlink(hostPath) == 0 ? 0 : -1;
+}
+
+int renameNoReplace(const char* from, const char* to) {
+    if (from == nullptr || to == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    return internal::renameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+std::string absoluteHostPath(std::string_view hostPath) {
+    std::error_code failed;
+    const auto full = std::filesystem::absolute(std::filesystem::path(hostPath), failed);
+    return failed ? std::string(hostPath) : full.lexically_normal().string();
+}
+
+}  // namespace dos

@@ -1,0 +1,42 @@
+#pragma once
+// Files named by host paths.
+//
+// Most of the programs' files are named by DOS paths (dos.h). Some code
+// finds its files on the host itself: the places a message base is looked
+// for, and the archivers' work (ticcmd, and the extraction steps ticproc
+// shares with it), whose paths a DOS command line has already been turned
+// into. These are its calls: a host path is used as it is, with no drive
+// map and no case matching, and a backslash is part of a name. Results
+// follow dos.h: 0 on success, -1 with errno on failure.
+
+#include <string>
+#include <string_view>
+
+#include "dos/dos.h"
+
+namespace dos {
+
+// What a host path names; a link in the last component is followed unless
+// `links` refuses it (then the link itself is told: neither ordinary nor a
+// directory). 0, or -1 when there is nothing.
+int hostStatus(const char* hostPath, EntryStatus& status, Links links = Links::Follow);
+
+// True when the path names an ordinary file (links followed) that this
+// process may run.
+bool isExecutable(const char* hostPath);
+
+// Deletes the entry a host path names, a link itself and never what it
+// leads to; never a directory.
+int removeHost(const char* hostPath);
+
+// Renames a host path, never replacing: EEXIST when the new name is taken,
+// and then both files stay as they were (dos::rename is the same for DOS
+// paths).
+int renameNoReplace(const char* from, const char* to);
+
+// The path made absolute against the current directory, `.` and `..`
+// components resolved by their names alone (no link is followed). The
+// path itself when the current directory cannot be told.
+std::string absoluteHostPath(std::string_view hostPath);
+
+}  // namespace dos
