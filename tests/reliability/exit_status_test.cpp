@@ -255,6 +255,7 @@ TEST_P(ExitStatusTest, EndsWithItsCodeAndOneLinePerCause) {
                                           "inject=copy_file_range:error=ENOSYS"};
             if (!inject.empty()) l.insert(l.end(), {"-e", inject});
             l.insert(l.end(), {"/usr/bin/env", "-i", "KORVELD_DRIVES=K=" + where.root().string()});
+            if (const char* asan = std::getenv("ASAN_OPTIONS")) l.push_back(std::string("ASAN_OPTIONS=") + asan);
             return l;
         };
         Installation twin(scratch / "TWIN", Options{});
