@@ -98,6 +98,17 @@ void writesFailAtSizeLimit();
 long long seek(Handle handle, long long offset, Seek from);
 // The file's length in bytes, or -1.
 long long length(Handle handle);
+// Takes the exclusive lock of an open file or directory, a lock that other
+// programs taking it respect (flock); it goes with the handle and with the
+// process, so a killed program never leaves it behind. With `wait` false
+// it never waits: -1 with kErrorLocked when another holds it. -1 with
+// another errno where the file system has no locks.
+int lock(Handle handle, bool wait);
+int unlock(Handle handle);
+// Opens a directory (a DOS path; the current directory when empty) for a
+// lock on it: kept open while it is held, closed in a child program.
+Handle openDirectory(const char* path);
+
 // Puts what was written to the file on stable storage (DOS's commit file).
 int commit(Handle handle);
 int close(Handle handle);
@@ -134,6 +145,16 @@ std::string currentDirectory();
 // The host path of the running program's own file (DOS kept it at the end
 // of the environment); empty when the host does not say.
 std::string programPath();
+
+// This process's number, unique among the processes that live now.
+long processIdentity();
+// True when a process of that number lives (or may: one of another user),
+// false only when the host says there is none.
+bool processLives(long process);
+// Raises the number of files this process may hold open toward `wanted`,
+// as far as the host's hard limit allows (never lowers it), and says how
+// many it may hold open now.
+std::size_t openFileRoom(std::size_t wanted);
 
 struct Date {
     int year;       // four digits

@@ -354,6 +354,23 @@ int commit(Handle handle) {
     }
 }
 
+int lock(Handle handle, bool wait) {
+    if (handle < 0) return -1;
+    for (;;) {
+        if (::flock(handle, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) errno = kErrorLocked;
+        return -1;
+    }
+}
+
+int unlock(Handle handle) { return handle >= 0 && ::flock(handle, LOCK_UN) == 0 ? 0 : -1; }
+
+Handle openDirectory(const char* path) {
+    const std::string host = path == nullptr || *path == '\0' ? std::string(".") : hostPath(path);
+    return ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 int close(Handle handle) {
     if (handle < 0) return -1;
     return ::close(handle) == 0 ? 0 : -1;

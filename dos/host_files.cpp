@@ -46,6 +46,19 @@ int renameNoReplace(const char* from, const char* to) {
     return internal::renameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
 }
 
+Handle openLog(const char* hostPath) {
+    if (hostPath == nullptr || *hostPath == '\0') return kNoHandle;
+    const int fd = ::open(hostPath, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return kNoHandle;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = kErrorNotOrdinaryFile;
+        return kNoHandle;
+    }
+    return fd;
+}
+
 std::string absoluteHostPath(std::string_view hostPath) {
     std::error_code failed;
     const auto full = std::filesystem::absolute(std::filesystem::path(hostPath), failed);

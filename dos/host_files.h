@@ -34,6 +34,12 @@ int removeHost(const char* hostPath);
 // paths).
 int renameNoReplace(const char* from, const char* to);
 
+// Opens a log file for appending, created (for its owner alone) when it is
+// missing: never through a link, never anything but an ordinary file, and
+// never waiting, so that a log named from outside can never be the
+// terminal or a pipe that blocks.
+Handle openLog(const char* hostPath);
+
 // The path made absolute against the current directory, `.` and `..`
 // components resolved by their names alone (no link is followed). The
 // path itself when the current directory cannot be told.

@@ -4,17 +4,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "dos/dos.h"
 #include "dos/internal/host_ops.h"
 
 namespace dos {
@@ -56,7 +55,7 @@ void removeStale(const std::string& base, const std::string& prefix) {
         if (dash != std::string_view::npos && dash > 0) {
             const long long pid = processNumber(rest.substr(0, dash));
             if (pid <= 0) continue;
-            if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+            if (processLives(pid)) continue;
         } else if (std::time(nullptr) - st.st_mtime < 3600) {
             continue;
         }
@@ -82,7 +81,7 @@ PrivateLink::PrivateLink(int handle, const std::string& path, std::string_view o
     const std::string base = temporaryBase();
     const std::string prefix = std::string(owner) + "-";
     removeStale(base, prefix);
-    std::string pattern = base + "/" + prefix + std::to_string(::getpid()) + "-XXXXXX";
+    std::string pattern = base + "/" + prefix + std::to_string(processIdentity()) + "-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) return;
     directory_ = pattern;
     const std::string link = directory_ + "/" + std::string(name);

@@ -1,7 +1,11 @@
 // The environment, the program's places and the system date.
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -18,6 +22,26 @@ std::string currentDirectory() {
 }
 
 std::string programPath() { return internal::runningProgram(); }
+
+long processIdentity() { return static_cast<long>(::getpid()); }
+
+bool processLives(long process) {
+    if (process <= 0 || process > INT32_MAX) return false;
+    return ::kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH;
+}
+
+std::size_t openFileRoom(std::size_t wanted) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    const auto want = static_cast<rlim_t>(wanted);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < want) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max != RLIM_INFINITY && limit.rlim_max < want ? limit.rlim_max : want;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= want ? wanted
+                                                                     : static_cast<std::size_t>(limit.rlim_cur);
+}
 
 Date today() {
     // The local date changes at midnight only; working it out reads the

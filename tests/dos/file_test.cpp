@@ -152,4 +152,50 @@ TEST_F(FileTest, CurrentDirectoryIsTheHostPath) {
     EXPECT_EQ(dos::currentDirectory(), "");
 }
 
+TEST_F(FileTest, ALockIsHeldAgainstOtherHandlesUntilUnlocked) {
+    dir.write("NEWFILES.TXT", "");
+    const dos::Handle mine = dos::open("NEWFILES.TXT", dos::Access::Write);
+    const dos::Handle other = dos::open("newfiles.txt", dos::Access::Write);
+    ASSERT_NE(mine, dos::kNoHandle);
+    ASSERT_NE(other, dos::kNoHandle);
+    EXPECT_EQ(dos::lock(mine, false), 0);
+    EXPECT_EQ(dos::lock(other, false), -1);
+    EXPECT_EQ(errno, dos::kErrorLocked);
+    EXPECT_EQ(dos::unlock(mine), 0);
+    EXPECT_EQ(dos::lock(other, true), 0);
+    dos::close(other);  // the lock goes with the handle
+    EXPECT_EQ(dos::lock(mine, false), 0);
+    dos::close(mine);
+    EXPECT_EQ(dos::lock(dos::kNoHandle, false), -1);
+}
+
+TEST_F(FileTest, ADirectoryOpensForItsLock) {
+    std::filesystem::create_directories(dir / "tic");
+    const dos::Handle tic = dos::openDirectory("TIC\\");
+    const dos::Handle again = dos::openDirectory("tic");
+    const dos::Handle current = dos::openDirectory("");
+    ASSERT_NE(tic, dos::kNoHandle);
+    ASSERT_NE(again, dos::kNoHandle);
+    ASSERT_NE(current, dos::kNoHandle);
+    EXPECT_EQ(dos::lock(tic, false), 0);
+    EXPECT_EQ(dos::lock(again, false), -1);
+    EXPECT_EQ(dos::lock(current, false), 0);  // another directory
+    dir.write("FILE.ZIP", "x");
+    EXPECT_EQ(dos::openDirectory("FILE.ZIP"), dos::kNoHandle);
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_EQ(dos::openDirectory("NONE\\"), dos::kNoHandle);
+    for (const dos::Handle h : {tic, again, current}) dos::close(h);
+}
+
+TEST_F(FileTest, ProcessesAndTheRoomForOpenFiles) {
+    EXPECT_GT(dos::processIdentity(), 0);
+    EXPECT_TRUE(dos::processLives(dos::processIdentity()));
+    EXPECT_TRUE(dos::processLives(1));  // init lives, whoever owns it
+    EXPECT_FALSE(dos::processLives(0));
+    EXPECT_FALSE(dos::processLives(-5));
+    EXPECT_FALSE(dos::processLives(99999999999L));
+    EXPECT_EQ(dos::openFileRoom(16), 16u);
+    EXPECT_GE(dos::openFileRoom(4096), 16u);
+}
+
 }  // namespace

@@ -156,4 +156,28 @@ TEST_F(HostFilesTest, APrivateLinkLeadsToTheOpenFileAndGoesWithItsObject) {
     dos::close(h);
 }
 
+TEST_F(HostFilesTest, ALogIsAppendedToAndNeverAnythingButAFile) {
+    const std::string log = at("archiver.log");
+    dos::Handle h = dos::openLog(log.c_str());
+    ASSERT_NE(h, dos::kNoHandle);
+    EXPECT_EQ(dos::write(h, "one\n", 4), 4);
+    dos::close(h);
+    EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    h = dos::openLog(log.c_str());
+    ASSERT_NE(h, dos::kNoHandle);
+    EXPECT_EQ(dos::write(h, "two\n", 4), 4);
+    dos::close(h);
+    EXPECT_EQ(dir.read("archiver.log"), "one\ntwo\n");
+    // Never through a link, never a pipe (whose open would wait for a
+    // reader), a directory or a device.
+    fs::create_symlink("archiver.log", dir / "link.log");
+    ASSERT_EQ(::mkfifo(at("pipe.log").c_str(), 0600), 0);
+    fs::create_directory(dir / "dir.log");
+    for (const std::string& refused : {at("link.log"), at("pipe.log"), at("dir.log"), std::string("/dev/null")})
+        EXPECT_EQ(dos::openLog(refused.c_str()), dos::kNoHandle) << refused;
+    EXPECT_EQ(dos::openLog(""), dos::kNoHandle);
+    EXPECT_EQ(dos::openLog(nullptr), dos::kNoHandle);
+    EXPECT_EQ(dir.read("archiver.log"), "one\ntwo\n");
+}
+
 }  // namespace
