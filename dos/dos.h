@@ -109,6 +109,14 @@ int unlock(Handle handle);
 // lock on it: kept open while it is held, closed in a child program.
 Handle openDirectory(const char* path);
 
+// 0 when the path (a DOS path; the current directory when empty) names a
+// directory this process may search, and list too with `listing`; else the
+// host's reason (an errno: ENOENT, ENOTDIR, EACCES, ...).
+int directoryAccess(const char* path, bool listing);
+// True when the handle is a terminal (0, 1 and 2 are standard input, output
+// and error).
+bool isTerminal(Handle handle);
+
 // Puts what was written to the file on stable storage (DOS's commit file).
 int commit(Handle handle);
 int close(Handle handle);

@@ -371,6 +371,18 @@ Handle openDirectory(const char* path) {
     return ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+int directoryAccess(const char* path, bool listing) {
+    const std::string host = path == nullptr || *path == '\0' ? std::string(".") : hostPath(path);
+    const int handle = ::open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return errno != 0 ? errno : ENOENT;
+    ::close(handle);
+    if (::faccessat(AT_FDCWD, host.c_str(), X_OK | (listing ? R_OK : 0), AT_EACCESS) != 0)
+        return errno != 0 ? errno : EACCES;
+    return 0;
+}
+
+bool isTerminal(Handle handle) { return handle >= 0 && ::isatty(handle) == 1; }
+
 int close(Handle handle) {
     if (handle < 0) return -1;
     return ::close(handle) == 0 ? 0 : -1;

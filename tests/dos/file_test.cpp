@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -185,6 +188,37 @@ TEST_F(FileTest, ADirectoryOpensForItsLock) {
     EXPECT_EQ(errno, ENOTDIR);
     EXPECT_EQ(dos::openDirectory("NONE\\"), dos::kNoHandle);
     for (const dos::Handle h : {tic, again, current}) dos::close(h);
+}
+
+TEST_F(FileTest, DirectoryAccessTellsWhatStandsInTheWay) {
+    std::filesystem::create_directories(dir / "Inbound");
+    dir.write("FILE.ZIP", "x");
+    EXPECT_EQ(dos::directoryAccess("INBOUND\\", true), 0);
+    EXPECT_EQ(dos::directoryAccess("", true), 0);
+    EXPECT_EQ(dos::directoryAccess("NONE\\", false), ENOENT);
+    EXPECT_EQ(dos::directoryAccess("FILE.ZIP", false), ENOTDIR);
+    if (::geteuid() == 0) GTEST_SKIP() << "root may search and list any directory";
+    std::filesystem::permissions(dir / "Inbound", std::filesystem::perms::owner_exec);
+    EXPECT_EQ(dos::directoryAccess("INBOUND\\", false), 0);
+    EXPECT_EQ(dos::directoryAccess("INBOUND\\", true), EACCES);
+    std::filesystem::permissions(dir / "Inbound", std::filesystem::perms::owner_all);
+}
+
+TEST_F(FileTest, ATerminalIsTold) {
+    const dos::Handle file = dos::create("NOTATTY");
+    EXPECT_FALSE(dos::isTerminal(file));
+    dos::close(file);
+    EXPECT_FALSE(dos::isTerminal(dos::kNoHandle));
+    // A pseudo-terminal of the test's own.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const dos::Handle tty = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(tty, 0);
+    EXPECT_TRUE(dos::isTerminal(tty));
+    ::close(tty);
+    ::close(master);
 }
 
 TEST_F(FileTest, ProcessesAndTheRoomForOpenFiles) {
