@@ -434,10 +434,15 @@ void treatUncopied(Run& run, int code, const Placement& placement, const std::st
     // destination directory is the inbound one): it stays, unlisted.
     // A source that changed under the copy (no reason from the host) is
     // still being received: it waits, and that is no failure.
+    // The cause of a host's failure is shown once (tellHostProblem); each
+    // file it keeps waiting gets a short line of its own.
     std::string why = log::kChangedWhileCopied;
-    if (code == kSameFile || reason != 0 || code == kShortWrite)
+    if (code == kSameFile || reason != 0 || code == kShortWrite) {
         why = tellFailedCopy(run, inbound, destination, code, placement.copy.sourceFailed, reason);
-    run.screen.showActivityNote("Not placed: " + why);
+        run.screen.showActivityNote("Not placed: left for the next run");
+    } else {
+        run.screen.showActivityNote("Not placed: " + why);
+    }
     run.settled(run.ticOutcome(TicOutcomeKind::NotPlaced, why));
 }
 

@@ -177,7 +177,12 @@ void ProcessorScreen::showCopyProgress(std::string_view fileName, long long copi
         ui::printAt(2, 0, kBarAttr, bar);
         ui::activateWindow(windows_.activity);
     } catch (...) {}
-    if (copied == 0) ui::refreshScreen();
+    // The copy is long: it starts with the screen drawn, and a resize on
+    // the way is laid out between its pieces.
+    if (copied == 0)
+        ui::refreshScreen();
+    else
+        ui::followResize();
 }
 
 void ProcessorScreen::endCopyProgress() noexcept { ui::clearWindow(windows_.lowerPanel); }
