@@ -33,6 +33,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 void OwnExtraction::resolve(const std::string& interpreter) {
     ours_ = false;
+    interpreter_ = interpreter;
     for (bool& looked : looked_) looked = false;
     try {
         const std::string self = dos::programPath();
@@ -109,7 +110,7 @@ OwnExtraction::Result OwnExtraction::extract(const char* commandTail, const char
         child.args = config::extractArguments(request, archivePath, chosen, child.directory);
         child.fileSizeLimit = static_cast<long>(config::kMemberSizeLimit);
         dos::ChildEnd end;
-        const int spawned = ui::spawnHostProgram(child, tail, end, swapFile, swapType);
+        const int spawned = ui::spawnHostProgram(child, interpreter_.c_str(), tail, end, swapFile, swapType);
         if (spawned != ui::kSpawnRan) {
             if (spawned == ui::kSpawnNotLoaded) tell(program + ": " + dos::errorText(end.error));
             return Result::Failed;

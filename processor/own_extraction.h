@@ -47,6 +47,7 @@ private:
     const std::string& hostProgram(const config::ArchiveKind& kind);
 
     bool ours_ = false;
+    std::string interpreter_;  // as the log and the swap record name it
     bool looked_[std::size(config::kArchiveKinds)] = {};
     std::string hostPrograms_[std::size(config::kArchiveKinds)];
     std::string problem_;

@@ -195,16 +195,16 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
     return args;
 }
 
-int spawnHostProgram(const HostProgram& program, std::string_view shown, dos::ChildEnd& end, const char* swapFile,
-                     std::uint16_t swapType) noexcept {
+int spawnHostProgram(const HostProgram& program, const char* shownProgram, std::string_view shownTail,
+                     dos::ChildEnd& end, const char* swapFile, std::uint16_t swapType) noexcept {
     end = dos::ChildEnd{};
     if (swapType > kSwapDisk) swapType = kSwapAny;
     if (swapType == kSwapExpanded || swapType == kSwapExtended) return kSpawnNoMedium;
     try {
         dos::RecordFile swap;
-        if (!createSwapRecord(swap, swapFile, program.path.c_str())) return kSpawnNoMedium;
+        if (!createSwapRecord(swap, swapFile, shownProgram)) return kSpawnNoMedium;
         const int log = openChildLog();
-        if (log >= 0) logCommand(log, program.path.c_str(), shown);
+        if (log >= 0) logCommand(log, shownProgram, shownTail);
         dos::ChildSetup setup;
         setup.output = log >= 0 ? log : dos::kChildDiscard;
         setup.errors = setup.output;

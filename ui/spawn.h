@@ -90,11 +90,13 @@ struct HostProgram {
 };
 
 // The spawn operation for such a program, with the same swap record, swap
-// types, log and child as spawnProgram; `shown` is the command the log's
-// line names. kSpawnRan with `end` telling how it ended, kSpawnNoMedium, or
-// kSpawnNotLoaded with `end.error` the host's reason.
-int spawnHostProgram(const HostProgram& program, std::string_view shown, dos::ChildEnd& end, const char* swapFile,
-                     std::uint16_t swapType) noexcept;
+// types, log and child as spawnProgram; the log's line names the command
+// it stands for (`shownProgram` and `shownTail`: the interpreter and the
+// command tail whose work it does). kSpawnRan with `end` telling how it
+// ended, kSpawnNoMedium, or kSpawnNotLoaded with `end.error` the host's
+// reason.
+int spawnHostProgram(const HostProgram& program, const char* shownProgram, std::string_view shownTail,
+                     dos::ChildEnd& end, const char* swapFile, std::uint16_t swapType) noexcept;
 
 // Appends a line to the children's log, when KORVELD_ARCHIVER_LOG names
 // one: what a command interpreter would have written to its standard error.
