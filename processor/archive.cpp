@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "config/archive_kind.h"
 #include "config/config.h"
 #include "dos/dos.h"
 #include "dos/escape.h"
+#include "dos/host_files.h"
 #include "dos/path.h"
 #include "dos/unnamed.h"
 #include "processor/file_name.h"
@@ -67,9 +67,7 @@ void tellInterpreterProblem(Run& run, std::uint16_t dosError) noexcept {
                                                              : "it could not be started";
         // The host file that was looked for (a name without a directory is
         // the current directory's).
-        std::error_code ec;
-        const std::filesystem::path full = std::filesystem::absolute(dos::hostPath(run.commandInterpreter), ec);
-        const std::string host = ec ? std::string() : full.lexically_normal().string();
+        const std::string host = dos::absoluteHostPath(dos::hostPath(run.commandInterpreter));
         std::string problem = "the command interpreter " + dos::escapeControls(run.commandInterpreter);
         if (!host.empty() && host != run.commandInterpreter) problem += " (" + dos::escapeControls(host) + ")";
         problem += std::string(" cannot be run: ") + why + "; archives keep their TIC descriptions";

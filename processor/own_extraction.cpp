@@ -1,7 +1,5 @@
 #include "processor/own_extraction.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <vector>
 
@@ -9,6 +7,7 @@
 #include "dos/child.h"
 #include "dos/dos.h"
 #include "dos/escape.h"
+#include "dos/host_files.h"
 #include "dos/path.h"
 #include "ui/spawn.h"
 
@@ -22,11 +21,12 @@ void tell(const std::string& text) noexcept {
     } catch (...) {}
 }
 
+// Two host paths that lead (through links) to one file.
 bool sameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    dos::EntryStatus first;
+    dos::EntryStatus second;
+    return dos::hostStatus(a.c_str(), first) == 0 && dos::hostStatus(b.c_str(), second) == 0 &&
+           first.device == second.device && first.inode == second.inode;
 }
 
 }  // namespace

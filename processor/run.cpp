@@ -17,6 +17,7 @@
 #include "dos/dos.h"
 #include "dos/escape.h"
 #include "dos/find.h"
+#include "dos/host_files.h"
 #include "dos/path.h"
 #include "processor/directory_lock.h"
 #include "processor/file_name.h"
@@ -58,7 +59,7 @@ std::string chooseCommandInterpreter() {
     const std::size_t slash = self.rfind('/');
     if (slash != std::string::npos) {
         const std::string beside = self.substr(0, slash + 1) + "ticcmd";
-        if (::access(beside.c_str(), X_OK) == 0) return beside;
+        if (dos::isExecutable(beside.c_str())) return beside;
     }
     return "COMMAND.COM";
 }
