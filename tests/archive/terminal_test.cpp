@@ -156,9 +156,15 @@ TEST_F(ArchiverTerminalTest, AnInterpreterThatCannotRunIsToldOnceAfterTheScreen)
                   0);
         writeTic("T" + n + ".TIC", crlfLines({"Area TERM", "File Z" + n + ".ZIP", "Desc From the TIC"}));
     }
+    // Each received file's copy is slowed (a delay injected by strace), so
+    // that the run lasts while the note stands on the screen.
+    if (installed("strace").empty()) GTEST_SKIP() << "strace is not installed";
+    const std::string traced =
+        "strace -qq -f -o /dev/null -e trace=copy_file_range -e inject=copy_file_range:delay_exit=300000 " +
+        shellQuote(ticprocPath());
     const std::string command = "cd " + shellQuote(scratch().path().string()) +
                                 " && KORVELD_DRIVES=" + shellQuote("C=" + scratch().path().string()) +
-                                " COMSPEC='C:\\NOWHERE\\TICCMD' " + shellQuote(ticprocPath()) +
+                                " COMSPEC='C:\\NOWHERE\\TICCMD' " + traced +
                                 "; echo $? > .exit.tmp; mv .exit.tmp .exit";
     pane_ = std::make_unique<TmuxPane>("TERM=xterm-256color sh -c " + shellQuote(command + "; sleep 60"));
     ASSERT_TRUE(pane_->started());
