@@ -34,6 +34,7 @@ public:
     // resolved as usual).
     bool keep();
     void release() noexcept { kept_.reset(); }
+    bool kept() const noexcept { return kept_.has_value(); }
 
     // Removes the temporary copies that killed runs left here (those no
     // running copy holds), never the open new-files list `list`.

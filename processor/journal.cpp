@@ -10,6 +10,7 @@
 #include "processor/file_name.h"
 #include "processor/host_files.h"
 #include "processor/run_state.h"
+#include "processor/settings.h"
 
 namespace processor {
 namespace {
@@ -127,13 +128,26 @@ bool withinConfiguration(const Run& run, const JournalFile& file) {
     const std::string tic(config::fieldText(configuration.ticDirectory));
     if (!file.ticPath.starts_with(tic) || !isAddressableEntryName(std::string_view(file.ticPath).substr(tic.size())))
         return false;
+    const auto named = [&](std::string_view name) {
+        return isPlainFileName(name) && file.inbound == inbound + std::string(name);
+    };
     for (const auto& destination : run.destinations) {
         const std::string& directory = destination->directory();
-        if (!file.destination.starts_with(directory)) continue;
-        const std::string name = file.destination.substr(directory.size());
-        if (isPlainFileName(name) && file.inbound == inbound + name) return true;
+        if (file.destination.starts_with(directory) &&
+            named(std::string_view(file.destination).substr(directory.size())))
+            return true;
     }
-    return false;
+    // A directory that unknown_areas = "create" made below areas_root: one
+    // component of an area's safe name, then the file's.
+    const Settings& settings = run.settings;
+    if (settings.unknownAreas != UnknownAreas::Create || settings.areasRoot.empty() ||
+        !file.destination.starts_with(settings.areasRoot))
+        return false;
+    const std::string_view rest = std::string_view(file.destination).substr(settings.areasRoot.size());
+    const std::size_t cut = rest.find(settings.areasRoot.back());
+    if (cut == std::string_view::npos || cut == 0) return false;
+    const std::string_view area = rest.substr(0, cut);
+    return areaDirectoryName(area) == area && named(rest.substr(cut + 1));
 }
 
 // Completes one journal of a run that died; false when its entries could

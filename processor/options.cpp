@@ -55,6 +55,8 @@ CommandLineRequest commandLineRequest(int argc, const char* const* argv, std::ve
         if (argument == "--help" || argument == "-h" || argument == "/?") return CommandLineRequest::Usage;
         if (argument == "--version")
             request = CommandLineRequest::Version;
+        else if (argument == "--check" && request == CommandLineRequest::Run)
+            request = CommandLineRequest::Check;
         else if (!isOption(argv[i]))
             unknown.emplace_back(argument);
     }
@@ -73,6 +75,8 @@ const char* usageText() noexcept {
            "                  no terminal (in a terminal it is always shown)\n"
            "  /SWAPTYPE:x     where the program's swap record goes while an archiver runs:\n"
            "                  A or D a disk file, E or X none (the archiver is not run)\n"
+           "  --check         read KORVELD.CFG and korveld.toml, say what stands in the way\n"
+           "                  of a run, touch nothing (exit code 0 only when a run could work)\n"
            "  --help, -h, /?  this text\n"
            "  --version       the version\n"
            "Exit status:\n"
@@ -85,7 +89,9 @@ const char* usageText() noexcept {
            "  5  files wait for the next run because of the host: a directory missing,\n"
            "     not writable or not searchable, a drive not in KORVELD_DRIVES, a full\n"
            "     disk, an I/O error\n"
-           "  6  another ticproc run held the TIC directory for the whole wait\n";
+           "  6  another ticproc run held the TIC directory for the whole wait\n"
+           "  7  korveld.toml is broken (nothing was touched), or --check found what\n"
+           "     stands in the way of a run\n";
 }
 
 std::string versionLine() { return std::string("ticproc (Korveld) ") + KORVELD_VERSION; }

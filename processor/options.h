@@ -4,13 +4,15 @@
 // first that matches decides, and anything else is ignored (named once in a
 // warning on standard error). Before any of that, --help, -h and /? ask for
 // the usage and --version for the version: the run then does nothing else.
+// --check reads KORVELD.CFG and korveld.toml and says whether a run could
+// work, touching nothing.
 
 #include <string>
 #include <vector>
 
 namespace processor {
 
-enum class CommandLineRequest { Run, Usage, Version };
+enum class CommandLineRequest { Run, Usage, Version, Check };
 
 // What the command line asks for; `unknown` receives the arguments that
 // are none of the options (they are ignored).

@@ -111,18 +111,29 @@ std::string tellFailedCopy(Run& run, const std::string& inbound, const std::stri
 
 // Settling a group: see placement.h and journal.h for the order and why.
 
-// 1. Every copy of the group on stable storage: one commit of the disk. The
-// journal's record of each copy that is; a copy that is not is left for the
-// next run.
+// 1. Every copy of the group on stable storage: one commit of each disk the
+// group's copies are on (areas may lie on several). The journal's record of
+// each copy that is; a copy that is not is left for the next run.
 Journal commitCopies(Run& run, std::vector<Placement>& placements) {
     const config::Record& configuration = run.record;
-    const bool committed = dos::commitDisk(placements.front().copy.handle) == 0;
+    // The devices committed whole, and those whose commit failed (each copy
+    // there is then committed on its own).
+    std::vector<std::pair<std::uint64_t, bool>> disks;
     Journal journal;
     for (Placement& placement : placements) {
         JournalFile file;
         errno = 0;
-        if ((!committed && dos::commit(placement.copy.handle) != 0) ||
-            !handleIdentity(placement.copy.handle, file.identity)) {
+        bool committed = false;
+        if (handleIdentity(placement.copy.handle, file.identity)) {
+            auto disk = std::find_if(disks.begin(), disks.end(),
+                                     [&](const auto& d) { return d.first == file.identity.device; });
+            if (disk == disks.end()) {
+                disks.emplace_back(file.identity.device, dos::commitDisk(placement.copy.handle) == 0);
+                disk = disks.end() - 1;
+            }
+            committed = disk->second || dos::commit(placement.copy.handle) == 0;
+        }
+        if (!committed) {
             const HostProblem problem{log::kCannotCommit, placement.copy.directory, errno, log::kTheirFilesWait, ""};
             abandonCopy(placement.copy);
             run.tellHostProblem(problem);
@@ -229,9 +240,19 @@ void settleGroup(Run& run, std::vector<Placement>& placements) {
     // could not be written, the journal stays, and the next run writes them
     // and deletes the files. The run then places nothing more: its copies
     // would only pile up unlisted.
+    // The names first, in every directory of the group, then the entries:
+    // an entry never stands for a name a crash could still take away.
     bool written = true;
     if (!listed.empty()) {
-        dos::commitDirectory(directoryText(listed.front()->copy.directory));
+        std::vector<const std::string*> directories;
+        for (const Placement* placement : listed) {
+            const std::string& directory = placement->copy.directory;
+            if (std::none_of(directories.begin(), directories.end(),
+                             [&](const std::string* d) { return *d == directory; })) {
+                directories.push_back(&directory);
+                dos::commitDirectory(directoryText(directory));
+            }
+        }
         written = writeEntriesAt(run, journal.offset, entries) == 0;
     }
     if (!written) {

@@ -19,6 +19,8 @@
 #include "dos/find.h"
 #include "dos/host_files.h"
 #include "dos/path.h"
+#include "processor/areas.h"
+#include "processor/check.h"
 #include "processor/directory_lock.h"
 #include "processor/file_name.h"
 #include "processor/host_files.h"
@@ -171,6 +173,37 @@ bool claimTicFile(Run& run, const std::string& name) {
     return true;
 }
 
+void closeTicFile(Run& run) noexcept {
+    if (run.tic.file == dos::kNoHandle) return;
+    dos::close(run.tic.file);
+    run.tic.file = dos::kNoHandle;
+}
+
+// The TIC file's destination by its area: false when the area is not
+// carried (the TIC file is then renamed) or its directory cannot be made
+// (everything stays for the next run).
+bool chooseDestination(Run& run) {
+    std::string why;
+    bool rejected = false;
+    Destination* destination = destinationOfArea(run, why, rejected);
+    if (destination != nullptr) {
+        run.tic.destination = destination;
+        return true;
+    }
+    run.tic.destination = nullptr;  // its outcome names none
+    if (rejected) {
+        rejectArea(run, why);
+    } else {
+        run.screen.showActivityNote("Not placed: " + why);
+        if (!ui::kitInteractive())
+            std::fprintf(stderr, "ticproc: %s: %s not placed: %s; left for the next run\n",
+                         dos::escapeControls(run.tic.name).c_str(), dos::escapeControls(run.tic.fileName).c_str(),
+                         why.c_str());
+        run.settled(run.ticOutcome(TicOutcomeKind::NotPlaced, why));
+    }
+    return false;
+}
+
 // Reads one TIC file and decides what happens with its file.
 void processTicFile(Run& run, const std::string& name) {
     ++run.counts.processed;
@@ -185,15 +218,16 @@ void processTicFile(Run& run, const std::string& name) {
     run.screen.showFileLine(run.tic.fileName, run.tic.areaName);
     // The TIC file stays open (and claimed) while it is renamed or deleted;
     // a placed file's group takes it over until it is settled.
+    if (!chooseDestination(run)) {
+        closeTicFile(run);
+        return;
+    }
     ReceivedFile received = openReceivedFile(run);
     if (received.there)
         placeReceivedFile(run, received);
     else
         treatMissingFile(run);
-    if (run.tic.file != dos::kNoHandle) {
-        dos::close(run.tic.file);
-        run.tic.file = dos::kNoHandle;
-    }
+    closeTicFile(run);
 }
 
 // 0 when the directory of a field is there and may be searched (and
@@ -323,6 +357,14 @@ Step readConfiguration(Run& run) {
     prepareArchiverCommands(run);
     run.commandInterpreter = chooseCommandInterpreter();
     run.ownExtraction.resolve(run.commandInterpreter);
+    // A broken settings file stops the run before it touches anything: a
+    // setting that does not hold must not send files where they do not
+    // belong.
+    SettingsProblem problem;
+    if (readSettings(run.settings, problem) == SettingsRead::Broken) {
+        std::fprintf(stderr, "ticproc: %s\n", settingsProblemText(problem).c_str());
+        return kExitBadSettings;
+    }
     return std::nullopt;
 }
 
@@ -351,6 +393,8 @@ Step takeTicDirectory(Run& run, const RunHooks& hooks) {
     }
     checkTicDirectory(run);
     keepRunDirectories(run);
+    keepAreaDestinations(run);
+    run.log.open(run.settings.log);
     return std::nullopt;
 }
 
@@ -381,11 +425,14 @@ Step walkTicFiles(Run& run, const RunHooks& hooks) {
     const std::string pattern = std::string(config::fieldText(run.record.ticDirectory)) + "*.TIC";
     std::vector<std::string> names = ticFiles(pattern);
     run.counts.total = static_cast<std::int32_t>(names.size());
+    if (run.log.active())
+        run.log.write("run started: " + std::to_string(names.size()) + " TIC files in " +
+                      dos::escapeControls(config::fieldText(run.record.ticDirectory)));
 
     if (!names.empty()) {
         std::string problem;
         if (run.list.handle == dos::kNoHandle && !openListForRun(run, problem)) return stopForList(run, hooks, problem);
-        run.tic.destination->removeLeftoverCopies(run.list.handle);
+        for (const auto& destination : run.destinations) destination->removeLeftoverCopies(run.list.handle);
         if (!inboundDirectoryThere(run)) names.clear();
     }
     for (const std::string& name : names) {
@@ -421,19 +468,41 @@ int finishRun(Run& run, const RunHooks& hooks) {
     return code;
 }
 
+// The run's last line in the log: its counts and how it ended.
+void logRunEnd(Run& run, int code) noexcept {
+    if (!run.log.active()) return;
+    try {
+        std::string text = "run ended";
+        if (code != kExitNormal) text += " (exit code " + std::to_string(code) + ")";
+        text += ":";
+        for (std::size_t kind = 0; kind < kTicOutcomeKinds; ++kind) {
+            text += kind == 0 ? " " : ", ";
+            text += std::to_string(run.counts.outcomes[kind]) + " " +
+                    std::string(outcomeWord(static_cast<TicOutcomeKind>(kind)));
+        }
+        run.log.write(text, code != kExitNormal);
+    } catch (...) {}
+}
+
 int runSteps(Run& run, int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend, const RunHooks& hooks) {
+    std::vector<std::string> unknown;
+    const CommandLineRequest request = commandLineRequest(argc, argv, unknown);
     if (const Step end = answerCommandLine(argc, argv)) return *end;
     if (const Step end = readConfiguration(run)) return *end;
+    if (request == CommandLineRequest::Check) return checkRun(run);
     startScreen(run, std::move(backend), argc, argv);
     if (const Step end = takeTicDirectory(run, hooks)) return *end;
     if (const Step end = finishInterruptedRuns(run, hooks)) return *end;
-    if (const Step end = walkTicFiles(run, hooks)) return *end;
-    return finishRun(run, hooks);
+    const Step end = walkTicFiles(run, hooks);
+    const int code = end ? *end : finishRun(run, hooks);
+    logRunEnd(run, code);
+    return code;
 }
 
 // What the run holds of the host goes with its end: its locks and the
 // directories it kept open.
 void releaseHost(Run& run) noexcept {
+    run.log.close();
     for (const auto& destination : run.destinations) destination->release();
     run.keptDirectories.reset();
     run.tempDirectoryLock.release();

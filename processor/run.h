@@ -44,6 +44,9 @@ inline constexpr int kExitHostFailure = 5;
 // Another run held the TIC directory for the whole wait; this one left
 // everything to it.
 inline constexpr int kExitAnotherRunAtWork = 6;
+// korveld.toml is broken (the run touched nothing), or --check found what
+// stands in the way of a run.
+inline constexpr int kExitBadSettings = 7;
 
 struct RunHooks {
     // Called after each TIC file, once its progress line is shown (tests

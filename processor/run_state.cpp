@@ -41,6 +41,12 @@ Run::~Run() = default;
 
 void Run::settled(TicOutcome outcome) noexcept {
     ++counts.outcomes[static_cast<std::size_t>(outcome.kind)];
+    if (log.active()) {
+        try {
+            log.write(outcomeText(outcome),
+                      outcome.kind != TicOutcomeKind::Placed && outcome.kind != TicOutcomeKind::Duplicate);
+        } catch (...) {}
+    }
     try {
         outcomes.push_back(std::move(outcome));
     } catch (...) {}

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "config/config.h"
@@ -35,7 +36,9 @@
 #include "processor/outcome.h"
 #include "processor/own_extraction.h"
 #include "processor/placement.h"
+#include "processor/run_log.h"
 #include "processor/screen.h"
+#include "processor/settings.h"
 #include "ui/backend.h"
 
 namespace processor {
@@ -95,7 +98,8 @@ struct TicState {
     TicFlags flags;
     std::uint8_t signatureByte = 0;
     StatedIntegrity stated;  // Size and Crc lines, read only with /CHECKCRC
-    char areaName[kAreaNameMax + 1] = {};
+    char areaName[kAreaNameMax + 1] = {};  // as the list and the screen show it
+    std::string area;                      // the whole AREA value, upper-cased
     char fileName[kFileNameMax + 1] = {};
     char description[kDescriptionSize] = {};
     bool descriptionFull = false;  // a line did not fit: later ones are dropped
@@ -162,6 +166,8 @@ public:
     const RunVariant variant;
     RunOptions options;
     config::Record record{};
+    // korveld.toml, when there is one (settings.present).
+    Settings settings;
 
     // Start-up: the kinds with a configured command (their rows' bits), and
     // the command interpreter: COMSPEC, else the ticcmd installed beside
@@ -216,6 +222,9 @@ public:
     // for the run (the destinations keep their own).
     std::optional<dos::KeptDirectories> keptDirectories;
     std::vector<std::unique_ptr<Destination>> destinations;
+    // The areas of the settings file (upper-cased) and where they go.
+    std::unordered_map<std::string, Destination*> areaDestinations;
+    RunLog log;
 
     PlacementGroup group;
     Copier copier;

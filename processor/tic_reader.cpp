@@ -188,9 +188,10 @@ bool tempDescriptionIsSomeonesFile(const Run& run) noexcept {
     try {
         dos::EntryStatus temporary;
         if (dos::entryStatus(tempDescriptionPath(run).c_str(), temporary) != 0) return false;
-        const std::string_view destination =
-            run.tic.destination ? std::string_view(run.tic.destination->directory()) : std::string_view();
-        for (const std::string_view directory : {config::fieldText(run.record.inboundDirectory), destination}) {
+        std::vector<std::string_view> directories{config::fieldText(run.record.inboundDirectory)};
+        for (const auto& destination : run.destinations) directories.push_back(destination->directory());
+        if (run.destinations.empty()) directories.push_back(config::fieldText(run.record.destinationDirectory));
+        for (const std::string_view directory : directories) {
             const std::string path = std::string(directory) + kArchiveDescriptionName;
             dos::EntryStatus other;
             if (dos::entryStatus(path.c_str(), other) == 0 && other.device == temporary.device &&
@@ -294,7 +295,16 @@ void readTicLine(Run& run) noexcept {
         return;
     }
     if (startsWithKeyword(line, "AREA ")) {
-        takeValue(tic.areaName, kAreaNameMax, line + 5);
+        char* value = line + 5;
+        takeValue(tic.areaName, kAreaNameMax, value);
+        // Only a settings file's areas match the whole value.
+        if (run.settings.present) {
+            try {
+                tic.area = value;  // trimmed and upper-cased by takeValue
+            } catch (...) {
+                tic.area.clear();
+            }
+        }
         tic.flags.areaSeen = true;
     } else if (startsWithKeyword(line, "DESC ")) {
         if (tic.flags.archiveDescriptionTaken || tic.flags.longDescriptionSeen) return;

@@ -14,7 +14,7 @@ korveld_clang_runtime() {
 
 korveld_packages=(
   build-essential cmake ninja-build pkg-config
-  libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libdeflate-dev
+  libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libdeflate-dev libtomlplusplus-dev
   clang "$(korveld_clang_runtime)"
   tmux strace zip unzip arj lhasa jlha-utils arc python3
   dpkg-dev debhelper lintian bubblewrap python3-seccomp systemd man-db

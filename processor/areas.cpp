@@ -1,0 +1,104 @@
+#include "processor/areas.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "dos/dos.h"
+#include "dos/escape.h"
+#include "processor/destination.h"
+#include "processor/run_state.h"
+#include "processor/settings.h"
+#include "ui/kit.h"
+
+namespace processor {
+namespace {
+
+// Tells a note in the activity window, and on standard error when headless.
+void tell(Run& run, const std::string& note, const std::string& line) {
+    run.screen.showActivityNote(note);
+    if (!ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", line.c_str());
+}
+
+// The directory below areas_root for an area not listed, made when it is not
+// there (with the run's umask) and kept for the run.
+Destination* createdDestination(Run& run, const std::string& area, std::string& why) {
+    const std::string name = areaDirectoryName(area);
+    if (name.empty()) return &run.defaultDestination();  // nothing of the name can be a directory
+    const std::string directory = run.settings.areasRoot + name;
+    const char separator = run.settings.areasRoot.back();
+    Destination& destination = run.destinationFor(directory + separator);
+    std::string trouble = directoryTrouble(destination.directory());
+    if (!trouble.empty() && !dos::exists(directory.c_str())) {
+        if (dos::makeDirectory(directory.c_str()) != 0) {
+            why = "the area's directory " + dos::escapeControls(destination.directory()) +
+                  " cannot be made: " + std::strerror(errno);
+            return nullptr;
+        }
+        run.log.write("area \"" + dos::escapeControls(area) + "\": directory " +
+                      dos::escapeControls(destination.directory()) + " made");
+        trouble = directoryTrouble(destination.directory());
+    }
+    // Never through a link planted under the area's name: the directory must
+    // be one below areas_root.
+    if (!trouble.empty()) {
+        why = "the area's directory " + dos::escapeControls(destination.directory()) + " " + trouble;
+        return nullptr;
+    }
+    destination.keep();
+    destination.removeLeftoverCopies(run.list.handle);
+    run.areaDestinations.emplace(area, &destination);
+    return &destination;
+}
+
+}  // namespace
+
+void keepAreaDestinations(Run& run) {
+    for (const AreaSetting& area : run.settings.areas) {
+        Destination& destination = run.destinationFor(area.directory);
+        if (!destination.kept()) destination.keep();
+        run.areaDestinations.emplace(area.key, &destination);
+    }
+}
+
+Destination* destinationOfArea(Run& run, std::string& why, bool& rejected) {
+    rejected = false;
+    if (!run.settings.present) return &run.defaultDestination();
+    const std::string& area = run.tic.flags.areaSeen ? run.tic.area : std::string();
+    if (!area.empty()) {
+        const auto found = run.areaDestinations.find(area);
+        if (found != run.areaDestinations.end()) return found->second;
+    }
+    switch (run.settings.unknownAreas) {
+        case UnknownAreas::Default: return &run.defaultDestination();
+        case UnknownAreas::Reject:
+            rejected = true;
+            why = area.empty() ? std::string("the TIC file names no area; unknown_areas = \"reject\"")
+                               : "the area \"" + area + "\" is not carried; unknown_areas = \"reject\"";
+            return nullptr;
+        case UnknownAreas::Create:
+            if (area.empty()) return &run.defaultDestination();
+            return createdDestination(run, area, why);
+    }
+    return &run.defaultDestination();
+}
+
+void rejectArea(Run& run, const std::string& why) noexcept {
+    try {
+        TicState& tic = run.tic;
+        std::string renamed = tic.path;
+        renamed.replace(renamed.size() - 3, 3, "ARE");
+        std::string renamedName = tic.name;
+        renamedName.replace(renamedName.size() - 3, 3, "ARE");
+        const bool done = dos::rename(tic.path.c_str(), renamed.c_str()) == 0;
+        const std::string failure = done ? std::string() : std::string(std::strerror(errno));
+        const std::string what =
+            done ? "TIC file renamed to " + renamedName : "TIC file not renamed to " + renamedName + ": " + failure;
+        run.settled(run.ticOutcome(TicOutcomeKind::RejectedArea, why + "; " + what));
+        tell(run, "Not placed: " + why + "; " + what,
+             dos::escapeControls(tic.name) + ": " + dos::escapeControls(tic.fileName) +
+                 " not placed: " + dos::escapeControls(why + "; " + what));
+    } catch (...) {}
+}
+
+}  // namespace processor

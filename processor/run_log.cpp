@@ -1,0 +1,128 @@
+#include "processor/run_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "dos/escape.h"
+#include "dos/path.h"
+
+namespace processor {
+namespace {
+
+std::string hostOf(const std::string& path) {
+    try {
+        return dos::hostPath(path);
+    } catch (...) {
+        return path;
+    }
+}
+
+}  // namespace
+
+std::string isoLocalTime(std::time_t when) {
+    std::tm local{};
+    if (::localtime_r(&when, &local) == nullptr) return "0000-00-00T00:00:00+00:00";
+    char text[40];
+    if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local) == 0) return "0000-00-00T00:00:00+00:00";
+    std::string form(text);
+    // %z gives +0200; ISO 8601's extended form has +02:00.
+    if (form.size() >= 5) form.insert(form.size() - 2, ":");
+    return form;
+}
+
+std::string outcomeText(const TicOutcome& outcome) {
+    std::string text = dos::escapeControls(outcome.ticName) + ": area \"" + dos::escapeControls(outcome.area) +
+                       "\" file \"" + dos::escapeControls(outcome.fileName) + "\"";
+    if (outcome.size >= 0) text += " size " + std::to_string(outcome.size);
+    text += ": ";
+    text += outcomeWord(outcome.kind);
+    if (!outcome.directory.empty()) {
+        text += outcome.kind == TicOutcomeKind::Placed      ? " in "
+                : outcome.kind == TicOutcomeKind::Duplicate ? " in "
+                                                            : " for ";
+        text += dos::escapeControls(outcome.directory);
+    }
+    if (!outcome.reason.empty()) text += ": " + dos::escapeControls(outcome.reason);
+    return text;
+}
+
+std::string logFileTrouble(const std::string& path) {
+    const std::string host = hostOf(path);
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) return "is a symbolic link";
+        if (!S_ISREG(st.st_mode)) return "is not an ordinary file";
+        if (::access(host.c_str(), W_OK) != 0) return std::string("cannot be written: ") + std::strerror(errno);
+        return std::string();
+    }
+    if (errno != ENOENT) return std::string("cannot be looked at: ") + std::strerror(errno);
+    const std::size_t slash = host.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+    if (::access(directory.c_str(), W_OK | X_OK) != 0)
+        return "cannot be created in " + dos::escapeControls(directory) + ": " + std::strerror(errno);
+    return std::string();
+}
+
+void RunLog::open(const LogSettings& settings) noexcept {
+    close();
+    told_ = false;
+    try {
+        if (settings.syslog) {
+            ::openlog("ticproc", LOG_PID, LOG_USER);
+            syslog_ = true;
+        }
+        if (settings.file.empty()) return;
+        path_ = settings.file;
+        const std::string host = hostOf(path_);
+        // No link is followed, no pipe waited on: what opens is checked.
+        const int file =
+            ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0640);
+        if (file < 0) {
+            tell(errno == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(errno)));
+            return;
+        }
+        struct stat st {};
+        if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(file);
+            tell("it is not an ordinary file");
+            return;
+        }
+        file_ = file;
+    } catch (...) {}
+}
+
+void RunLog::close() noexcept {
+    if (file_ >= 0) ::close(file_);
+    file_ = -1;
+    if (syslog_) ::closelog();
+    syslog_ = false;
+}
+
+void RunLog::tell(const std::string& why) noexcept {
+    if (told_) return;
+    told_ = true;
+    std::fprintf(stderr, "ticproc: the log %s cannot be written: %s; the run goes on\n",
+                 dos::escapeControls(path_).c_str(), why.c_str());
+}
+
+void RunLog::write(std::string_view text, bool warning) noexcept {
+    try {
+        if (syslog_) ::syslog(warning ? LOG_WARNING : LOG_INFO, "%.*s", static_cast<int>(text.size()), text.data());
+        if (file_ < 0) return;
+        std::string line = isoLocalTime(std::time(nullptr));
+        line += ' ';
+        line += text;
+        line += '\n';
+        // One write per line: with O_APPEND, lines of runs at once never mix.
+        const ssize_t put = ::write(file_, line.data(), line.size());
+        if (put != static_cast<ssize_t>(line.size())) tell(put < 0 ? std::strerror(errno) : "a write was cut short");
+    } catch (...) {}
+}
+
+}  // namespace processor

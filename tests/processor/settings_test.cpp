@@ -1,0 +1,149 @@
+// korveld.toml read on its own: every key, and each way a file is broken
+// with the line and column where it is.
+#include "processor/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "processor_fixture.h"
+
+namespace korveld::test {
+namespace {
+
+class SettingsTest : public ProcessorTest {
+protected:
+    void SetUp() override {
+        ProcessorTest::SetUp();
+        std::filesystem::create_directories(scratch() / "AREAS" / "ONE");
+        std::filesystem::create_directories(scratch() / "AREAS" / "TWO");
+    }
+};
+
+TEST_F(SettingsTest, EveryKeyIsRead) {
+    processor::Settings settings;
+    processor::SettingsProblem problem;
+    const std::string text =
+        "unknown_areas = \"create\"\n"
+        "areas_root = \"C:\\\\AREAS\"\n"
+        "[[area]]\n"
+        "name = \"[HBR] Newsletter\"\n"
+        "directory = \"C:\\\\AREAS\\\\ONE\\\\\"\n"
+        "[[area]]\n"
+        "name = \"NODEDIFF\"\n"
+        "directory = \"" +
+        (scratch() / "AREAS" / "two").string() +
+        "\"\n"
+        "[log]\n"
+        "file = \"C:\\\\TICPROC.LOG\"\n"
+        "syslog = true\n";
+    ASSERT_TRUE(processor::parseSettings(text, settings, problem)) << processor::settingsProblemText(problem);
+    EXPECT_TRUE(settings.present);
+    EXPECT_EQ(settings.unknownAreas, processor::UnknownAreas::Create);
+    EXPECT_EQ(settings.areasRoot, "C:\\AREAS\\");
+    ASSERT_EQ(settings.areas.size(), 2u);
+    EXPECT_EQ(settings.areas[0].key, "[HBR] NEWSLETTER");
+    EXPECT_EQ(settings.areas[0].directory, "C:\\AREAS\\ONE\\");
+    EXPECT_EQ(settings.areas[1].directory, (scratch() / "AREAS" / "two").string() + "/");
+    EXPECT_EQ(settings.log.file, "C:\\TICPROC.LOG");
+    EXPECT_TRUE(settings.log.syslog);
+}
+
+struct BrokenCase {
+    const char* what;
+    std::string text;
+    const char* expected;  // "LINE:COLUMN: start of what is wrong"
+};
+
+TEST_F(SettingsTest, ABrokenFileSaysWhereAndWhat) {
+    std::filesystem::create_directory_symlink("/etc", scratch() / "AREAS" / "ETC");
+    scratch().write("AREAS/FILE", "not a directory");
+    const BrokenCase cases[] = {
+        {"TOML that is none", "unknown_areas = \n", "1:17: "},
+        {"an unknown key", "unknown_area = \"reject\"\n", "1:1: unknown key \"unknown_area\""},
+        {"an unknown key in an area", "[[area]]\nname = \"A\"\ndirectroy = \"C:\\\\AREAS\\\\ONE\"\n",
+         "3:1: unknown key \"directroy\" in an area"},
+        {"an unknown key in [log]", "[log]\nsyslg = true\n", "2:1: unknown key \"syslg\" in [log]"},
+        {"a wrong type", "[log]\nsyslog = \"yes\"\n", "2:10: syslog must be true or false"},
+        {"a name that is a number", "[[area]]\nname = 12\ndirectory = \"C:\\\\AREAS\\\\ONE\"\n",
+         "2:8: name must be a string"},
+        {"an unknown word", "unknown_areas = \"drop\"\n", "1:17: unknown_areas must be"},
+        {"create without a root", "unknown_areas = \"create\"\n", "1:17: unknown_areas = \"create\" needs areas_root"},
+        {"a directory that is not there", "[[area]]\nname = \"A\"\ndirectory = \"C:\\\\AREAS\\\\NONE\"\n",
+         "3:13: directory \"C:\\AREAS\\NONE\" is not there"},
+        {"a directory that is a file", "[[area]]\nname = \"A\"\ndirectory = \"C:\\\\AREAS\\\\FILE\"\n",
+         "3:13: directory \"C:\\AREAS\\FILE\" is not a directory"},
+        {"a directory that is a link to /etc", "[[area]]\nname = \"A\"\ndirectory = \"C:\\\\AREAS\\\\ETC\"\n",
+         "3:13: directory \"C:\\AREAS\\ETC\" is a symbolic link"},
+        {"a directory with ..", "[[area]]\nname = \"A\"\ndirectory = \"C:\\\\AREAS\\\\ONE\\\\..\\\\..\\\\..\"\n",
+         "3:13: directory \"C:\\AREAS\\ONE\\..\\..\\..\" holds a \"..\" component"},
+        {"two areas of one name",
+         "[[area]]\nname = \"Nodediff\"\ndirectory = \"C:\\\\AREAS\\\\ONE\"\n"
+         "[[area]]\nname = \"NODEDIFF\"\ndirectory = \"C:\\\\AREAS\\\\TWO\"\n",
+         "5:8: area \"NODEDIFF\" is named already at line 2"},
+        {"an area without a directory", "[[area]]\nname = \"A\"\n", "1:1: an area without a directory"},
+        {"an empty name", "[[area]]\nname = \"  \"\ndirectory = \"C:\\\\AREAS\\\\ONE\"\n",
+         "2:8: name \"  \" is no area name"},
+        {"area as a table", "[area]\nname = \"A\"\n", "1:1: area must be a list of tables"},
+        {"a control byte in a path", "[log]\nfile = \"C:\\\\A\\u001b]0;X\\u0007\"\n", "2:8: file "},
+    };
+    for (const BrokenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        processor::Settings settings;
+        processor::SettingsProblem problem;
+        ASSERT_FALSE(processor::parseSettings(c.text, settings, problem)) << c.text;
+        EXPECT_FALSE(settings.present);
+        const std::string text = processor::settingsProblemText(problem);
+        EXPECT_TRUE(text.starts_with(std::string("korveld.toml:") + c.expected)) << text;
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << "outside bytes reach the terminal raw";
+    }
+}
+
+TEST_F(SettingsTest, FoundInAnyLetterCaseAndAbsentIsNoSettings) {
+    processor::Settings settings;
+    processor::SettingsProblem problem;
+    EXPECT_EQ(processor::readSettings(settings, problem), processor::SettingsRead::Absent);
+    EXPECT_FALSE(settings.present);
+    scratch().write("Korveld.Toml", "unknown_areas = \"reject\"\n");
+    dos::forgetDirectoryCache();
+    EXPECT_EQ(processor::readSettings(settings, problem), processor::SettingsRead::Read);
+    EXPECT_EQ(settings.unknownAreas, processor::UnknownAreas::Reject);
+}
+
+// A settings file that is a pipe, a directory or 10 MB: refused at once,
+// nothing waited on.
+TEST_F(SettingsTest, APipeADirectoryAndAHugeFileAreRefused) {
+    processor::Settings settings;
+    processor::SettingsProblem problem;
+    ASSERT_EQ(::mkfifo((scratch() / "korveld.toml").c_str(), 0644), 0);
+    dos::forgetDirectoryCache();
+    EXPECT_EQ(processor::readSettings(settings, problem), processor::SettingsRead::Broken);
+    EXPECT_EQ(processor::settingsProblemText(problem), "korveld.toml:1:1: cannot be read: not an ordinary file");
+    std::filesystem::remove(scratch() / "korveld.toml");
+    scratch().write("korveld.toml", std::string(10 << 20, '#'));
+    dos::forgetDirectoryCache();
+    EXPECT_EQ(processor::readSettings(settings, problem), processor::SettingsRead::Broken);
+    EXPECT_EQ(processor::settingsProblemText(problem), "korveld.toml:1:1: is larger than 1 MiB: no settings file is");
+}
+
+TEST(AreaDirectoryName, NeverLeavesTheRootNorHidesNorHoldsControlBytes) {
+    const struct {
+        const char* area;
+        const char* name;
+    } cases[] = {
+        {"nodediff", "NODEDIFF"},     {"[HBR] Newsletter", "[HBR] NEWSLETTER"},
+        {"../../etc", "_._.__ETC"},   {"..", "_"},
+        {".HIDDEN", "_HIDDEN"},       {"A/B\\C:D", "A_B_C_D"},
+        {"X\x1b]0;Y\x07", "X_]0;Y_"}, {"*.*", "_._"},
+        {"TRAILING. ", "TRAILING"},   {"   ", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(processor::areaDirectoryName(c.area), c.name) << c.area;
+    EXPECT_EQ(processor::areaDirectoryName(std::string(100, 'A')).size(), 64u);
+}
+
+}  // namespace
+}  // namespace korveld::test
