@@ -57,6 +57,7 @@ docs=$root/usr/share/doc/korveld
 for f in usr/bin/ticproc usr/bin/ticconf usr/bin/ticcmd usr/share/korveld/KORVELD.HLP \
          usr/share/man/man1/ticproc.1.gz usr/share/man/man1/ticconf.1.gz usr/share/man/man1/ticcmd.1.gz \
          usr/share/doc/korveld/copyright usr/share/doc/korveld/changelog.gz usr/share/doc/korveld/README.md.gz \
+         usr/share/man/man5/korveld.toml.5.gz usr/share/doc/korveld/examples/korveld.toml \
          usr/share/doc/korveld/examples/KORVELD.CFG usr/share/doc/korveld/examples/korveld-ticproc.service \
          usr/share/doc/korveld/examples/korveld-ticproc.timer usr/share/doc/korveld/examples/korveld-ticproc.path \
          usr/share/doc/korveld/examples/korveld.cron usr/share/doc/korveld/examples/after-session; do

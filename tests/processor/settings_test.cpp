@@ -8,12 +8,19 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "processor_fixture.h"
 
 namespace korveld::test {
 namespace {
+
+std::string readFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class SettingsTest : public ProcessorTest {
 protected:
@@ -101,6 +108,17 @@ TEST_F(SettingsTest, ABrokenFileSaysWhereAndWhat) {
         EXPECT_TRUE(text.starts_with(std::string("korveld.toml:") + c.expected)) << text;
         EXPECT_EQ(text.find('\x1b'), std::string::npos) << "outside bytes reach the terminal raw";
     }
+}
+
+// The example the package ships is a whole settings file.
+TEST_F(SettingsTest, TheShippedExampleIsValid) {
+    const std::string text = readFile(KORVELD_EXAMPLE_SETTINGS);
+    processor::Settings settings;
+    processor::SettingsProblem problem;
+    ASSERT_TRUE(processor::parseSettings(text, settings, problem, false)) << processor::settingsProblemText(problem);
+    EXPECT_EQ(settings.unknownAreas, processor::UnknownAreas::Create);
+    EXPECT_EQ(settings.areas.size(), 5u);
+    EXPECT_EQ(settings.areas[4].directory, "C:\\BBS\\FILES\\HAM\\");
 }
 
 TEST_F(SettingsTest, FoundInAnyLetterCaseAndAbsentIsNoSettings) {
