@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "processor/host_files.h"
+#include "processor/journal.h"
 #include "processor/run.h"
 #include "processor_fixture.h"
 
@@ -254,6 +256,63 @@ TEST_F(AreasTest, CheckSaysWhatStandsInTheWayAndTouchesNothing) {
             << shown;
     }
     EXPECT_NE(shown.find("a run would not work\n"), std::string::npos) << shown;
+}
+
+// A run that died after its copies took their names in two areas' directories
+// and one made by unknown_areas = "create": the next run lists each once and
+// deletes its inbound and TIC files; a journal naming a directory no area
+// has is not acted on.
+TEST_F(AreasTest, AnInterruptedRunsJournalIsFinishedInEveryArea) {
+    writeSettings(std::string("unknown_areas = \"create\"\nareas_root = \"C:\\\\AREAS\"\n") + kTwoAreas);
+    fs::create_directories(scratch() / "AREAS" / "FSX_INFO");
+    fs::create_directories(scratch() / "ELSEWHERE");
+    processor::Journal journal;
+    journal.offset = 0;
+    const struct {
+        const char* directory;  // below the scratch directory
+        const char* dos;
+        const char* name;
+    } placedBefore[] = {
+        {"AREAS/NODEDIFF", "C:\\AREAS\\NODEDIFF\\", "ONE.ZIP"},
+        {"AREAS/HOBBY", "C:\\AREAS\\HOBBY\\", "TWO.ZIP"},
+        {"AREAS/FSX_INFO", "C:\\AREAS\\FSX_INFO\\", "THREE.ZIP"},
+        {"ELSEWHERE", "C:\\ELSEWHERE\\", "FOUR.ZIP"},
+    };
+    std::string entries;
+    for (const auto& p : placedBefore) {
+        scratch().write(std::string(p.directory) + "/" + p.name, "bytes");
+        writeInbound(p.name, "bytes");
+        const std::string tic = std::string(p.name).substr(0, std::string(p.name).find('.')) + ".TIC";
+        writeTic(tic, crlfLines({"Area X", std::string("File ") + p.name}));
+        dos::forgetDirectoryCache();
+        processor::FileIdentity copy;
+        processor::FileVersion inbound, ticVersion;
+        ASSERT_TRUE(processor::pathIdentity((std::string(p.dos) + p.name).c_str(), copy));
+        ASSERT_TRUE(processor::pathVersion((std::string("C:\\INBOUND\\") + p.name).c_str(), inbound));
+        ASSERT_TRUE(processor::pathVersion(("C:\\TIC\\" + tic).c_str(), ticVersion));
+        processor::JournalFile file;
+        file.identity = copy;
+        file.deleteInbound = file.deleteTic = true;
+        file.destination = std::string(p.dos) + p.name;
+        file.inbound = std::string("C:\\INBOUND\\") + p.name;
+        file.ticPath = "C:\\TIC\\" + tic;
+        file.entry = std::string(p.name) + "  recovered\r\n";
+        file.inboundVersion = inbound;
+        file.ticVersion = ticVersion;
+        journal.files.push_back(file);
+    }
+    scratch().write("TIC/" + std::string(processor::kJournalPrefix) + "99999-1", processor::formatJournal(journal));
+    ASSERT_EQ(run(), 0);
+    // The journal's three, then FOUR.TIC taken up as a new TIC file (its
+    // area X made below the root); the journal's FOUR.ZIP never listed.
+    const std::string list = this->list();
+    EXPECT_TRUE(list.starts_with("ONE.ZIP  recovered\r\nTWO.ZIP  recovered\r\nTHREE.ZIP  recovered\r\nFOUR.ZIP "))
+        << list;
+    EXPECT_EQ(list.find("FOUR.ZIP  recovered"), std::string::npos) << list;
+    EXPECT_TRUE(inArea("X", "FOUR.ZIP"));
+    EXPECT_EQ(scratch().read("ELSEWHERE/FOUR.ZIP"), "bytes");
+    EXPECT_EQ(namesIn("INBOUND"), std::vector<std::string>{});
+    EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{});
 }
 
 }  // namespace

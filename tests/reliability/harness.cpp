@@ -78,7 +78,7 @@ std::string contentsFor(std::uint64_t seed, std::size_t size) {
 }
 
 std::string ticFor(const Received& received) {
-    return "Area RELIABLE\r\nFile " + received.file + "\r\nDesc Test file " + received.file + " of " +
+    return "Area " + received.area + "\r\nFile " + received.file + "\r\nDesc Test file " + received.file + " of " +
            std::to_string(received.bytes.size()) + " bytes, placed once and listed once.\r\n";
 }
 
@@ -108,6 +108,20 @@ void Installation::writeFile(const fs::path& path, std::string_view bytes) const
 void Installation::receive(const Received& received) const {
     writeFile(inboundDir() / received.file, received.bytes);
     writeFile(ticDir() / received.tic, ticFor(received));
+}
+
+void Installation::giveArea(const std::string& area, const std::string& directory) {
+    areas_[area] = directory;
+    fs::create_directories(root_ / directory);
+    std::string text;
+    for (const auto& [name, where] : areas_)
+        text += "[[area]]\nname = \"" + name + "\"\ndirectory = 'K:\\" + where + "\\'\n";
+    writeFile(root_ / "korveld.toml", text);
+}
+
+fs::path Installation::destinationOf(const Received& received) const {
+    const auto area = areas_.find(received.area);
+    return area == areas_.end() ? filesDir() : root_ / area->second;
 }
 
 void Installation::takeZipDescriptions() { config::setField(record_.zipCommand, "PKUNZIP.EXE %1 %2 %3"); }
@@ -231,22 +245,25 @@ ListContents readList(const std::string& bytes) {
 }
 
 std::string checkNothingLost(const Installation& installation, const std::vector<Received>& files) {
-    std::map<std::string, const Received*> byName;
-    for (const Received& r : files) byName[r.file] = &r;
+    std::map<fs::path, std::map<std::string, const Received*>> byDirectory;
+    byDirectory[installation.filesDir()];
+    for (const Received& r : files) byDirectory[installation.destinationOf(r)][r.file] = &r;
     std::error_code ec;
-    for (const auto& name : namesIn(installation.filesDir())) {
-        if (name.starts_with(".")) continue;  // a copy in progress under its temporary name
-        const auto found = byName.find(name);
-        if (found == byName.end()) return "unknown file in the destination: " + name;
-        const auto size = fs::file_size(installation.filesDir() / name, ec);
-        if (ec || size != found->second->bytes.size())
-            return "partial file under its real name: " + name + " (" + std::to_string(ec ? 0 : size) + " of " +
-                   std::to_string(found->second->bytes.size()) + " bytes)";
+    for (const auto& [directory, byName] : byDirectory) {
+        for (const auto& name : namesIn(directory)) {
+            if (name.starts_with(".")) continue;  // a copy in progress under its temporary name
+            const auto found = byName.find(name);
+            if (found == byName.end()) return "unknown file in " + directory.string() + ": " + name;
+            const auto size = fs::file_size(directory / name, ec);
+            if (ec || size != found->second->bytes.size())
+                return "partial file under its real name: " + name + " (" + std::to_string(ec ? 0 : size) + " of " +
+                       std::to_string(found->second->bytes.size()) + " bytes)";
+        }
     }
     const ListContents list = readList(readBytes(installation.listPath()));
     if (!list.problem.empty()) return "new-files list: " + list.problem;
     for (const Received& r : files) {
-        const auto size = fs::file_size(installation.filesDir() / r.file, ec);
+        const auto size = fs::file_size(installation.destinationOf(r) / r.file, ec);
         const bool placed = !ec && size == r.bytes.size();
         const bool inbound = fs::exists(installation.inboundDir() / r.file);
         const bool tic = fs::exists(installation.ticDir() / r.tic);
@@ -267,23 +284,26 @@ std::string checkAllPlaced(const Installation& installation, const std::vector<R
     }
     const auto inbound = namesIn(installation.inboundDir());
     if (!inbound.empty()) return "left in the inbound directory: " + inbound.front();
-    std::vector<std::string> expected;
-    for (const Received& r : files) expected.push_back(r.file);
-    std::sort(expected.begin(), expected.end());
-    const auto placed = namesIn(installation.filesDir());
-    if (placed != expected) {
-        std::string text = "destination holds " + std::to_string(placed.size()) + " names, expected " +
-                           std::to_string(expected.size());
-        for (const auto& name : placed) {
-            if (!std::binary_search(expected.begin(), expected.end(), name)) return text + "; stray: " + name;
+    std::map<fs::path, std::vector<std::string>> byDirectory;
+    byDirectory[installation.filesDir()];
+    for (const Received& r : files) byDirectory[installation.destinationOf(r)].push_back(r.file);
+    for (auto& [directory, expected] : byDirectory) {
+        std::sort(expected.begin(), expected.end());
+        const auto placed = namesIn(directory);
+        if (placed != expected) {
+            std::string text = directory.string() + " holds " + std::to_string(placed.size()) + " names, expected " +
+                               std::to_string(expected.size());
+            for (const auto& name : placed) {
+                if (!std::binary_search(expected.begin(), expected.end(), name)) return text + "; stray: " + name;
+            }
+            for (const auto& name : expected) {
+                if (!std::binary_search(placed.begin(), placed.end(), name)) return text + "; missing: " + name;
+            }
+            return text;
         }
-        for (const auto& name : expected) {
-            if (!std::binary_search(placed.begin(), placed.end(), name)) return text + "; missing: " + name;
-        }
-        return text;
     }
     for (const Received& r : files) {
-        if (readBytes(installation.filesDir() / r.file) != r.bytes) return r.file + ": placed copy differs";
+        if (readBytes(installation.destinationOf(r) / r.file) != r.bytes) return r.file + ": placed copy differs";
     }
     const ListContents list = readList(readBytes(installation.listPath()));
     if (!list.problem.empty()) return "new-files list: " + list.problem;

@@ -51,6 +51,7 @@ struct Received {
     std::string tic;    // TIC file name, e.g. R0F0001.TIC
     std::string file;   // received file name
     std::string bytes;  // its contents
+    std::string area = "RELIABLE";  // its TIC file's AREA value
 };
 
 // Deterministic file contents: `size` bytes from `seed`, never starting with
@@ -86,6 +87,12 @@ public:
     void writeFile(const std::filesystem::path& path, std::string_view bytes) const;
     // Lays out a received file and its TIC file.
     void receive(const Received& received) const;
+    // Gives an area a directory of its own (below the root, made now) in
+    // korveld.toml, which is written anew with every area given so far.
+    void giveArea(const std::string& area, const std::string& directory);
+    // Where a received file belongs: its area's directory, else FILES.
+    std::filesystem::path destinationOf(const Received& received) const;
+
     // Sets the record's ZIP command to PKUNZIP.EXE %1 %2 %3, which ticcmd
     // runs as unzip; writeConfig() writes it.
     void takeZipDescriptions();
@@ -112,6 +119,7 @@ private:
     std::filesystem::path root_;
     std::filesystem::path logs_;
     config::Record record_{};
+    std::map<std::string, std::string> areas_;      // area -> its directory below the root
     mutable std::map<pid_t, std::string> outputs_;  // run -> its output files' base path
 };
 
