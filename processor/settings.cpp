@@ -230,7 +230,9 @@ bool parseSettings(std::string_view text, Settings& settings, SettingsProblem& p
             return false;
         }
     } catch (const toml::parse_error& error) {
-        problem = at(error.source(), std::string(error.description()));
+        // toml++ quotes what it saw, raw: a control byte of the file must
+        // not reach the terminal.
+        problem = at(error.source(), dos::escapeControls(error.description()));
         settings = Settings{};
         return false;
     }

@@ -71,6 +71,8 @@ TEST_F(SettingsTest, ABrokenFileSaysWhereAndWhat) {
     scratch().write("AREAS/FILE", "not a directory");
     const BrokenCase cases[] = {
         {"TOML that is none", "unknown_areas = \n", "1:17: "},
+        // toml++ quotes the bytes it saw: they must come out escaped.
+        {"TOML that quotes a raw escape", "[log]\nsyslog = fal\x1b[2J\n", "2:"},
         {"an unknown key", "unknown_area = \"reject\"\n", "1:1: unknown key \"unknown_area\""},
         {"an unknown key in an area", "[[area]]\nname = \"A\"\ndirectroy = \"C:\\\\AREAS\\\\ONE\"\n",
          "3:1: unknown key \"directroy\" in an area"},
