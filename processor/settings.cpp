@@ -200,15 +200,21 @@ bool readTopLevel(const toml::table& table, bool check, Settings& settings, Sett
 
 }  // namespace
 
+bool isHostPath(std::string_view directory) noexcept {
+    return directory.starts_with('/') && directory.find('\\') == std::string_view::npos;
+}
+
 std::string settingsProblemText(const SettingsProblem& problem) {
     return std::string(kSettingsFileName) + ":" + std::to_string(problem.line) + ":" + std::to_string(problem.column) +
            ": " + problem.what;
 }
 
 std::string directoryTrouble(std::string_view directory) {
+    // A host path is taken as it is; a DOS path goes through the drive map
+    // and the DOS layer's matching of names.
     std::string host;
     try {
-        host = dos::hostPath(directory);
+        host = isHostPath(directory) ? std::string(directory) : dos::hostPath(directory);
     } catch (...) {
         return "cannot be resolved";
     }
@@ -224,7 +230,9 @@ std::string directoryTrouble(std::string_view directory) {
 bool parseSettings(std::string_view text, Settings& settings, SettingsProblem& problem, bool checkDirectories) {
     settings = Settings{};
     try {
-        const toml::table table = toml::parse(text, std::string_view(kSettingsFileName));
+        // No source path: the messages name the file themselves, and every
+        // node would hold a copy of it.
+        const toml::table table = toml::parse(text);
         if (!readTopLevel(table, checkDirectories, settings, problem)) {
             settings = Settings{};
             return false;

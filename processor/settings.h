@@ -72,6 +72,11 @@ enum class SettingsRead { Absent, Read, Broken };
 // Reads korveld.toml from the current directory.
 SettingsRead readSettings(Settings& settings, SettingsProblem& problem);
 
+// True for a host path ("/srv/files/nodelist/"): one that starts at the
+// host's root and holds no backslash. Such a path names its directory as it
+// is spelt; any other is a DOS path.
+bool isHostPath(std::string_view directory) noexcept;
+
 // What stands in the way of a directory text as the run's destination:
 // empty when it is a directory that is no symbolic link.
 std::string directoryTrouble(std::string_view directory);

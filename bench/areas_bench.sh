@@ -1,0 +1,77 @@
+#!/bin/bash
+# ticproc with korveld.toml's areas against the same files to one destination.
+#
+#   bench/areas_bench.sh TICPROC [N [AREAS]]        (default: 10000 files, 100 areas)
+#
+# Lays out N TIC files naming N received files of 4 KiB, spread evenly over
+# AREAS areas, and times BENCH_PAIRS (default 3) pairs on fresh copies of
+# the layout: a run with a korveld.toml that gives each area a directory of
+# its own, and a run of the same files without korveld.toml (every file to
+# KORVELD.CFG's one destination). It prints the medians and the median of
+# the pair ratios (areas / one destination); the goal is at most 1.1.
+# BENCH_DIR picks the scratch place (default: a new directory under /tmp).
+set -euo pipefail
+export LC_ALL=C
+
+ticproc=$(realpath "${1:?usage: $0 TICPROC [N [AREAS]]}")
+n=${2:-10000}
+areas=${3:-100}
+pairs=${BENCH_PAIRS:-3}
+base=${BENCH_DIR:-$(mktemp -d /tmp/korveld-areas-bench.XXXXXX)}
+mkdir -p "$base"
+trap 'rm -rf "$base"/run' EXIT
+
+field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
+
+# The layout; with "areas" a korveld.toml naming a directory per area.
+layout() {
+    local dir=$1 with=$2 i a name
+    rm -rf "$dir"
+    mkdir -p "$dir"/TIC "$dir"/INBOUND "$dir"/FILES "$dir"/TEMP
+    {
+        field 'C:\TIC\' 129; field 'C:\INBOUND\' 129; field 'C:\NEWFILES.TXT' 129; field 'C:\FILES\' 129
+        printf '\001\001\000\000'
+        field '' 46; field '' 46; field '' 46; field '' 46
+        field 'C:\TEMP\' 129
+    } > "$dir/KORVELD.CFG"
+    if [ "$with" = areas ]; then
+        for ((a = 0; a < areas; a++)); do
+            mkdir -p "$dir/AREAS/A$a"
+            printf '[[area]]\nname = "BENCH_%d"\ndirectory = '"'"'C:\\AREAS\\A%d'"'"'\n' "$a" "$a"
+        done > "$dir/korveld.toml"
+    fi
+    local blob
+    blob=$(head -c 3072 /dev/urandom | base64 -w 0 | head -c 4096)
+    for ((i = 0; i < n; i++)); do
+        printf -v name 'F%07d' "$i"
+        printf 'Area BENCH_%d\r\nFile %s.ZIP\r\nDesc Benchmark file %d of %d.\r\n' "$((i % areas))" "$name" "$i" "$n" \
+            > "$dir/TIC/$name.TIC"
+        printf '%s' "$blob" > "$dir/INBOUND/$name.ZIP"
+    done
+    sync
+}
+
+now() { date +%s.%N; }
+run_ticproc() {
+    local dir=$1 start end
+    start=$(now)
+    (cd "$dir" && KORVELD_DRIVES="C=$dir" "$ticproc" </dev/null >/dev/null)
+    end=$(now)
+    [ -z "$(ls -A "$dir/TIC")" ] || { echo "ticproc left TIC files in $dir/TIC" >&2; exit 1; }
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+withAreas=() oneDestination=() ratios=()
+for ((p = 0; p < pairs; p++)); do
+    layout "$base/run" areas
+    t=$(run_ticproc "$base/run")
+    layout "$base/run" none
+    b=$(run_ticproc "$base/run")
+    withAreas+=("$t") oneDestination+=("$b")
+    ratios+=("$(awk -v a="$t" -v b="$b" 'BEGIN { printf "%.6f", a / b }')")
+done
+printf '%8s %6s %12s %16s %8s\n' N areas areas one-destination ratio
+printf '%8d %6d %11.3fs %15.3fs %7.2fx\n' "$n" "$areas" \
+    "$(printf '%s\n' "${withAreas[@]}" | median)" "$(printf '%s\n' "${oneDestination[@]}" | median)" \
+    "$(printf '%s\n' "${ratios[@]}" | median)"
