@@ -39,11 +39,11 @@ TEST_F(SettingsTest, EveryKeyIsRead) {
         "areas_root = \"C:\\\\AREAS\"\n"
         "[[area]]\n"
         "name = \"[HBR] Newsletter\"\n"
-        "directory = \"C:\\\\AREAS\\\\ONE\\\\\"\n"
+        "directory = \"c:\\\\areas\\\\one\\\\\"\n"  // a DOS path, in any letter case
         "[[area]]\n"
         "name = \"NODEDIFF\"\n"
         "directory = \"" +
-        (scratch() / "AREAS" / "two").string() +
+        (scratch() / "AREAS" / "TWO").string() +
         "\"\n"
         "[log]\n"
         "file = \"C:\\\\TICPROC.LOG\"\n"
@@ -54,10 +54,14 @@ TEST_F(SettingsTest, EveryKeyIsRead) {
     EXPECT_EQ(settings.areasRoot, "C:\\AREAS\\");
     ASSERT_EQ(settings.areas.size(), 2u);
     EXPECT_EQ(settings.areas[0].key, "[HBR] NEWSLETTER");
-    EXPECT_EQ(settings.areas[0].directory, "C:\\AREAS\\ONE\\");
-    EXPECT_EQ(settings.areas[1].directory, (scratch() / "AREAS" / "two").string() + "/");
+    EXPECT_EQ(settings.areas[0].directory, "c:\\areas\\one\\");
+    EXPECT_EQ(settings.areas[1].directory, (scratch() / "AREAS" / "TWO").string() + "/");
     EXPECT_EQ(settings.log.file, "C:\\TICPROC.LOG");
     EXPECT_TRUE(settings.log.syslog);
+    // A host path names its directory as it is spelt.
+    const std::string lower =
+        "[[area]]\nname = \"A\"\ndirectory = \"" + (scratch() / "AREAS" / "two").string() + "\"\n";
+    EXPECT_FALSE(processor::parseSettings(lower, settings, problem));
 }
 
 struct BrokenCase {
