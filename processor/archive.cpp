@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "config/archive_kind.h"
@@ -12,6 +14,7 @@
 #include "dos/path.h"
 #include "dos/unnamed.h"
 #include "processor/file_name.h"
+#include "processor/run_log.h"
 #include "processor/run_state.h"
 #include "processor/screen.h"
 #include "ui/kit.h"
@@ -164,13 +167,21 @@ bool extractArchiveDescription(Run& run) noexcept {
     ui::activateWindow(run.screen.windows().spawnScreen);
     ui::setCursor(0, 0);  // the child's output begins at the top-left corner
     ui::suspendKit();
+    // With a settings file the archiver log's time has the run log's form;
+    // without one it stays as it always was (seconds since the epoch).
+    std::string stamp;
+    try {
+        if (run.settings.present) stamp = isoLocalTime(std::time(nullptr));
+    } catch (...) {
+    }
     // The steps of the ticcmd beside us taken here, its archiver our one
     // child; else (another interpreter, or a command ticcmd must run
     // itself) the interpreter.
-    const OwnExtraction::Result own = run.ownExtraction.extract(tail, swapFile, run.options.swapType);
+    const OwnExtraction::Result own = run.ownExtraction.extract(tail, swapFile, run.options.swapType, stamp);
     int spawned = ui::kSpawnRan;
     if (own == OwnExtraction::Result::NotOurs)
-        spawned = ui::spawnProgram(run.commandInterpreter.c_str(), tail, &exitCode, swapFile, run.options.swapType);
+        spawned =
+            ui::spawnProgram(run.commandInterpreter.c_str(), tail, &exitCode, swapFile, run.options.swapType, stamp);
     ui::resumeKit();
     // The spawn removed its own swap file; a TICSWAP.SWP it did not create
     // (a received file of that name) is left alone.

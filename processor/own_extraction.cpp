@@ -58,8 +58,8 @@ const std::string& OwnExtraction::hostProgram(const config::ArchiveKind& kind) {
     return hostPrograms_[row];
 }
 
-OwnExtraction::Result OwnExtraction::extract(const char* commandTail, const char* swapFile,
-                                             std::uint16_t swapType) noexcept {
+OwnExtraction::Result OwnExtraction::extract(const char* commandTail, const char* swapFile, std::uint16_t swapType,
+                                             std::string_view logStamp) noexcept {
     if (!ours_) return Result::NotOurs;
     try {
         // ticcmd's command line: "/c PROGRAM ARGS", or "/cPROGRAM ARGS".
@@ -110,7 +110,8 @@ OwnExtraction::Result OwnExtraction::extract(const char* commandTail, const char
         child.args = config::extractArguments(request, archivePath, chosen, child.directory);
         child.fileSizeLimit = static_cast<long>(config::kMemberSizeLimit);
         dos::ChildEnd end;
-        const int spawned = ui::spawnHostProgram(child, interpreter_.c_str(), tail, end, swapFile, swapType);
+        const int spawned =
+            ui::spawnHostProgram(child, interpreter_.c_str(), tail, end, swapFile, swapType, logStamp);
         if (spawned != ui::kSpawnRan) {
             if (spawned == ui::kSpawnNotLoaded) tell(program + ": " + dos::errorText(end.error));
             return Result::Failed;

@@ -35,7 +35,8 @@ public:
         Failed,     // refused, or the archiver failed: no description
     };
     // Takes the command tail ("/c PROGRAM ARGS ...") as ticcmd would.
-    Result extract(const char* commandTail, const char* swapFile, std::uint16_t swapType) noexcept;
+    Result extract(const char* commandTail, const char* swapFile, std::uint16_t swapType,
+                   std::string_view logStamp = {}) noexcept;
 
     // What the sysop is to be told once a run (a host archiver that is not
     // installed: no archive of its kind gets a description), then empty.

@@ -114,11 +114,14 @@ int openChildLog() noexcept {
 }
 
 // The line that tells, in the log, which command the output after it
-// belongs to; control bytes are shown as '?'.
-void logCommand(int log, const char* program, std::string_view tail) noexcept {
+// belongs to; control bytes are shown as '?'. The time is the caller's
+// stamp, or the seconds since the epoch without one.
+void logCommand(int log, const char* program, std::string_view tail, std::string_view stamp) noexcept {
     char line[600];
-    const int length = std::snprintf(line, sizeof line, "==== %lld %.200s %.*s", static_cast<long long>(std::time(nullptr)),
-                                     program, static_cast<int>(tail.size()), tail.data());
+    const std::string seconds = stamp.empty() ? std::to_string(static_cast<long long>(std::time(nullptr))) : "";
+    if (stamp.empty()) stamp = seconds;
+    const int length = std::snprintf(line, sizeof line, "==== %.*s %.200s %.*s", static_cast<int>(stamp.size()),
+                                     stamp.data(), program, static_cast<int>(tail.size()), tail.data());
     if (length <= 0) return;
     std::size_t size = std::min(sizeof line - 2, static_cast<std::size_t>(length));
     for (std::size_t i = 0; i < size; ++i)
@@ -196,7 +199,8 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
 }
 
 int spawnHostProgram(const HostProgram& program, const char* shownProgram, std::string_view shownTail,
-                     dos::ChildEnd& end, const char* swapFile, std::uint16_t swapType) noexcept {
+                     dos::ChildEnd& end, const char* swapFile, std::uint16_t swapType,
+                     std::string_view logStamp) noexcept {
     end = dos::ChildEnd{};
     if (swapType > kSwapDisk) swapType = kSwapAny;
     if (swapType == kSwapExpanded || swapType == kSwapExtended) return kSpawnNoMedium;
@@ -204,7 +208,7 @@ int spawnHostProgram(const HostProgram& program, const char* shownProgram, std::
         dos::RecordFile swap;
         if (!createSwapRecord(swap, swapFile, shownProgram)) return kSpawnNoMedium;
         const int log = openChildLog();
-        if (log >= 0) logCommand(log, shownProgram, shownTail);
+        if (log >= 0) logCommand(log, shownProgram, shownTail, logStamp.substr(0, 64));
         dos::ChildSetup setup;
         setup.output = log >= 0 ? log : dos::kChildDiscard;
         setup.errors = setup.output;
@@ -234,8 +238,8 @@ void logChildMessage(std::string_view text) noexcept {
     ::close(log);
 }
 
-int spawnProgram(const char* program, const char* commandTail, std::uint16_t* exitCode,
-                 const char* swapFile, std::uint16_t swapType) noexcept {
+int spawnProgram(const char* program, const char* commandTail, std::uint16_t* exitCode, const char* swapFile,
+                 std::uint16_t swapType, std::string_view logStamp) noexcept {
     std::uint16_t ignored = 0;
     std::uint16_t& code = exitCode ? *exitCode : ignored;
     if (swapType > kSwapDisk) swapType = kSwapAny;
@@ -258,7 +262,7 @@ int spawnProgram(const char* program, const char* commandTail, std::uint16_t* ex
             return kSpawnNotLoaded;
         }
         const int log = openChildLog();
-        if (log >= 0) logCommand(log, name, commandTailSeen(commandTail));
+        if (log >= 0) logCommand(log, name, commandTailSeen(commandTail), logStamp.substr(0, 64));
         int result = runChild(path, args, log, code);
         if (result == kSpawnNotLoaded && code == kDosFileNotFound) {
             // The program's file was found under another name last time:

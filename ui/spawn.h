@@ -73,9 +73,11 @@ inline constexpr std::size_t kCommandTailMax = 127;
 // 0x100 plus the signal number, as DOS marks an end by Ctrl-Break in the
 // high byte), or a DOS error code when the program could not be loaded; it
 // is left alone when nothing was started for want of a swap medium.
-// `exitCode` may be nullptr.
-int spawnProgram(const char* program, const char* commandTail, std::uint16_t* exitCode,
-                 const char* swapFile, std::uint16_t swapType) noexcept;
+// `exitCode` may be nullptr. `logStamp`, when given, is the time written in
+// the log's line before the child's output (else the seconds since the
+// epoch).
+int spawnProgram(const char* program, const char* commandTail, std::uint16_t* exitCode, const char* swapFile,
+                 std::uint16_t swapType, std::string_view logStamp = {}) noexcept;
 
 // A host program that the caller found and set up itself: its host path
 // (no drive map, no search), its argument vector (args[0] the name it
@@ -94,9 +96,10 @@ struct HostProgram {
 // it stands for (`shownProgram` and `shownTail`: the interpreter and the
 // command tail whose work it does). kSpawnRan with `end` telling how it
 // ended, kSpawnNoMedium, or kSpawnNotLoaded with `end.error` the host's
-// reason.
+// reason. `logStamp` as for spawnProgram.
 int spawnHostProgram(const HostProgram& program, const char* shownProgram, std::string_view shownTail,
-                     dos::ChildEnd& end, const char* swapFile, std::uint16_t swapType) noexcept;
+                     dos::ChildEnd& end, const char* swapFile, std::uint16_t swapType,
+                     std::string_view logStamp = {}) noexcept;
 
 // Appends a line to the children's log, when KORVELD_ARCHIVER_LOG names
 // one: what a command interpreter would have written to its standard error.

@@ -472,6 +472,41 @@ TEST_F(ExtractionTest, NoArchiverOutputReachesTicprocsOutput) {
     expectNoLeftovers();
 }
 
+// The archiver log's line before each command: seconds since the epoch as
+// ever without korveld.toml; with one, the run log's local time in ISO 8601
+// with its offset.
+TEST_F(ExtractionTest, TheArchiverLogsTimeHasTheRunLogsFormWithASettingsFile) {
+    skipWithout(kindInfo(Kind::Zip));
+    skipWithoutProgram();
+    const std::string logPath = (scratch().path() / "ARCHIVERS.LOG").string();
+    for (const bool settings : {false, true}) {
+        SCOPED_TRACE(settings ? "korveld.toml" : "no settings file");
+        if (settings) scratch().write("korveld.toml", "# nothing but its presence\n");
+        std::filesystem::remove(logPath);
+        const auto make = scratch().path() / "MAKE";
+        std::filesystem::create_directories(make);
+        scratch().write("MAKE/FILE_ID.DIZ", "An archive's description\r\n");
+        std::filesystem::remove(make / "TEXT.ZIP");
+        ASSERT_EQ(runQuietly({"zip", "-q", "TEXT.ZIP", "FILE_ID.DIZ"}, make), 0);
+        std::filesystem::rename(make / "TEXT.ZIP", scratch().path() / "INBOUND" / "TEXT.ZIP");
+        writeTic("O1.TIC", crlfLines({"Area TESTS", "File text.zip", "Desc Text"}));
+        std::filesystem::remove(scratch().path() / "FILES" / "TEXT.ZIP");
+        const Collected run = runProgram({}, {std::string(ui::kChildLogVariable) + "=" + logPath});
+        ASSERT_EQ(run.status, 0) << run.errors;
+        const std::string log = scratch().read("ARCHIVERS.LOG");
+        ASSERT_TRUE(log.starts_with("==== ")) << log;
+        const std::string stamp = log.substr(5, log.find(' ', 5) - 5);
+        if (!settings) {
+            EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << stamp;
+        } else {
+            ASSERT_EQ(stamp.size(), 25u) << stamp;
+            EXPECT_EQ(stamp[10], 'T');
+            EXPECT_TRUE(stamp[19] == '+' || stamp[19] == '-') << stamp;
+            EXPECT_EQ(stamp[22], ':') << stamp;
+        }
+    }
+}
+
 // What the screen shows after each TIC file, on the test backend.
 struct SeenAfterTic {
     ui::Screen screen;
