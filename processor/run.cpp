@@ -503,6 +503,7 @@ int runSteps(Run& run, int argc, const char* const* argv, std::unique_ptr<ui::Ba
 // directories it kept open.
 void releaseHost(Run& run) noexcept {
     run.log.close();
+    run.log.tellDeferred();
     for (const auto& destination : run.destinations) destination->release();
     run.keptDirectories.reset();
     run.tempDirectoryLock.release();

@@ -11,6 +11,7 @@
 
 #include "dos/escape.h"
 #include "dos/path.h"
+#include "ui/kit.h"
 
 namespace processor {
 namespace {
@@ -107,8 +108,21 @@ void RunLog::close() noexcept {
 void RunLog::tell(const std::string& why) noexcept {
     if (told_) return;
     told_ = true;
-    std::fprintf(stderr, "ticproc: the log %s cannot be written: %s; the run goes on\n",
-                 dos::escapeControls(path_).c_str(), why.c_str());
+    try {
+        const std::string text =
+            "ticproc: the log " + dos::escapeControls(path_) + " cannot be written: " + why + "; the run goes on\n";
+        // Over a terminal's screen it would be lost: told once it is gone.
+        if (ui::kitStarted() && ui::kitInteractive())
+            deferred_ = text;
+        else
+            std::fputs(text.c_str(), stderr);
+    } catch (...) {}
+}
+
+void RunLog::tellDeferred() noexcept {
+    if (deferred_.empty()) return;
+    std::fputs(deferred_.c_str(), stderr);
+    deferred_.clear();
 }
 
 void RunLog::write(std::string_view text, bool warning) noexcept {

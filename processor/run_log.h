@@ -44,6 +44,8 @@ public:
 
     // One line; `warning` marks a file not placed (its syslog priority).
     void write(std::string_view text, bool warning = false) noexcept;
+    // What could not be told while a terminal showed the screen.
+    void tellDeferred() noexcept;
 
 private:
     void tell(const std::string& why) noexcept;
@@ -52,6 +54,7 @@ private:
     bool syslog_ = false;
     bool told_ = false;
     std::string path_;
+    std::string deferred_;
 };
 
 }  // namespace processor
