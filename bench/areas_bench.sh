@@ -9,7 +9,11 @@
 # its own, and a run of the same files without korveld.toml (every file to
 # KORVELD.CFG's one destination). It prints the medians and the median of
 # the pair ratios (areas / one destination); the goal is at most 1.1.
-# BENCH_DIR picks the scratch place (default: a new directory under /tmp).
+# BENCH_DIR picks the scratch place (default: a new directory under /tmp);
+# BENCH_VERBOSE=1 prints each pair's times on standard error. With strace
+# installed (BENCH_STRACE=0 leaves it out) it also counts the system calls
+# per placed file of one run of each kind: a figure the machine's load does
+# not change.
 set -euo pipefail
 export LC_ALL=C
 
@@ -69,9 +73,21 @@ for ((p = 0; p < pairs; p++)); do
     layout "$base/run" none
     b=$(run_ticproc "$base/run")
     withAreas+=("$t") oneDestination+=("$b")
+    [ "${BENCH_VERBOSE:-0}" = 1 ] && printf 'pair %d: areas %.3fs, one destination %.3fs\n' "$p" "$t" "$b" >&2
     ratios+=("$(awk -v a="$t" -v b="$b" 'BEGIN { printf "%.6f", a / b }')")
 done
-printf '%8s %6s %12s %16s %8s\n' N areas areas one-destination ratio
-printf '%8d %6d %11.3fs %15.3fs %7.2fx\n' "$n" "$areas" \
+# System calls per placed file of one run of each kind, when strace is there.
+calls() {
+    layout "$base/run" "$1"
+    (cd "$base/run" && KORVELD_DRIVES="C=$base/run" strace -c -f -o "$base/strace.txt" "$ticproc" </dev/null >/dev/null)
+    awk -v n="$n" '$NF == "total" { printf "%.1f", $4 / n }' "$base/strace.txt"
+}
+callsAreas="-" callsOne="-"
+if [ "${BENCH_STRACE:-1}" = 1 ] && command -v strace >/dev/null; then
+    callsAreas=$(calls areas)
+    callsOne=$(calls none)
+fi
+printf '%8s %6s %12s %16s %8s %13s %13s\n' N areas areas one-destination ratio calls/file calls/file-1
+printf '%8d %6d %11.3fs %15.3fs %7.2fx %13s %13s\n' "$n" "$areas" \
     "$(printf '%s\n' "${withAreas[@]}" | median)" "$(printf '%s\n' "${oneDestination[@]}" | median)" \
-    "$(printf '%s\n' "${ratios[@]}" | median)"
+    "$(printf '%s\n' "${ratios[@]}" | median)" "$callsAreas" "$callsOne"

@@ -114,13 +114,12 @@ bool readArea(const toml::node& node, bool check, Settings& settings, SettingsPr
     return true;
 }
 
-bool readLog(const toml::node& node, bool check, Settings& settings, SettingsProblem& problem) {
+bool readLog(const toml::node& node, Settings& settings, SettingsProblem& problem) {
     const toml::table* table = node.as_table();
     if (table == nullptr) {
         problem = at(node.source(), "log must be a table");
         return false;
     }
-    (void)check;
     for (auto&& [key, value] : *table) {
         if (key.str() == "file") {
             if (!stringOf(value, "file", settings.log.file, problem)) return false;
@@ -172,7 +171,7 @@ bool readTopLevel(const toml::table& table, bool check, Settings& settings, Sett
             for (const toml::node& area : *areas)
                 if (!readArea(area, check, settings, problem)) return false;
         } else if (key.str() == "log") {
-            if (!readLog(value, check, settings, problem)) return false;
+            if (!readLog(value, settings, problem)) return false;
         } else {
             problem =
                 at(key.source(), "unknown key " + quoted(key.str()) + " (unknown_areas, areas_root, [[area]], [log])");
