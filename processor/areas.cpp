@@ -7,18 +7,13 @@
 #include "dos/dos.h"
 #include "dos/escape.h"
 #include "processor/destination.h"
+#include "processor/log_texts.h"
 #include "processor/run_state.h"
 #include "processor/settings.h"
 #include "ui/kit.h"
 
 namespace processor {
 namespace {
-
-// Tells a note in the activity window, and on standard error when headless.
-void tell(Run& run, const std::string& note, const std::string& line) {
-    run.screen.showActivityNote(note);
-    if (!ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", line.c_str());
-}
 
 // The directory below areas_root for an area not listed, made when it is not
 // there (with the run's umask) and kept for the run.
@@ -31,8 +26,8 @@ Destination* createdDestination(Run& run, const std::string& area, std::string& 
     std::string trouble = directoryTrouble(destination.directory());
     if (!trouble.empty() && !dos::exists(directory.c_str())) {
         if (dos::makeDirectory(directory.c_str()) != 0) {
-            why = "the area's directory " + dos::escapeControls(destination.directory()) +
-                  " cannot be made: " + std::strerror(errno);
+            why = log::formatted(log::kAreaDirectoryUnmade, dos::escapeControls(destination.directory()).c_str(),
+                                 std::strerror(errno));
             return nullptr;
         }
         run.log.write("area \"" + dos::escapeControls(area) + "\": directory " +
@@ -42,7 +37,8 @@ Destination* createdDestination(Run& run, const std::string& area, std::string& 
     // Never through a link planted under the area's name: the directory must
     // be one below areas_root.
     if (!trouble.empty()) {
-        why = "the area's directory " + dos::escapeControls(destination.directory()) + " " + trouble;
+        why = log::formatted(log::kAreaDirectoryRefused, dos::escapeControls(destination.directory()).c_str(),
+                             trouble.c_str());
         return nullptr;
     }
     destination.keep();
@@ -73,8 +69,8 @@ Destination* destinationOfArea(Run& run, std::string& why, bool& rejected) {
         case UnknownAreas::Default: return &run.defaultDestination();
         case UnknownAreas::Reject:
             rejected = true;
-            why = area.empty() ? std::string("the TIC file names no area; unknown_areas = \"reject\"")
-                               : "the area \"" + area + "\" is not carried; unknown_areas = \"reject\"";
+            why =
+                area.empty() ? std::string(log::kNoAreaNotCarried) : log::formatted(log::kAreaNotCarried, area.c_str());
             return nullptr;
         case UnknownAreas::Create:
             if (area.empty()) return &run.defaultDestination();
@@ -95,9 +91,15 @@ void rejectArea(Run& run, const std::string& why) noexcept {
         const std::string what =
             done ? "TIC file renamed to " + renamedName : "TIC file not renamed to " + renamedName + ": " + failure;
         run.settled(run.ticOutcome(TicOutcomeKind::RejectedArea, why + "; " + what));
-        tell(run, "Not placed: " + why + "; " + what,
-             dos::escapeControls(tic.name) + ": " + dos::escapeControls(tic.fileName) +
-                 " not placed: " + dos::escapeControls(why + "; " + what));
+        run.screen.showActivityNote("Not placed: " + why + "; " + what);
+        if (ui::kitInteractive()) return;
+        const std::string name = dos::escapeControls(tic.name), file = dos::escapeControls(tic.fileName),
+                          reason = dos::escapeControls(why), renamedShown = dos::escapeControls(renamedName);
+        if (done)
+            std::fprintf(stderr, log::kRejected, name.c_str(), file.c_str(), reason.c_str(), renamedShown.c_str());
+        else
+            std::fprintf(stderr, log::kRejectedNotRenamed, name.c_str(), file.c_str(), reason.c_str(),
+                         renamedShown.c_str(), failure.c_str());
     } catch (...) {}
 }
 

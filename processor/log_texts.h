@@ -114,6 +114,30 @@ inline constexpr char kWrongCrc[] = "CRC %08X, the TIC file says %s";
 inline constexpr char kNoDescription[] = "ticproc: %s: no description taken from %s: %s\n";
 inline constexpr char kTempDescriptionTaken[] = "FILE_ID.DIZ in the temporary directory is a received or placed file";
 
+// korveld.toml is broken: kLine with "korveld.toml:LINE:COLUMN: what is
+// wrong", whose words processor/settings.cpp composes (one per key and way
+// of being wrong, each naming the value it found).
+
+// A TIC file whose area is not carried (unknown_areas = "reject"): the TIC
+// file, its file, why, and the TIC file's new name (and the host's reason
+// when the rename failed).
+inline constexpr char kRejected[] = "ticproc: %s: %s not placed: %s; TIC file renamed to %s\n";
+inline constexpr char kRejectedNotRenamed[] = "ticproc: %s: %s not placed: %s; TIC file not renamed to %s: %s\n";
+inline constexpr char kAreaNotCarried[] = "the area \"%s\" is not carried; unknown_areas = \"reject\"";
+inline constexpr char kNoAreaNotCarried[] = "the TIC file names no area; unknown_areas = \"reject\"";
+
+// A received file whose area's directory (unknown_areas = "create") cannot
+// be had: the TIC file, the file and why; everything waits.
+inline constexpr char kNotPlacedLeft[] = "ticproc: %s: %s not placed: %s; left for the next run\n";
+inline constexpr char kAreaDirectoryUnmade[] = "the area's directory %s cannot be made: %s";
+inline constexpr char kAreaDirectoryRefused[] = "the area's directory %s %s";
+
+// The log of korveld.toml's [log] cannot be written (told once; the run
+// goes on): its path and why.
+inline constexpr char kLogUnwritable[] = "ticproc: the log %s cannot be written: %s; the run goes on\n";
+inline constexpr char kLogIsLink[] = "it is a symbolic link";
+inline constexpr char kLogNotOrdinary[] = "it is not an ordinary file";
+
 // The run ran out of memory; it ends with its own exit code.
 inline constexpr char kOutOfMemory[] = "ticproc: out of memory: the files not placed are left for the next run\n";
 

@@ -196,9 +196,8 @@ bool chooseDestination(Run& run) {
     } else {
         run.screen.showActivityNote("Not placed: " + why);
         if (!ui::kitInteractive())
-            std::fprintf(stderr, "ticproc: %s: %s not placed: %s; left for the next run\n",
-                         dos::escapeControls(run.tic.name).c_str(), dos::escapeControls(run.tic.fileName).c_str(),
-                         why.c_str());
+            std::fprintf(stderr, log::kNotPlacedLeft, dos::escapeControls(run.tic.name).c_str(),
+                         dos::escapeControls(run.tic.fileName).c_str(), why.c_str());
         run.settled(run.ticOutcome(TicOutcomeKind::NotPlaced, why));
     }
     return false;
@@ -362,7 +361,7 @@ Step readConfiguration(Run& run) {
     // belong.
     SettingsProblem problem;
     if (readSettings(run.settings, problem) == SettingsRead::Broken) {
-        std::fprintf(stderr, "ticproc: %s\n", settingsProblemText(problem).c_str());
+        std::fprintf(stderr, log::kLine, settingsProblemText(problem).c_str());
         return kExitBadSettings;
     }
     return std::nullopt;

@@ -11,6 +11,7 @@
 
 #include "dos/escape.h"
 #include "dos/path.h"
+#include "processor/log_texts.h"
 #include "ui/kit.h"
 
 namespace processor {
@@ -85,13 +86,13 @@ void RunLog::open(const LogSettings& settings) noexcept {
         const int file =
             ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0640);
         if (file < 0) {
-            tell(errno == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(errno)));
+            tell(errno == ELOOP ? std::string(log::kLogIsLink) : std::string(std::strerror(errno)));
             return;
         }
         struct stat st {};
         if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(file);
-            tell("it is not an ordinary file");
+            tell(log::kLogNotOrdinary);
             return;
         }
         file_ = file;
@@ -109,8 +110,7 @@ void RunLog::tell(const std::string& why) noexcept {
     if (told_) return;
     told_ = true;
     try {
-        const std::string text =
-            "ticproc: the log " + dos::escapeControls(path_) + " cannot be written: " + why + "; the run goes on\n";
+        const std::string text = log::formatted(log::kLogUnwritable, dos::escapeControls(path_).c_str(), why.c_str());
         // Over a terminal's screen it would be lost: told once it is gone.
         if (ui::kitStarted() && ui::kitInteractive())
             deferred_ = text;
@@ -135,7 +135,7 @@ void RunLog::write(std::string_view text, bool warning) noexcept {
         line += '\n';
         // One write per line: with O_APPEND, lines of runs at once never mix.
         const ssize_t put = ::write(file_, line.data(), line.size());
-        if (put != static_cast<ssize_t>(line.size())) tell(put < 0 ? std::strerror(errno) : "a write was cut short");
+        if (put != static_cast<ssize_t>(line.size())) tell(put < 0 ? std::strerror(errno) : log::kWriteCutShort);
     } catch (...) {}
 }
 
