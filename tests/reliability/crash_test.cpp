@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -475,6 +476,64 @@ TEST_P(SystemCallKillTest, KillBeforeAnyChangeLosesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, SystemCallKillTest, ::testing::ValuesIn(kCrashCases), caseName);
+
+// The same kill at every file-changing call with korveld.toml's areas: the
+// files in two areas, each directory a tmpfs of its own where this process
+// may mount (else two directories of one file system). A group then holds
+// copies on two disks and names in two directories.
+TEST(AreasSystemCallKillTest, KillBeforeAnyChangeLosesNothingInEitherArea) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    ScratchDir scratch;
+    std::vector<Received> files = fewFiles();
+    files.push_back({"A0000004.TIC", "DELTA.BIN", contentsFor(4, 70000)});
+    for (std::size_t i = 0; i < files.size(); ++i) files[i].area = i % 2 == 0 ? "ONE" : "TWO";
+    const fs::path root = scratch / "RUN";
+    std::vector<fs::path> mounted;
+    struct Unmount {
+        std::vector<fs::path>& points;
+        ~Unmount() {
+            for (const fs::path& point : points) ::umount2(point.c_str(), MNT_DETACH);
+        }
+    } unmount{mounted};
+    const auto layOut = [&] {
+        // The area directories stay (they may be mount points); all else goes.
+        for (const char* directory : {"TIC", "INBOUND", "FILES", "TEMP", "AREA1", "AREA2"}) {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(root / directory, ec)) fs::remove_all(entry.path());
+        }
+        fs::remove(root / "NEWFILES.TXT");
+        Installation installation(root, Options{});
+        installation.giveArea("ONE", "AREA1");
+        installation.giveArea("TWO", "AREA2");
+        for (const Received& received : files) installation.receive(received);
+        return installation;
+    };
+    {
+        Installation first(root, Options{});
+        first.giveArea("ONE", "AREA1");
+        first.giveArea("TWO", "AREA2");
+        for (const char* area : {"AREA1", "AREA2"})
+            if (::mount("korveld-area", (root / area).c_str(), "tmpfs", 0, "size=16m") == 0)
+                mounted.push_back(root / area);
+    }
+    const long calls = runKilledAtCall(layOut(), 0);
+    if (calls < 0) GTEST_SKIP() << "ptrace is not permitted here";
+    ASSERT_GT(calls, 10);
+    std::mt19937_64 random(seedFor(11));
+    for (long killAt = 1; killAt <= calls; ++killAt) {
+        const Installation installation = layOut();
+        runKilledAtCall(installation, killAt);
+        ASSERT_EQ(checkNothingLost(installation, files), "") << "killed at file-changing call " << killAt;
+        runKilledAtCall(installation, static_cast<long>(random() % 40) + 1);
+        ASSERT_EQ(checkNothingLost(installation, files), "") << "killed at " << killAt << " and in the next run";
+        const RunResult clean = installation.run();
+        ASSERT_EQ(clean.status, 0) << clean.err;
+        ASSERT_EQ(checkAllPlaced(installation, files), "") << "killed at file-changing call " << killAt;
+    }
+    std::printf("kill points: %ld file-changing system calls over two areas%s\n", calls,
+                mounted.size() == 2 ? " on two file systems" : " of one file system");
+    RecordProperty("killPoints", static_cast<int>(calls));
+}
 
 // ---- Kills during checked copies (/CHECKCRC) ------------------------------
 
