@@ -7,6 +7,7 @@
 #include "dos/dos.h"
 #include "dos/escape.h"
 #include "processor/destination.h"
+#include "processor/host_problem.h"
 #include "processor/log_texts.h"
 #include "processor/run_state.h"
 #include "processor/settings.h"
@@ -17,7 +18,7 @@ namespace {
 
 // The directory below areas_root for an area not listed, made when it is not
 // there (with the run's umask) and kept for the run.
-Destination* createdDestination(Run& run, const std::string& area, std::string& why) {
+Destination* createdDestination(Run& run, const std::string& area, std::string& why, AreaRefusal& refused) {
     const std::string name = areaDirectoryName(area);
     if (name.empty()) return &run.defaultDestination();  // nothing of the name can be a directory
     const std::string directory = run.settings.areasRoot + name;
@@ -26,8 +27,11 @@ Destination* createdDestination(Run& run, const std::string& area, std::string& 
     std::string trouble = directoryTrouble(destination.directory());
     if (!trouble.empty() && !dos::exists(directory.c_str())) {
         if (dos::makeDirectory(directory.c_str()) != 0) {
-            why = log::formatted(log::kAreaDirectoryUnmade, dos::escapeControls(destination.directory()).c_str(),
-                                 std::strerror(errno));
+            const HostProblem problem{log::kCannotMakeAreaDirectory, destination.directory(), errno, log::kItsFilesWait,
+                                      ""};
+            run.tellHostProblem(problem);
+            why = hostProblemText(problem);
+            refused = AreaRefusal::HostTold;
             return nullptr;
         }
         run.log.write("area \"" + dos::escapeControls(area) + "\": directory " +
@@ -39,6 +43,7 @@ Destination* createdDestination(Run& run, const std::string& area, std::string& 
     if (!trouble.empty()) {
         why = log::formatted(log::kAreaDirectoryRefused, dos::escapeControls(destination.directory()).c_str(),
                              trouble.c_str());
+        refused = AreaRefusal::Refused;
         return nullptr;
     }
     destination.keep();
@@ -57,8 +62,8 @@ void keepAreaDestinations(Run& run) {
     }
 }
 
-Destination* destinationOfArea(Run& run, std::string& why, bool& rejected) {
-    rejected = false;
+Destination* destinationOfArea(Run& run, std::string& why, AreaRefusal& refused) {
+    refused = AreaRefusal::None;
     if (!run.settings.present) return &run.defaultDestination();
     const std::string& area = run.tic.flags.areaSeen ? run.tic.area : std::string();
     if (!area.empty()) {
@@ -68,13 +73,13 @@ Destination* destinationOfArea(Run& run, std::string& why, bool& rejected) {
     switch (run.settings.unknownAreas) {
         case UnknownAreas::Default: return &run.defaultDestination();
         case UnknownAreas::Reject:
-            rejected = true;
+            refused = AreaRefusal::Rejected;
             why =
                 area.empty() ? std::string(log::kNoAreaNotCarried) : log::formatted(log::kAreaNotCarried, area.c_str());
             return nullptr;
         case UnknownAreas::Create:
             if (area.empty()) return &run.defaultDestination();
-            return createdDestination(run, area, why);
+            return createdDestination(run, area, why, refused);
     }
     return &run.defaultDestination();
 }

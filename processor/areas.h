@@ -21,9 +21,15 @@ void keepAreaDestinations(Run& run);
 
 // The destination of the TIC file at hand: its area's, else what
 // unknown_areas says (KORVELD.CFG's, or a directory made below areas_root).
-// nullptr when the area is rejected or its directory cannot be made; `why`
-// then says why, and `rejected` tells the two apart.
-Destination* destinationOfArea(Run& run, std::string& why, bool& rejected);
+// nullptr when the area is rejected or its directory cannot be had; `why`
+// then says why, and `refused` which of them it is.
+enum class AreaRefusal {
+    None,
+    Rejected,  // not carried: the TIC file is to be renamed to .ARE
+    Refused,   // the directory below areas_root is a link (or no directory)
+    HostTold,  // the host would not make it: told as a host problem already
+};
+Destination* destinationOfArea(Run& run, std::string& why, AreaRefusal& refused);
 
 // An area not carried: the TIC file is renamed to .ARE (never replacing a
 // file), its received file stays, and the reason is told.

@@ -129,8 +129,9 @@ inline constexpr char kNoAreaNotCarried[] = "the TIC file names no area; unknown
 // A received file whose area's directory (unknown_areas = "create") cannot
 // be had: the TIC file, the file and why; everything waits.
 inline constexpr char kNotPlacedLeft[] = "ticproc: %s: %s not placed: %s; left for the next run\n";
-inline constexpr char kAreaDirectoryUnmade[] = "the area's directory %s cannot be made: %s";
 inline constexpr char kAreaDirectoryRefused[] = "the area's directory %s %s";
+// The host would not make it: a host problem (kExitHostFailure).
+inline constexpr char kCannotMakeAreaDirectory[] = "cannot make the area's directory";
 
 // The log of korveld.toml's [log] cannot be written (told once; the run
 // goes on): its path and why.

@@ -184,15 +184,17 @@ void closeTicFile(Run& run) noexcept {
 // (everything stays for the next run).
 bool chooseDestination(Run& run) {
     std::string why;
-    bool rejected = false;
-    Destination* destination = destinationOfArea(run, why, rejected);
+    AreaRefusal refused = AreaRefusal::None;
+    Destination* destination = destinationOfArea(run, why, refused);
     if (destination != nullptr) {
         run.tic.destination = destination;
         return true;
     }
     run.tic.destination = nullptr;  // its outcome names none
-    if (rejected) {
+    if (refused == AreaRefusal::Rejected) {
         rejectArea(run, why);
+    } else if (refused == AreaRefusal::HostTold) {
+        run.settled(run.ticOutcome(TicOutcomeKind::NotPlaced, why));
     } else {
         run.screen.showActivityNote("Not placed: " + why);
         if (!ui::kitInteractive())

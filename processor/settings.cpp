@@ -1,7 +1,5 @@
 #include "processor/settings.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -9,6 +7,7 @@
 #include "dos/ascii.h"
 #include "dos/dos.h"
 #include "dos/escape.h"
+#include "dos/host_files.h"
 #include "dos/path.h"
 
 #include <toml++/toml.h>
@@ -218,12 +217,17 @@ std::string directoryTrouble(std::string_view directory) {
         return "cannot be resolved";
     }
     while (host.size() > 1 && host.back() == '/') host.pop_back();
-    struct stat st {};
-    if (::lstat(host.empty() ? "." : host.c_str(), &st) != 0)
+    if (host.empty()) host = ".";
+    dos::EntryStatus entry;
+    if (dos::hostStatus(host.c_str(), entry, dos::Links::Refuse) != 0)
         return std::string("is not there: ") + dos::escapeControls(host) + ": " + std::strerror(errno);
-    if (S_ISLNK(st.st_mode)) return "is a symbolic link: " + dos::escapeControls(host);
-    if (!S_ISDIR(st.st_mode)) return "is not a directory: " + dos::escapeControls(host);
-    return std::string();
+    if (entry.directory) return std::string();
+    // Neither a directory nor an ordinary file as it stands: a link, when
+    // what it leads to is a directory.
+    dos::EntryStatus followed;
+    if (!entry.ordinary && dos::hostStatus(host.c_str(), followed, dos::Links::Follow) == 0 && followed.directory)
+        return "is a symbolic link: " + dos::escapeControls(host);
+    return "is not a directory: " + dos::escapeControls(host);
 }
 
 bool parseSettings(std::string_view text, Settings& settings, SettingsProblem& problem, bool checkDirectories) {

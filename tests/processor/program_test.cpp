@@ -209,7 +209,7 @@ TEST_F(ProgramTest, HelpAndTheManualGiveTheSameExitCodes) {
     std::vector<int> inManual;
     for (std::size_t at = manual.find(".TP\n.B ", section); at < end; at = manual.find(".TP\n.B ", at + 1))
         inManual.push_back(manual[at + 7] - '0');
-    EXPECT_EQ(inHelp, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(inHelp, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(inManual, inHelp);
 }
 

@@ -74,7 +74,7 @@ TEST_F(AreasOnTheirOwnDisks, AFullAreaDirectoryLeavesOnlyThatAreasFilesWaiting) 
     const std::vector<Received> files = filesOfTwoAreas(40, 30000, random);  // 600 KB for TWO
     for (const Received& r : files) installation.receive(r);
     const RunResult first = installation.run();
-    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.status, 5) << first.err;  // files wait because of the host: a full disk
     EXPECT_EQ(checkNothingLost(installation, files), "");
     const ListContents list = readList(readBytes(installation.listPath()));
     int waiting = 0;
@@ -134,7 +134,7 @@ TEST_F(AreasOnTheirOwnDisks, RunsKilledAtRandomLoseNothingAcrossTheAreas) {
 }
 
 // The hostile settings as a sysop could leave them, against the real program:
-// each is refused with its place, with exit code 5, and nothing changes.
+// each is refused with its place, with exit code 7, and nothing changes.
 TEST(HostileSettingsTest, EachIsRefusedAndNothingChanges) {
     if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
     ScratchDir scratch;
@@ -161,7 +161,7 @@ TEST(HostileSettingsTest, EachIsRefusedAndNothingChanges) {
         const auto start = std::chrono::steady_clock::now();
         const RunResult result = installation.run();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-        EXPECT_EQ(result.status, 5) << result.err;
+        EXPECT_EQ(result.status, 7) << result.err;
         EXPECT_TRUE(result.err.starts_with(c.told)) << result.err;
         EXPECT_TRUE(fs::exists(installation.ticDir() / one.tic));
         EXPECT_TRUE(fs::exists(installation.inboundDir() / one.file));
@@ -173,7 +173,7 @@ TEST(HostileSettingsTest, EachIsRefusedAndNothingChanges) {
     ASSERT_EQ(::mkfifo((installation.root() / "korveld.toml").c_str(), 0644), 0);
     const RunResult piped = installation.wait(installation.start(), 30);
     EXPECT_FALSE(piped.timedOut);
-    EXPECT_EQ(piped.status, 5) << piped.err;
+    EXPECT_EQ(piped.status, 7) << piped.err;
 }
 
 }  // namespace
