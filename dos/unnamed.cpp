@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "dos/internal/dir_cache.h"
 #include "dos/internal/host_ops.h"
@@ -89,27 +90,53 @@ bool RecordFile::create(const char* path, const char* text, std::size_t size,
         if (host_.size() > 2 && host_.compare(0, 2, "./") == 0) host_.erase(0, 2);
         host_ = full + host_;
     }
-    const auto createNamed = [&] {
-        return ::open(host_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    };
-    handle_ = createNamed();
-    if (handle_ < 0 && errno == EEXIST && leftBehind != nullptr) {
-        removeLeftBehind(host_, leftBehind);
-        handle_ = createNamed();
-    }
-    named_ = handle_ >= 0;
-    if (handle_ < 0 && errno == EEXIST) {
-        const std::size_t slash = host_.rfind('/');
-        handle_ = internal::openUnnamedAt(AT_FDCWD, host_.substr(0, slash + 1).c_str());
+    // The record is whole before it has its name: it is written as an
+    // unnamed file in its directory (where the file system has none, under
+    // a temporary name beside it) and then linked under its name, which
+    // never replaces a file. A record under the name is never empty or cut
+    // short, so one that is was left by a run that lost its power.
+    const std::string directory = host_.substr(0, host_.rfind('/') + 1);
+    std::string temporary;
+    handle_ = internal::openUnnamedAt(AT_FDCWD, directory.c_str());
+    if (handle_ < 0) {
+        temporary = directory + ".%korveld-record-" + std::to_string(::getpid());
+        ::unlink(temporary.c_str());  // a dead run's of this number
+        handle_ = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     }
     if (handle_ < 0) {
         handle_ = kNoHandle;
         return false;
     }
-    if (::write(handle_, text, size) != static_cast<ssize_t>(size)) {
-        remove();
+    ::fchmod(handle_, 0600);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::write(handle_, text + done, size - done);
+        if (put <= 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    // A rename that never replaces for the temporary name: a file system
+    // without unnamed files may have no hard links either.
+    const auto giveName = [&] {
+        return temporary.empty()
+                   ? internal::linkUnnamedAt(handle_, AT_FDCWD, host_.c_str())
+                   : internal::renameNoReplaceAt(AT_FDCWD, temporary.c_str(), AT_FDCWD, host_.c_str());
+    };
+    int named = done == size ? giveName() : -1;
+    int reason = errno;
+    if (done == size && named != 0 && reason == EEXIST && leftBehind != nullptr) {
+        removeLeftBehind(host_, leftBehind);
+        named = giveName();
+        reason = errno;
+    }
+    if (!temporary.empty() && named != 0) ::unlink(temporary.c_str());
+    // The name taken by another file: the record is kept without a name,
+    // so the work can still go on.
+    if (done != size || (named != 0 && reason != EEXIST)) {
+        ::close(handle_);
+        handle_ = kNoHandle;
         return false;
     }
+    named_ = named == 0;
     return true;
 }
 

@@ -40,7 +40,9 @@ bool isFile(const char* path);
 // a directory is the current directory's file of that very spelling (no
 // other spelling is looked up: the record comes and goes, and a search for
 // it would read the directory again each time); the directory is that of
-// the moment of the call.
+// the moment of the call. The record is written whole before it takes the
+// name, so a record found empty or cut short under the name was left by a
+// run that lost its power.
 class RecordFile {
 public:
     RecordFile() = default;

@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "dos/path.h"
+#include "processor/host_problem.h"
 #include "processor/run_state.h"
 
 namespace processor {
@@ -84,10 +87,24 @@ bool pathVersion(const char* dosPath, FileVersion& version) noexcept {
     }
 }
 
+bool sameVersion(const FileVersion& there, const FileVersion& recorded) noexcept {
+    // The device is left out: a file system can come back from a reboot
+    // under another device number, its inodes, sizes and times unchanged.
+    return there.identity.inode == recorded.identity.inode && there.size == recorded.size &&
+           there.seconds == recorded.seconds && there.nanoseconds == recorded.nanoseconds;
+}
+
 int removeIfSame(const char* dosPath, const FileVersion& version) noexcept {
     FileVersion there;
-    if (!version.known() || !pathVersion(dosPath, there) || !(there == version)) return -1;
-    return dos::remove(dosPath) == 0 ? 0 : -1;
+    if (!version.known() || !pathVersion(dosPath, there) || !sameVersion(there, version)) return 1;
+    errno = 0;
+    if (dos::remove(dosPath) == 0) return 0;
+    if (errno == 0) errno = EIO;
+    return -1;
+}
+
+std::string hostFailureText(const std::string& doing, const std::string& path, int error, const std::string& outcome) {
+    return hostProblemText({doing, path, error != 0 ? error : EIO, outcome, ""});
 }
 
 bool sameOpenFile(dos::Handle first, dos::Handle second) noexcept {

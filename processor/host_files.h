@@ -59,10 +59,20 @@ bool followedIdentity(const char* dosPath, FileIdentity& identity) noexcept;
 bool pathVersion(const char* dosPath, FileVersion& version) noexcept;
 // The version of a file as its open found it (dos::open's status).
 FileVersion versionOf(const dos::EntryStatus& status) noexcept;
+// True when a file is the version recorded: the same inode, size and
+// modification time (the device number is no part of it: after a reboot a
+// file system can come back under another one).
+bool sameVersion(const FileVersion& there, const FileVersion& recorded) noexcept;
 // Deletes the named file only when it is still the very file recorded
-// (a known version, the same identity, size and modification time): 0 when
-// it was deleted, -1 when it was another file, gone, or not deleted.
+// (a known version, the same inode, size and modification time): 0 when
+// it was deleted, 1 when it is another file or gone (nothing to delete),
+// -1 when the host refused the deletion (errno says why).
 int removeIfSame(const char* dosPath, const FileVersion& version) noexcept;
+
+// The line for tellHostFailure (hostProblemText): what could not be done on
+// which DOS path, the host path, the host's reason, and what that leaves.
+std::string hostFailureText(const std::string& doing, const std::string& path, int error,
+                            const std::string& outcome = {});
 
 // True when both handles are open on one file.
 bool sameOpenFile(dos::Handle first, dos::Handle second) noexcept;

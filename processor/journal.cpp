@@ -6,16 +6,20 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "dos/escape.h"
 #include "dos/find.h"
 #include "processor/file_name.h"
 #include "processor/host_files.h"
+#include "processor/log_texts.h"
 #include "processor/run_state.h"
 #include "processor/settings.h"
+#include "ui/kit.h"
 
 namespace processor {
 namespace {
 
-constexpr std::string_view kHeader = "KORVELD JOURNAL 2\n";
+constexpr std::string_view kHeader = "KORVELD JOURNAL 3\n";
+constexpr std::string_view kHeaderVersion2 = "KORVELD JOURNAL 2\n";
 constexpr std::string_view kHeaderVersion1 = "KORVELD JOURNAL 1\n";
 
 std::string formatVersion(const FileVersion& version) {
@@ -99,9 +103,11 @@ bool readAll(dos::Handle handle, std::string& text) {
 }
 
 // Writes a dead run's entries where they belong: nothing when they are in
-// the list at the journal's offset already; at the offset when the list ends
-// there or inside them (a write cut short); else, when other entries have
-// been appended since, at the end, so that nothing of those is written over.
+// the list at the journal's offset already; at the offset when what stands
+// there is what a cut left of them (the list ends there, or inside them; or
+// each byte there is theirs or a NUL: a size that reached the disk without
+// its data); else, when other entries have been appended since, at the end,
+// so that nothing of those is written over.
 int restoreEntries(Run& run, long long offset, const std::string& text) {
     const dos::Handle list = run.list.handle;
     if (list == dos::kNoHandle) return -1;
@@ -113,8 +119,61 @@ int restoreEntries(Run& run, long long offset, const std::string& text) {
     if (dos::seek(list, offset, dos::Seek::Set) < 0) return -1;
     if (!there.empty() && dos::read(list, there.data(), there.size()) != static_cast<long>(there.size())) return -1;
     if (there == text) return 0;
-    const bool endsInside = offset + static_cast<long long>(there.size()) == end && text.starts_with(there);
-    return writeEntriesAt(run, endsInside ? offset : end, text);
+    bool leftOfOurs = true;
+    for (std::size_t i = 0; i < there.size() && leftOfOurs; ++i) leftOfOurs = there[i] == text[i] || there[i] == '\0';
+    return writeEntriesAt(run, leftOfOurs ? offset : end, text);
+}
+
+// The directory part of a DOS path, as commitDirectory takes it.
+std::string directoryOf(const std::string& path) {
+    const std::size_t last = path.find_last_of("\\/:");
+    return last == std::string::npos ? std::string(".") : path.substr(0, last + 1);
+}
+
+// Commits each directory once; false (told) when one could not be.
+bool commitDirectories(Run& run, const std::vector<std::string>& paths, const char* what) {
+    std::vector<std::string> done;
+    bool all = true;
+    for (const std::string& path : paths) {
+        if (std::find(done.begin(), done.end(), path) != done.end()) continue;
+        done.push_back(path);
+        errno = 0;
+        if (dos::commitDirectory(path.c_str()) != 0) {
+            run.tellHostFailure(hostFailureText(log::formatted(log::kCannotCommitThe, what), path, errno,
+                                                 log::kJournalStays));
+            all = false;
+        }
+    }
+    return all;
+}
+
+// Whether the name of a journaled copy leads to it.
+enum class CopyFound { Ours, Absent, Unknown };
+
+CopyFound findCopy(const JournalFile& file) {
+    dos::EntryStatus entry;
+    errno = 0;
+    if (dos::entryStatus(file.destination.c_str(), entry) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? CopyFound::Absent : CopyFound::Unknown;
+    if (!entry.ordinary) return CopyFound::Unknown;
+    const FileVersion there = versionOf(entry);
+    if (there.identity == file.identity) return CopyFound::Ours;
+    // Another device number: the very inode with the size and time the copy
+    // was committed with (a copy takes its source's size and time, so a
+    // journal without the copy's own version has them from the inbound
+    // file's).
+    const FileVersion& recorded = file.copyVersion.known() ? file.copyVersion : file.inboundVersion;
+    if (recorded.known() && there.identity.inode == file.identity.inode && there.size == recorded.size &&
+        there.seconds == recorded.seconds && there.nanoseconds == recorded.nanoseconds)
+        return CopyFound::Ours;
+    return CopyFound::Unknown;
+}
+
+// Says that a journaled copy cannot be recognised, and holds its TIC file.
+void tellUnrecognised(Run& run, const JournalFile& file) {
+    run.heldTicFiles.push_back(file.ticPath);
+    run.tellHostFailure(log::formatted(log::kUnrecognisedCopy, dos::escapeControls(file.destination).c_str(),
+                                        dos::escapeControls(file.ticPath).c_str()));
 }
 
 // True when a journaled file names what a run of this configuration would
@@ -151,25 +210,27 @@ bool withinConfiguration(const Run& run, const JournalFile& file) {
 }
 
 // Completes one journal of a run that died; false when its entries could
-// not be written (the journal then stays for the next run).
-bool complete(Run& run, const Journal& journal) {
+// not be written (the journal then stays for the next run). `stays`: it
+// was finished as far as it can be, but must stay (told).
+bool complete(Run& run, const Journal& journal, bool& stays) {
     std::string text;
     std::vector<const JournalFile*> placed;
     for (const JournalFile& file : journal.files) {
         if (!withinConfiguration(run, file)) continue;
-        FileIdentity found;
-        if (pathIdentity(file.destination.c_str(), found) && found == file.identity) {
+        const CopyFound found = findCopy(file);
+        if (found == CopyFound::Ours) {
             text += file.entry;
             placed.push_back(&file);
+        } else if (found == CopyFound::Unknown) {
+            tellUnrecognised(run, file);
+            stays = true;
         }
     }
+    if (!placed.empty() && !commitDestinations(run, placed)) return false;
     if (!text.empty() && restoreEntries(run, journal.offset, text) != 0) return false;
     // Only the very files recorded: a new TIC file or a re-sent file that
     // came under a journaled name since is not ours to delete.
-    for (const JournalFile* file : placed) {
-        if (file->deleteInbound) removeIfSame(file->inbound.c_str(), file->inboundVersion);
-        if (file->deleteTic) removeIfSame(file->ticPath.c_str(), file->ticVersion);
-    }
+    if (!deleteRecordedFiles(run, placed)) stays = true;
     return true;
 }
 
@@ -183,6 +244,7 @@ std::string formatJournal(const Journal& journal) {
                 (file.deleteInbound ? "1" : "0") + " " + (file.deleteTic ? "1" : "0") + "\n";
         text += "inbound " + formatVersion(file.inboundVersion) + "\n";
         text += "tic " + formatVersion(file.ticVersion) + "\n";
+        text += "copy " + formatVersion(file.copyVersion) + "\n";
         addField(text, file.destination);
         addField(text, file.inbound);
         addField(text, file.ticPath);
@@ -195,7 +257,8 @@ std::string formatJournal(const Journal& journal) {
 bool parseJournal(const std::string& text, Journal& journal) {
     journal = Journal{};
     const bool version1 = text.starts_with(kHeaderVersion1);
-    if (!version1 && !text.starts_with(kHeader)) return false;
+    const bool version2 = text.starts_with(kHeaderVersion2);
+    if (!version1 && !version2 && !text.starts_with(kHeader)) return false;
     std::size_t at = kHeader.size();
     std::string line;
     if (!takeLine(text, at, line) || std::sscanf(line.c_str(), "offset %lld", &journal.offset) != 1 ||
@@ -215,6 +278,8 @@ bool parseJournal(const std::string& text, Journal& journal) {
         if (!version1 && (!takeLine(text, at, line) || !parseVersion(line, "inbound", file.inboundVersion) ||
                           !takeLine(text, at, line) || !parseVersion(line, "tic", file.ticVersion)))
             return false;
+        if (!version1 && !version2 && (!takeLine(text, at, line) || !parseVersion(line, "copy", file.copyVersion)))
+            return false;
         if (!takeField(text, at, file.destination) || !takeField(text, at, file.inbound) ||
             !takeField(text, at, file.ticPath) || !takeField(text, at, file.entry))
             return false;
@@ -232,7 +297,7 @@ dos::Handle writeJournal(Run& run, const Journal& journal, std::string& path) no
         const std::string text = formatJournal(journal);
         if (dos::write(handle, text.data(), text.size()) != static_cast<long>(text.size()) ||
             dos::commit(handle) != 0 || dos::commitDirectory(directory.empty() ? "." : directory.c_str()) != 0) {
-            removeJournal(handle, path);
+            removeJournal(run, handle, path);
             return dos::kNoHandle;
         }
         return handle;
@@ -241,9 +306,56 @@ dos::Handle writeJournal(Run& run, const Journal& journal, std::string& path) no
     }
 }
 
-void removeJournal(dos::Handle handle, const std::string& path) noexcept {
-    dos::remove(path.c_str());
+bool removeJournal(Run& run, dos::Handle handle, const std::string& path) noexcept {
+    const int before = errno;  // a failed write's reason, for its caller
+    errno = 0;
+    const bool removed = dos::remove(path.c_str()) == 0;
+    const int reason = errno;
     if (handle != dos::kNoHandle) dos::close(handle);
+    errno = before;
+    if (!removed) {
+        try {
+            run.tellHostFailure(hostFailureText(log::kCannotRemoveJournal, path, reason, log::kJournalFinishedAgain));
+        } catch (...) {
+        }
+    }
+    return removed;
+}
+
+bool commitDestinations(Run& run, const std::vector<const JournalFile*>& files) noexcept {
+    try {
+        std::vector<std::string> directories;
+        for (const JournalFile* file : files) directories.push_back(directoryOf(file->destination));
+        return commitDirectories(run, directories, log::kDestinationDirectory);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool deleteRecordedFiles(Run& run, const std::vector<const JournalFile*>& files) noexcept {
+    try {
+        bool all = true;
+        std::vector<std::string> directories;
+        const auto remove = [&](const std::string& path, const FileVersion& version, const char* what) {
+            const int result = removeIfSame(path.c_str(), version);
+            if (result == 0) directories.push_back(directoryOf(path));
+            if (result < 0) {
+                run.tellHostFailure(hostFailureText(log::formatted(log::kCannotDelete, what), path, errno,
+                                                     log::kJournalStays));
+                all = false;
+            }
+        };
+        for (const JournalFile* file : files) {
+            ui::followResize();
+            if (file->deleteInbound) remove(file->inbound, file->inboundVersion, log::kInboundFile);
+            if (file->deleteTic) remove(file->ticPath, file->ticVersion, log::kTicFile);
+        }
+        // The deletions on stable storage before the journal goes: a cut
+        // must never keep its removal and lose one of them.
+        return commitDirectories(run, directories, log::kDirectory) && all;
+    } catch (...) {
+        return false;
+    }
 }
 
 int writeEntriesAt(Run& run, long long offset, const std::string& text) noexcept {
@@ -309,11 +421,16 @@ bool recoverJournals(Run& run) noexcept {
             Journal journal;
             const bool whole = readAll(handle, text) && parseJournal(text, journal);
             const ListLock lock(run.list.handle);
-            if (!whole || complete(run, journal)) {
-                removeJournal(handle, path);
-            } else {
+            bool stays = false;
+            if (!whole) {
+                removeJournal(run, handle, path);
+            } else if (!complete(run, journal, stays)) {
                 dos::close(handle);
                 finished = false;
+            } else if (stays) {
+                dos::close(handle);
+            } else {
+                removeJournal(run, handle, path);
             }
             return true;
         });

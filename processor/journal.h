@@ -7,35 +7,49 @@
 // new-files list (its entry). Before the first copy of a group takes its
 // name, the run writes and commits a journal in the TIC directory: where in
 // the list the group's entries go (the list's length then), and for each
-// file its paths, the identity (device and inode) of the unnamed copy, the
-// deletion flags and its entry. Only then do the copies take their names,
-// the entries go into the list at that offset, and the inbound and TIC files
-// are deleted; last, the journal goes.
+// file its paths, the version (device, inode, size, modification time) of
+// the unnamed copy, the deletion flags and its entry. Only then do the
+// copies take their names and the destination directory is committed, the
+// entries go into the list at that offset and are committed, and the
+// inbound and TIC files are deleted and their directories committed; last,
+// the journal goes. Every deletion and commit is checked: while one fails
+// (told), the journal stays for the next run.
 //
 // Every run finishes the journals of runs that died (no live run holds
 // their lock) at its start, before it looks for TIC files, whether or not
-// any are there: the entries of the copies that did take their names (the
-// identity tells ours from any other file of that name) are written at the
-// journal's offset unless they stand there already, so no entry is ever
-// listed twice (entries another run appended there since are never written
-// over: ours then go to the end), and their inbound and TIC files are
+// any are there: the entries of the copies that did take their names are
+// written at the journal's offset unless they stand there already, so no
+// entry is ever listed twice (what a cut left there of them, bytes of the
+// entries or NULs where the list's new size reached the disk without its
+// data, is written over; entries another run appended there since are
+// never written over: ours then go to the end), and their inbound and TIC
+// files are
 // deleted as the flags say, each only when it is still the very file
 // recorded (its version: identity, size, modification time), never a file
-// that came under that name since. A journal cut short was never followed
-// by a name, and is simply removed. While a journal cannot be finished (the
+// that came under that name since. A copy is ours when the name leads to
+// the recorded inode with the recorded size and modification time; the
+// device is only a hint (after a reboot a file system can come back under
+// another device number). A name that leads to another file may be our copy
+// all the same (a file system that numbers its inodes anew): its entry is
+// never taken for a duplicate, it is told, its inbound and TIC files stay
+// and the journal with them. A journal cut short was never followed by a
+// name, and is simply removed. While a journal cannot be finished (the
 // list's disk is full), the run places nothing new.
 //
 // The journal, ".%korveld-journal-<pid>-<n>" (hidden, and no FILE value can
 // name it), is text:
-//   "KORVELD JOURNAL 2\n" "offset <n>\n"
+//   "KORVELD JOURNAL 3\n" "offset <n>\n"
 //   per file: "file <device> <inode> <deleteInbound 0|1> <deleteTic 0|1>\n"
-//             "inbound <version>\n" "tic <version>\n", a version being
+//             "inbound <version>\n" "tic <version>\n" "copy <version>\n",
+//             a version being
 //             "<device> <inode> <size> <seconds> <nanoseconds>" or "unknown"
 //             then four fields "<length>:<bytes>\n": destination, inbound
 //             path, TIC path, entry
 //   "end\n"
-// A journal of version 1 (no inbound and TIC lines) is read with unknown
-// versions: its entries are written, its files are never deleted.
+// A journal of version 2 has no copy line (its copy has the inbound file's
+// size and time); one of version 1 no inbound and TIC lines either, and is
+// read with unknown versions: its entries are written, its files are never
+// deleted.
 
 #include <cstdint>
 #include <string>
@@ -60,6 +74,7 @@ struct JournalFile {
     std::string entry;
     FileVersion inboundVersion;  // the inbound file that was copied
     FileVersion ticVersion;      // the TIC file that named it
+    FileVersion copyVersion;     // the copy as committed (unknown before version 3)
 };
 
 struct Journal {
@@ -74,15 +89,27 @@ bool parseJournal(const std::string& text, Journal& journal);
 // Writes and commits a journal in the TIC directory, held under its lock;
 // returns its handle (the path in `path`), kNoHandle when it failed.
 dos::Handle writeJournal(Run& run, const Journal& journal, std::string& path) noexcept;
-// Removes a journal once its group is settled.
-void removeJournal(dos::Handle handle, const std::string& path) noexcept;
+// Removes a journal once its group is settled; false when the host
+// refused (told: the next run finishes it again, which changes nothing).
+bool removeJournal(Run& run, dos::Handle handle, const std::string& path) noexcept;
+
+// The last steps of a settled group, each told when the host refuses it
+// (the journal must then stay): the destination directories committed, so
+// that the copies' names are on stable storage before their entries are;
+// the inbound and TIC files deleted as recorded (each only while it is
+// still the version recorded), and their directories committed.
+bool commitDestinations(Run& run, const std::vector<const JournalFile*>& files) noexcept;
+bool deleteRecordedFiles(Run& run, const std::vector<const JournalFile*>& files) noexcept;
 
 // True when the TIC directory holds a journal of a run that died.
 bool journalsPending(const Run& run) noexcept;
 
 // Completes the journals of runs that died, in the TIC directory. The list
 // must be open. False when one could not be finished (its entries could not
-// be written: it stays for the next run).
+// be written, or the names not committed: it stays for the next run). A
+// journal with a copy that cannot be recognised, or whose files could not
+// all be deleted, is finished as far as it can be and stays (told); the TIC
+// files of unrecognised copies are held (Run::heldTicFiles).
 bool recoverJournals(Run& run) noexcept;
 
 // The group's entries written at the journal's offset and committed, for

@@ -1,5 +1,6 @@
 #include "processor/list_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -99,9 +100,20 @@ dos::Handle openNewFilesList(const config::Record& configuration) noexcept {
             return list;
         }
         // Never cut a list that appeared meanwhile: create only a new file,
-        // and when one came into being since the test, open that one.
+        // and when one came into being since the test, open that one. A new
+        // list's name is committed before any entry goes into it: its
+        // entries are committed with the file, its name only with its
+        // directory (which may stand on another disk than the copies).
         const dos::Handle list = dos::createNew(path.c_str());
-        if (list != dos::kNoHandle) return list;
+        if (list != dos::kNoHandle) {
+            const std::size_t last = path.find_last_of("\\/:");
+            const std::string directory = last == std::string::npos ? std::string(".") : path.substr(0, last + 1);
+            if (dos::commitDirectory(directory.c_str()) == 0) return list;
+            const int reason = errno;
+            dos::close(list);
+            errno = reason;
+            return dos::kNoHandle;
+        }
     }
     return dos::kNoHandle;
 }

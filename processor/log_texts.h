@@ -139,6 +139,27 @@ inline constexpr char kLogUnwritable[] = "ticproc: the log %s cannot be written:
 inline constexpr char kLogIsLink[] = "it is a symbolic link";
 inline constexpr char kLogNotOrdinary[] = "it is not an ordinary file";
 
+// A step of the placement that the host refused (hostProblemText words
+// the line): what could not be done, and what that leaves.
+inline constexpr char kCannotCommitThe[] = "cannot commit to disk the %s";
+inline constexpr char kCannotDelete[] = "cannot delete the %s";
+inline constexpr char kDestinationDirectory[] = "destination directory";
+inline constexpr char kDirectory[] = "directory";
+inline constexpr char kInboundFile[] = "inbound file";
+inline constexpr char kJournalStays[] = "its placement journal stays for the next run";
+inline constexpr char kCannotRemoveJournal[] = "cannot remove the placement journal";
+inline constexpr char kJournalFinishedAgain[] = "the next run finishes it again";
+inline constexpr char kDuplicateTicFile[] = "duplicate's TIC file";
+inline constexpr char kDuplicateInboundFile[] = "duplicate's inbound file";
+inline constexpr char kDuplicateLeft[] = "it and its file are left for the next run";
+inline constexpr char kDuplicateInboundLeft[] = "the duplicate's inbound file is left";
+inline constexpr char kTicDirectoryWords[] = "TIC directory";
+// A journaled copy that cannot be recognised: its destination and its TIC
+// file, which is held.
+inline constexpr char kUnrecognisedCopy[] =
+    "%s is not the copy an interrupted run recorded in its placement journal (or that copy came back under "
+    "another identity): it is not taken for a duplicate; %s and its file stay until it is looked at";
+
 // The run ran out of memory; it ends with its own exit code.
 inline constexpr char kOutOfMemory[] = "ticproc: out of memory: the files not placed are left for the next run\n";
 

@@ -55,15 +55,35 @@ TicOutcome outcomeOf(const Placement& placement, TicOutcomeKind kind, std::strin
 }
 
 // What a duplicate leads to: the TIC file to .EXT, or both files deleted.
-void treatDuplicate(const Run& run, const std::string& inbound, const std::string& ticPath) {
+// The TIC file goes first, and on stable storage before the inbound file
+// goes: a cut or a failure in between leaves an inbound file that nothing
+// names (harmless), never a TIC file whose file is gone (which the next
+// run would take for a file that never came). A failed rename to .EXT is
+// left as it is: the TIC file meets the same duplicate on the next run.
+void treatDuplicate(Run& run, const std::string& inbound, const std::string& ticPath) {
     if (run.record.renameTicWhenDuplicate) {
         std::string duplicate = ticPath;
         duplicate.replace(duplicate.size() - 3, 3, "EXT");
         dos::rename(ticPath.c_str(), duplicate.c_str());
-    } else {
-        dos::remove(inbound.c_str());
-        dos::remove(ticPath.c_str());
+        return;
     }
+    errno = 0;
+    if (dos::remove(ticPath.c_str()) != 0) {
+        run.tellHostFailure(hostFailureText(log::formatted(log::kCannotDelete, log::kDuplicateTicFile), ticPath, errno,
+                                             log::kDuplicateLeft));
+        return;
+    }
+    const std::string ticDirectory = directoryOf(ticPath.c_str());
+    errno = 0;
+    if (dos::commitDirectory(directoryText(ticDirectory)) != 0) {
+        run.tellHostFailure(hostFailureText(log::formatted(log::kCannotCommitThe, log::kTicDirectoryWords), ticDirectory,
+                                             errno, log::kDuplicateInboundLeft));
+        return;
+    }
+    errno = 0;
+    if (dos::remove(inbound.c_str()) != 0)
+        run.tellHostFailure(
+                        hostFailureText(log::formatted(log::kCannotDelete, log::kDuplicateInboundFile), inbound, errno));
 }
 
 // Says that a group's files wait for the next run because its journal could
@@ -113,7 +133,8 @@ std::string tellFailedCopy(Run& run, const std::string& inbound, const std::stri
 
 // 1. Every copy of the group on stable storage: one commit of each disk the
 // group's copies are on (areas may lie on several). The journal's record of
-// each copy that is; a copy that is not is left for the next run.
+// each copy that is, with its version; a copy that is not is left for the
+// next run.
 Journal commitCopies(Run& run, std::vector<Placement>& placements) {
     const config::Record& configuration = run.record;
     // The devices committed whole, and those whose commit failed (each copy
@@ -122,16 +143,18 @@ Journal commitCopies(Run& run, std::vector<Placement>& placements) {
     Journal journal;
     for (Placement& placement : placements) {
         JournalFile file;
+        dos::EntryStatus copied;
         errno = 0;
-        bool committed = false;
-        if (handleIdentity(placement.copy.handle, file.identity)) {
-            auto disk = std::find_if(disks.begin(), disks.end(),
-                                     [&](const auto& d) { return d.first == file.identity.device; });
+        bool committed = dos::fileStatus(placement.copy.handle, copied) == 0;
+        if (committed) {
+            const auto disk = std::find_if(disks.begin(), disks.end(),
+                                           [&](const auto& known) { return known.first == copied.device; });
             if (disk == disks.end()) {
-                disks.emplace_back(file.identity.device, dos::commitDisk(placement.copy.handle) == 0);
-                disk = disks.end() - 1;
+                disks.emplace_back(copied.device, dos::commitDisk(placement.copy.handle) == 0);
+                committed = disks.back().second || dos::commit(placement.copy.handle) == 0;
+            } else {
+                committed = disk->second || dos::commit(placement.copy.handle) == 0;
             }
-            committed = disk->second || dos::commit(placement.copy.handle) == 0;
         }
         if (!committed) {
             const HostProblem problem{log::kCannotCommit, placement.copy.directory, errno, log::kTheirFilesWait, ""};
@@ -140,6 +163,9 @@ Journal commitCopies(Run& run, std::vector<Placement>& placements) {
             run.settled(outcomeOf(placement, TicOutcomeKind::NotPlaced, hostProblemText(problem)));
             continue;
         }
+        file.copyVersion = versionOf(copied);
+        file.identity = file.copyVersion.identity;
+        placement.journalIndex = journal.files.size();
         file.deleteInbound = configuration.deleteInboundAfterPlacing != 0;
         file.deleteTic = configuration.deleteTicAfterPlacing != 0;
         file.destination = placement.copy.destination;
@@ -215,14 +241,14 @@ std::string nameCopies(Run& run, std::vector<Placement>& placements, std::vector
 
 // 5. Only with names and entries on stable storage are the inbound and TIC
 // files deleted, each only when it is still the file that was copied: a
-// re-sent file that arrived under the name meanwhile is a new one.
-void deletePlacedFiles(Run& run, const std::vector<const Placement*>& listed) {
-    for (const Placement* placement : listed) {
-        ui::followResize();
-        if (run.record.deleteInboundAfterPlacing) removeIfSame(placement->inbound.c_str(), placement->copy.source);
-        if (run.record.deleteTicAfterPlacing) removeIfSame(placement->ticPath.c_str(), placement->ticVersion);
-        run.settled(outcomeOf(*placement, TicOutcomeKind::Placed));
-    }
+// re-sent file that arrived under the name meanwhile is a new one. Their
+// directories are committed before the journal goes; while a deletion or
+// a commit fails (told), the journal stays for the next run.
+bool deletePlacedFiles(Run& run, const std::vector<const Placement*>& listed,
+                       const std::vector<const JournalFile*>& settled) {
+    const bool deleted = deleteRecordedFiles(run, settled);
+    for (const Placement* placement : listed) run.settled(outcomeOf(*placement, TicOutcomeKind::Placed));
+    return deleted;
 }
 
 void settleGroup(Run& run, std::vector<Placement>& placements) {
@@ -240,21 +266,20 @@ void settleGroup(Run& run, std::vector<Placement>& placements) {
     // could not be written, the journal stays, and the next run writes them
     // and deletes the files. The run then places nothing more: its copies
     // would only pile up unlisted.
-    // The names first, in every directory of the group, then the entries:
-    // an entry never stands for a name a crash could still take away.
-    bool written = true;
-    if (!listed.empty()) {
-        std::vector<const std::string*> directories;
-        for (const Placement* placement : listed) {
-            const std::string& directory = placement->copy.directory;
-            if (std::none_of(directories.begin(), directories.end(),
-                             [&](const std::string* d) { return *d == directory; })) {
-                directories.push_back(&directory);
-                dos::commitDirectory(directoryText(directory));
-            }
-        }
-        written = writeEntriesAt(run, journal.offset, entries) == 0;
+    std::vector<const JournalFile*> settled;
+    for (const Placement* placement : listed) settled.push_back(&journal.files[placement->journalIndex]);
+    // The names on stable storage before their entries are written: while
+    // a destination directory cannot be committed (told), nothing is listed
+    // or deleted, the journal stays, and the run places nothing more.
+    if (!settled.empty() && !commitDestinations(run, settled)) {
+        dos::close(journalHandle);
+        run.placingStopped = true;
+        for (const Placement* placement : listed)
+            run.settled(outcomeOf(*placement, TicOutcomeKind::NotPlaced,
+                                  "its name cannot be committed to disk; the next run lists it"));
+        return;
     }
+    const bool written = settled.empty() || writeEntriesAt(run, journal.offset, entries) == 0;
     if (!written) {
         dos::close(journalHandle);
         run.list.failed = true;
@@ -263,8 +288,10 @@ void settleGroup(Run& run, std::vector<Placement>& placements) {
                 outcomeOf(*placement, TicOutcomeKind::NotPlaced, "its entry cannot be written; the next run lists it"));
         return;
     }
-    deletePlacedFiles(run, listed);
-    removeJournal(journalHandle, journalPath);
+    if (deletePlacedFiles(run, listed, settled))
+        removeJournal(run, journalHandle, journalPath);
+    else
+        dos::close(journalHandle);
 }
 
 // Whether the destination is free before the copy: kCopied when it is,
@@ -546,7 +573,7 @@ void settlePlacements(Run& run) noexcept {
     try {
         // Once a group's entries could not be written, later copies are
         // thrown away: their files stay for the next run, untouched.
-        if (run.list.failed) {
+        if (run.list.failed || run.placingStopped) {
             abandonGroup(run, placements, "an earlier group's entries cannot be written");
         } else {
             settleGroup(run, placements);

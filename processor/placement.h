@@ -125,6 +125,7 @@ struct Placement {
     std::string entry;                     // its list entry, built when its TIC file was read
     dos::Handle ticFile = dos::kNoHandle;  // held (claimed) until settled
     FileVersion ticVersion;                // as it was claimed and read
+    std::size_t journalIndex = 0;          // its file in the group's journal
 };
 
 // The copies of a run waiting for their commit, in the order of their TIC

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -436,8 +437,13 @@ Step walkTicFiles(Run& run, const RunHooks& hooks) {
         for (const auto& destination : run.destinations) destination->removeLeftoverCopies(run.list.handle);
         if (!inboundDirectoryThere(run)) names.clear();
     }
+    const std::string ticDirectory(config::fieldText(run.record.ticDirectory));
     for (const std::string& name : names) {
-        if (run.list.failed || !run.stopReason.empty()) break;
+        if (run.list.failed || run.placingStopped || !run.stopReason.empty()) break;
+        // Named by a journal whose copy could not be recognised (told at
+        // its recovery): not taken up, so never taken for a duplicate.
+        if (std::find(run.heldTicFiles.begin(), run.heldTicFiles.end(), ticDirectory + name) != run.heldTicFiles.end())
+            continue;
         processTicFile(run, name);
         run.screen.showProgress(run.counts.processed, run.counts.total);
         run.screen.endActivityLine();

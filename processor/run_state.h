@@ -210,6 +210,13 @@ public:
     std::vector<std::string> toldAfterTheScreen;
     // The TIC directory was held by another run for the whole wait.
     bool anotherRunAtWork = false;
+    // A group could not be settled (a destination directory's commit
+    // refused): nothing more is placed in this run.
+    bool placingStopped = false;
+    // TIC files that a placement journal names whose copies the run cannot
+    // recognise (told): they are not taken up, so that their files are
+    // never taken for duplicates of what may be their own copies.
+    std::vector<std::string> heldTicFiles;
 
     TicState tic;
 

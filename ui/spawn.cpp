@@ -66,8 +66,17 @@ constexpr std::string_view kSwapRecordStart = "KORVELD SWAP 1\r\nprocess ";
 // A swap record of a run that is gone: killed while its child ran, it
 // could not remove it. Only a record in our own form naming a process
 // that no longer exists; a process of that number that lives (even one
-// that got the number since) keeps it.
+// that got the number since) keeps it. A record is whole before it has its
+// name, so an empty one, or one whose bytes are NULs or a start of our form
+// with NULs after it, is what a power cut left of a record (its name on
+// the disk, its bytes not): it is left behind too.
 bool swapRecordLeftBehind(std::string_view record) {
+    const std::size_t written = record.find_last_not_of('\0');
+    const std::string_view kept = record.substr(0, written == std::string_view::npos ? 0 : written + 1);
+    if (kept.size() < record.size() || kept.empty()) {
+        const std::size_t start = std::min(kept.size(), kSwapRecordStart.size());
+        if (kept.substr(0, start) == kSwapRecordStart.substr(0, start)) return true;
+    }
     if (!record.starts_with(kSwapRecordStart)) return false;
     record.remove_prefix(kSwapRecordStart.size());
     long process = 0;

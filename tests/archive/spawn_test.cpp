@@ -212,9 +212,11 @@ TEST_F(SpawnTest, ASwapFileItDidNotCreateIsLeftAlone) {
 }
 
 // A swap record left by a run that was killed while its child ran (its
-// process is gone) is removed, and the call's own record takes the name; a
-// record of a process that lives, and anything not in the record's form,
-// stays as it is.
+// process is gone) is removed, and the call's own record takes the name; so
+// is what a power cut leaves of a record (its name on the disk, its bytes
+// not: empty, NULs, the start of the form and NULs), since a record is
+// whole before it has its name. A record of a process that lives, and
+// anything not in the record's form, stays as it is.
 TEST_F(SpawnTest, ASwapRecordOfAKilledRunGoesAndALiveOnesStays) {
     writeProgram("COMMAND.COM");
     const pid_t gone = ::fork();
@@ -231,7 +233,11 @@ TEST_F(SpawnTest, ASwapRecordOfAKilledRunGoesAndALiveOnesStays) {
     };
     const Case cases[] = {{"a killed run's record", recordOf(gone), false},
                           {"a live process's record", recordOf(::getppid()), true},
-                          {"another form", "KORVELD SWAP 2\r\nprocess " + std::to_string(gone) + "\r\n", true}};
+                          {"another form", "KORVELD SWAP 2\r\nprocess " + std::to_string(gone) + "\r\n", true},
+                          {"an empty record", "", false},
+                          {"a record of NULs", std::string(48, '\0'), false},
+                          {"the start of a record and NULs", "KORVELD SWAP 1\r\npro" + std::string(30, '\0'), false},
+                          {"a received file of NULs after text", "received" + std::string(30, '\0'), true}};
     for (const Case& c : cases) {
         scratch_.write("TICSWAP.SWP", c.text);
         std::uint16_t code = 0x5555;

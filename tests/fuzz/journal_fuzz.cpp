@@ -19,7 +19,8 @@ bool same(const processor::Journal& a, const processor::Journal& b) {
         const processor::JournalFile& y = b.files[i];
         if (!(x.identity == y.identity) || x.deleteInbound != y.deleteInbound || x.deleteTic != y.deleteTic ||
             x.destination != y.destination || x.inbound != y.inbound || x.ticPath != y.ticPath || x.entry != y.entry ||
-            !(x.inboundVersion == y.inboundVersion) || !(x.ticVersion == y.ticVersion))
+            !(x.inboundVersion == y.inboundVersion) || !(x.ticVersion == y.ticVersion) ||
+            !(x.copyVersion == y.copyVersion))
             return false;
     }
     return true;

@@ -37,6 +37,7 @@ processor::Journal sampleJournal() {
     journal.files.push_back(journaled({7, 99}, true, false, "C:\\FILES\\A.ZIP", "C:\\INBOUND\\A.ZIP",
                                       "C:\\TIC\\A.TIC", "A.ZIP  ...\r\n", {{7, 50}, 40000, 1700000000, 123456789},
                                       {{7, 51}, 0, -5, 0}));
+    journal.files.back().copyVersion = {{7, 99}, 40000, 1700000000, 123456789};
     journal.files.push_back(
         journaled({7, 100}, false, true, "C:\\FILES\\B:\n9.ZIP", "x", "y", std::string("\0\n5:", 4)));
     return journal;
@@ -56,6 +57,8 @@ TEST(PlacementJournal, RoundTripAndEveryCutRefused) {
     EXPECT_EQ(parsed.files[0].inboundVersion, (processor::FileVersion{{7, 50}, 40000, 1700000000, 123456789}));
     EXPECT_EQ(parsed.files[0].ticVersion, (processor::FileVersion{{7, 51}, 0, -5, 0}));
     EXPECT_FALSE(parsed.files[1].inboundVersion.known());
+    EXPECT_EQ(parsed.files[0].copyVersion, (processor::FileVersion{{7, 99}, 40000, 1700000000, 123456789}));
+    EXPECT_FALSE(parsed.files[1].copyVersion.known());
     for (std::size_t cut = 0; cut < text.size(); ++cut)
         ASSERT_FALSE(processor::parseJournal(text.substr(0, cut), parsed)) << "cut at " << cut;
     EXPECT_FALSE(processor::parseJournal(text + "x", parsed));
@@ -76,6 +79,21 @@ TEST(PlacementJournal, VersionLinesOnlyInTheirOneSpelling) {
     }
 }
 
+// A journal written before the copy's own version was recorded: read with
+// it unknown (recovery then has the copy's size and time from its inbound
+// file's, which the copy took).
+TEST(PlacementJournal, VersionTwoJournalReadsWithoutTheCopysVersion) {
+    std::string text = processor::formatJournal(sampleJournal());
+    text.replace(0, std::string("KORVELD JOURNAL 3").size(), "KORVELD JOURNAL 2");
+    processor::Journal parsed;
+    EXPECT_FALSE(processor::parseJournal(text, parsed)) << "a copy line in a journal of version 2";
+    for (std::size_t at; (at = text.find("copy ")) != std::string::npos;) text.erase(at, text.find('\n', at) + 1 - at);
+    ASSERT_TRUE(processor::parseJournal(text, parsed));
+    ASSERT_EQ(parsed.files.size(), 2u);
+    EXPECT_EQ(parsed.files[0].inboundVersion, (processor::FileVersion{{7, 50}, 40000, 1700000000, 123456789}));
+    EXPECT_FALSE(parsed.files[0].copyVersion.known());
+}
+
 // A journal written before the versions were recorded: its entries are
 // still written, but no inbound or TIC file is deleted on its strength.
 TEST(PlacementJournal, VersionOneJournalReadsWithUnknownVersions) {
@@ -87,7 +105,7 @@ TEST(PlacementJournal, VersionOneJournalReadsWithUnknownVersions) {
     EXPECT_EQ(parsed.files[0].entry, "entry");
     EXPECT_FALSE(parsed.files[0].inboundVersion.known());
     EXPECT_FALSE(parsed.files[0].ticVersion.known());
-    EXPECT_TRUE(processor::formatJournal(parsed).starts_with("KORVELD JOURNAL 2\n"));
+    EXPECT_TRUE(processor::formatJournal(parsed).starts_with("KORVELD JOURNAL 3\n"));
 }
 
 class JournalRecoveryTest : public ProcessorTest {
@@ -110,13 +128,10 @@ protected:
         EXPECT_TRUE(processor::pathVersion("C:\\TIC\\TEST0001.TIC", tic));
         journal.files.push_back(journaled(placed, true, true, "C:\\FILES\\TEST.ZIP", "C:\\INBOUND\\TEST.ZIP",
                                           "C:\\TIC\\TEST0001.TIC", entry, inbound, tic));
-        // A file of another identity under a journaled name is not ours.
+        // A duplicate of a file placed before, which the journal does not name.
         scratch().write("FILES/OTHER.ZIP", "someone else's");
         writeInbound("OTHER.ZIP", "other");
         writeTic("OTHER.TIC", crlfLines({"File other.zip"}));
-        journal.files.push_back(journaled({placed.device, placed.inode + 1000000}, true, true,
-                                          "C:\\FILES\\OTHER.ZIP", "C:\\INBOUND\\OTHER.ZIP", "C:\\TIC\\OTHER.TIC",
-                                          "OTHER.ZIP  never\r\n"));
         scratch().write("TIC/" + std::string(processor::kJournalPrefix) + "99999-1",
                         processor::formatJournal(journal));
         return entry;
@@ -188,6 +203,60 @@ TEST_F(JournalRecoveryTest, EntriesOthersAppendedSinceAreNeverWrittenOver) {
     scratch().write("NEWFILES.TXT", "old\r\n" + entry.substr(0, 10));
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(list(), "old\r\n" + entry);
+}
+
+// After a reboot the file system can come back under another device
+// number: the copy is the recorded inode with the recorded size and time,
+// whatever the device. It is listed once, and its inbound and TIC files
+// (recorded under the old device too) are deleted.
+TEST_F(JournalRecoveryTest, ACopyIsKnownUnderAnotherDeviceNumber) {
+    const std::string entry = layOutDeadRun("old\r\n");
+    const std::string name = "TIC/" + std::string(processor::kJournalPrefix) + "99999-1";
+    processor::Journal journal;
+    ASSERT_TRUE(processor::parseJournal(scratch().read(name), journal));
+    processor::JournalFile& file = journal.files[0];
+    dos::forgetDirectoryCache();
+    ASSERT_TRUE(processor::pathVersion("C:\\FILES\\TEST.ZIP", file.copyVersion));
+    for (processor::FileVersion* version : {&file.copyVersion, &file.inboundVersion, &file.ticVersion})
+        version->identity.device += 7;
+    file.identity = file.copyVersion.identity;
+    scratch().write(name, processor::formatJournal(journal));
+    ASSERT_EQ(run(), 0);
+    EXPECT_EQ(list(), "old\r\n" + entry);
+    EXPECT_FALSE(inboundThere("TEST.ZIP"));
+    EXPECT_FALSE(ticThere("TEST0001.TIC"));
+    EXPECT_FALSE(scratch().exists(name));
+}
+
+// A journaled name that leads to a file of another identity may be the copy
+// itself come back under another one (a file system that numbers its
+// inodes anew): it is never taken for a duplicate. The run says so, its
+// inbound and TIC files stay and the journal with them, and the exit code
+// says the run could not finish it; the recognised copy is listed.
+TEST_F(JournalRecoveryTest, ACopyThatCannotBeRecognisedIsNeverTakenForADuplicate) {
+    const std::string entry = layOutDeadRun("old\r\n");
+    const std::string name = "TIC/" + std::string(processor::kJournalPrefix) + "99999-1";
+    processor::Journal journal;
+    ASSERT_TRUE(processor::parseJournal(scratch().read(name), journal));
+    scratch().write("FILES/LATE.ZIP", "another file");
+    writeInbound("LATE.ZIP", "late");
+    writeTic("LATE.TIC", crlfLines({"File late.zip"}));
+    processor::FileVersion inbound, tic;
+    dos::forgetDirectoryCache();
+    ASSERT_TRUE(processor::pathVersion("C:\\INBOUND\\LATE.ZIP", inbound));
+    ASSERT_TRUE(processor::pathVersion("C:\\TIC\\LATE.TIC", tic));
+    const processor::FileIdentity copy = journal.files[0].identity;
+    journal.files.push_back(journaled({copy.device, copy.inode + 1000000}, true, true, "C:\\FILES\\LATE.ZIP",
+                                      "C:\\INBOUND\\LATE.ZIP", "C:\\TIC\\LATE.TIC", "LATE.ZIP  never\r\n", inbound,
+                                      tic));
+    scratch().write(name, processor::formatJournal(journal));
+    EXPECT_EQ(run(), 5);
+    EXPECT_EQ(list(), "old\r\n" + entry);
+    EXPECT_TRUE(inboundThere("LATE.ZIP"));
+    EXPECT_TRUE(ticThere("LATE.TIC"));
+    EXPECT_FALSE(ticThere("LATE.EXT"));
+    EXPECT_TRUE(scratch().exists(name));
+    EXPECT_EQ(placedBytes("LATE.ZIP"), "another file");
 }
 
 TEST_F(JournalRecoveryTest, JournalNamingFilesOutsideTheConfigurationIsNotActedOn) {
