@@ -660,6 +660,10 @@ TEST_P(PowerCutTest, EveryStateAfterACutIsRecovered) {
 
 TEST_P(PowerCutSoakTest, EveryStateAfterACutIsRecovered) {
     if (const std::string why = whyNot(GetParam()); !why.empty()) GTEST_SKIP() << why;
+    // The long form is about the model's states, which are the same in
+    // every build; under the sanitizers its runs take three times as long,
+    // and the short form there runs the recovery code under them already.
+    if (sanitizedBuild()) GTEST_SKIP() << "the long form runs in the release build";
     const Tally tally = simulate(GetParam(), true);
     if (tally.faults.empty()) std::printf("%s\n", report(GetParam(), tally).c_str());
     RecordProperty("cuts", static_cast<int>(tally.cuts));
