@@ -144,11 +144,10 @@ std::string checkResent(const Installation& installation, const std::vector<Rece
         if (!settled) continue;
         const std::string ext = again.tic.substr(0, again.tic.size() - 3) + "EXT";
         if (renameDuplicate != fs::exists(installation.ticDir() / ext)) return again.tic + ": not treated as a duplicate";
-        // Deleted as a duplicate, the inbound file goes first: a kill right
-        // after leaves the TIC file, which then meets a missing file.
-        if (renameDuplicate && fs::exists(installation.ticDir() / again.tic)) return again.tic + ": left in place";
-        if (!renameDuplicate && fs::exists(installation.inboundDir() / again.file))
-            return again.file + ": a duplicate left in the inbound directory";
+        // Deleted as a duplicate, the TIC file goes first: a kill right
+        // after leaves only the inbound file, which no TIC file names (a
+        // TIC file whose file is gone would be taken for a missing file).
+        if (fs::exists(installation.ticDir() / again.tic)) return again.tic + ": left in place";
     }
     return {};
 }
