@@ -1,6 +1,7 @@
 #include "configurator/editor.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,21 +18,23 @@
 
 namespace configurator {
 
-int openEditorMessages(std::string& error) {
-    // Each text is read from the file when it is asked for.
-    const int code = msgbase::openMessageBase(kMessageBase, msgbase::ReadMode::OnDemand);
+std::shared_ptr<msgbase::MessageBase> openEditorMessages(std::string& error) {
+    // Each text is read from the file when it is asked for. The kit holds
+    // the base through its texts and its help pages.
+    auto base = std::make_shared<msgbase::MessageBase>();
+    const int code = base->open(kMessageBase, msgbase::ReadMode::OnDemand);
     if (code != 0) {
         error = "cannot open the message base " + std::string(kMessageBase) + " (error " + std::to_string(code) +
                 (code == msgbase::kErrorCannotOpen ? ": not found" : ": not a message base it can read") +
                 "). It was looked for in:";
         for (const std::string& place : msgbase::searchPlaces(kMessageBase)) error += "\n  " + dos::escapeControls(place);
-        return -1;
+        return nullptr;
     }
-    ui::setMessageSource(msgbase::kitText);
-    return 0;
+    ui::setMessageSource(msgbase::textSource(base));
+    return base;
 }
 
-void defineEditorHelp() {
+void defineEditorHelp(std::shared_ptr<msgbase::MessageBase> base) {
     ui::HelpSettings settings;
     settings.file = kMessageBase;
     settings.key = ui::key::kF1;
@@ -46,9 +49,9 @@ void defineEditorHelp() {
     settings.right = 71;
     settings.border = ui::Border::Single;
     // The window's own words are the kit's texts of the message base.
-    ui::defineHelp(settings, [](std::uint16_t number, ui::HelpText& text) {
+    ui::defineHelp(settings, [base = std::move(base)](std::uint16_t number, ui::HelpText& text) {
         msgbase::HelpPage page;
-        if (!msgbase::helpPage(number, page)) return false;
+        if (!base->helpPage(number, page)) return false;
         text.title = std::move(page.title);
         text.body = std::move(page.body);
         text.references.clear();
@@ -110,7 +113,8 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
     config::readConfiguration(record);
 
     std::string error;
-    if (openEditorMessages(error) != 0) {
+    std::shared_ptr<msgbase::MessageBase> base = openEditorMessages(error);
+    if (base == nullptr) {
         std::fprintf(stderr, "ticconf: %s\n", dos::escapeLines(error).c_str());
         return 1;
     }
@@ -125,7 +129,7 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
         std::fprintf(stderr, "ticconf: %s\n", dos::escapeLines(error).c_str());
         return 1;
     }
-    defineEditorHelp();
+    defineEditorHelp(std::move(base));
     ui::saveCursor();
     ui::hideCursor();
 
@@ -145,7 +149,7 @@ int runEditor(std::unique_ptr<ui::Backend> backend) {
     ui::restoreCursor();
     ui::endHelp();
     ui::kitEnd();
-    msgbase::closeMessageBase();
+    ui::setMessageSource(nullptr);  // the base closes
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "msgbase/message_base.h"
 #include "ui/backend.h"
 
 namespace configurator {
@@ -23,9 +24,10 @@ int runEditor(std::unique_ptr<ui::Backend> backend = nullptr);
 // runs (it takes no other arguments and ignores any).
 int runEditorCommand(int argc, const char* const* argv);
 
-// The parts of start-up that tests use on their own: the message base and
-// the kit's message source, and the help definition.
-int openEditorMessages(std::string& error);
-void defineEditorHelp();
+// The parts of start-up on their own: the message base opened and made the
+// kit's message source (nullptr, with `error` saying why, when it cannot be
+// opened), and the help definition reading its pages from that base.
+std::shared_ptr<msgbase::MessageBase> openEditorMessages(std::string& error);
+void defineEditorHelp(std::shared_ptr<msgbase::MessageBase> base);
 
 }  // namespace configurator

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "dos/internal/host_ops.h"
+#include "dos/internal/host_state.h"
 
 extern char** environ;
 
@@ -167,7 +168,7 @@ int nullDevice() {
 // session of their own (whose making costs the kernel a scheduling group
 // each time) adds nothing.
 bool mayHaveTerminal() {
-    static bool none = false;
+    bool& none = internal::host().noTerminal;
     if (::getsid(0) == ::getpid()) return true;
     if (none) return false;
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

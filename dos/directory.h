@@ -31,6 +31,7 @@
 // One host directory kept under two paths (a drive mapped onto another's
 // directory) is changed through both: each counts as Writers::Others.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ public:
 
 private:
     std::vector<std::string> keys_;
-    unsigned generation_ = 0;
+    std::uint64_t host_ = 0;  // the serial of the dos::Host they are kept on
 };
 
 // Whether a file of the name may be there, without asking the host where

@@ -17,6 +17,7 @@
 #include "dos/internal/dir_cache.h"
 #include "dos/internal/host_ops.h"
 #include "dos/internal/host_path.h"
+#include "dos/internal/host_state.h"
 #include "dos/internal/kept.h"
 #include "dos/internal/safe_open.h"
 #include "dos/path.h"
@@ -25,10 +26,7 @@ namespace dos {
 namespace {
 
 // The drive of each open handle, for the critical-error box.
-std::vector<char>& handleDrives() {
-    static std::vector<char> drives;
-    return drives;
-}
+std::vector<char>& handleDrives() { return internal::host().handleDrives; }
 
 void rememberDrive(Handle handle, char drive) {
     if (handle < 0) return;

@@ -3,49 +3,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <array>
-#include <cstdlib>
-
 #include "dos/ascii.h"
 #include "dos/internal/dir_cache.h"
 #include "dos/internal/host_path.h"
+#include "dos/internal/host_state.h"
 #include "dos/internal/kept.h"
 
 namespace dos {
 namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-// Drive letter -> host directory, from KORVELD_DRIVES ("C=/srv/bbs/c;D=/mnt").
-struct DriveMap {
-    std::array<std::string, 26> roots;
-    bool loaded = false;
-
-    void load() {
-        for (auto& root : roots) root.clear();
-        loaded = true;
-        const char* map = std::getenv("KORVELD_DRIVES");
-        if (map == nullptr) return;
-        std::string_view rest = map;
-        while (!rest.empty()) {
-            const auto end = rest.find(';');
-            std::string_view entry = rest.substr(0, end);
-            rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-            if (entry.size() < 3 || entry[1] != '=') continue;
-            const char letter = toUpper(entry[0]);
-            if (letter < 'A' || letter > 'Z') continue;
-            std::string root(entry.substr(2));
-            while (root.size() > 1 && root.back() == '/') root.pop_back();
-            roots[letter - 'A'] = root;
-        }
-    }
-};
-
-DriveMap& driveMap() {
-    static DriveMap map;
-    if (!map.loaded) map.load();
-    return map;
-}
 
 bool entryExists(const std::string& path) {
     struct stat st {};
@@ -94,19 +61,11 @@ DosPath parseDosPath(std::string_view dosPath) {
 std::string driveRoot(char drive) {
     const char letter = toUpper(drive);
     if (letter < 'A' || letter > 'Z') return "/";
-    const std::string& root = driveMap().roots[letter - 'A'];
+    const std::string& root = internal::host().driveRoots[static_cast<std::size_t>(letter - 'A')];
     return root.empty() ? "/" : root;
 }
 
 char driveOf(std::string_view dosPath) { return isDriveSpec(dosPath) ? toUpper(dosPath[0]) : 0; }
-
-void reloadDriveMap() {
-    driveMap().load();
-    internal::forgetAll();
-    internal::forgetKept();
-}
-
-void forgetDirectoryCache() { internal::forgetAll(); }
 
 namespace internal {
 

@@ -8,7 +8,8 @@
 // their spelling, so created files get the names the programs give them.
 //
 // The drive map is the environment variable KORVELD_DRIVES, for example
-// "C=/srv/bbs/c;D=/mnt/cdrom". A drive that is not mapped is the host root.
+// "C=/srv/bbs/c;D=/mnt/cdrom", as the dos::Host in use read it when it was
+// made (host.h). A drive that is not mapped is the host root.
 // A path that starts with a separator starts at the drive's (or the host's)
 // root; any other path is relative to the current directory. `.` and `..`
 // follow the DOS rule (parseDosPath): `C:\..\ETC` is `C:\ETC`.
@@ -43,13 +44,5 @@ std::string driveRoot(char drive);
 
 // The drive letter a path names, upper case, or 0 when it names none.
 char driveOf(std::string_view dosPath);
-
-// Forgets what is known of directory contents (the lookup cache). Call it
-// when another program may have renamed entries in a way that keeps the
-// directory's time stamp (rare; the cache checks the stamp itself).
-void forgetDirectoryCache();
-
-// The drive map is read once; tests that change KORVELD_DRIVES call this.
-void reloadDriveMap();
 
 }  // namespace dos

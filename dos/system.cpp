@@ -11,6 +11,7 @@
 
 #include "dos/dos.h"
 #include "dos/internal/host_ops.h"
+#include "dos/internal/host_state.h"
 
 namespace dos {
 
@@ -48,8 +49,8 @@ Date today() {
     // time zone file each time, so the answer is kept until the next
     // midnight, and never for longer than a minute (a clock or zone that
     // is changed shows within it).
-    static std::time_t validUntil = 0;
-    static Date cached{};
+    std::time_t& validUntil = internal::host().dateValidUntil;
+    Date& cached = internal::host().date;
     const std::time_t now = std::time(nullptr);
     if (now >= 0 && now < validUntil) return cached;
     std::tm local {};

@@ -285,16 +285,12 @@ bool MessageBase::helpPage(std::uint16_t number, HelpPage& page) {
     return true;
 }
 
-MessageBase& defaultBase() noexcept {
-    static MessageBase base;
-    return base;
-}
-
-std::string kitText(std::uint16_t number) {
-    MessageBase& base = defaultBase();
-    if (!base.contains(number)) return kNoBaseText;
-    std::string text = base.wholeText(number);
-    return base.lastError() == 0 ? text : std::string(kNoBaseText);
+std::function<std::string(std::uint16_t number)> textSource(std::shared_ptr<MessageBase> base) {
+    return [base = std::move(base)](std::uint16_t number) {
+        if (base == nullptr || !base->contains(number)) return std::string(kNoBaseText);
+        std::string text = base->wholeText(number);
+        return base->lastError() == 0 ? text : std::string(kNoBaseText);
+    };
 }
 
 }  // namespace msgbase

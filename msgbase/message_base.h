@@ -34,6 +34,7 @@
 // reaches the screen. helpPage() splits this up and checks every entry.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -133,18 +134,10 @@ std::string_view builtInBase() noexcept;
 // the message that says a base was not found.
 std::vector<std::string> searchPlaces(const char* name);
 
-// The kit's one message base, used by both programs through these calls.
-MessageBase& defaultBase() noexcept;
-inline int openMessageBase(const char* name, ReadMode mode = ReadMode::OnDemand) noexcept {
-    return defaultBase().open(name, mode);
-}
-inline const char* messageText(std::uint16_t number) noexcept { return defaultBase().text(number); }
-inline bool helpPage(std::uint16_t number, HelpPage& page) { return defaultBase().helpPage(number, page); }
-inline int lastError() noexcept { return defaultBase().lastError(); }
-inline void closeMessageBase() noexcept { defaultBase().close(); }
-// The whole text of a number for the kit's message source (ui::setMessageSource
-// takes it as it is): kNoBaseText where no base is open, the base lacks the
-// number or cannot decode it.
-std::string kitText(std::uint16_t number);
+// A program's numbered texts for the kit (ui::setMessageSource takes it as
+// it is): the whole text of a number, kNoBaseText where the base is not
+// open, lacks the number or cannot decode it. The source shares the base,
+// so the base lives as long as whoever holds the source (the kit).
+std::function<std::string(std::uint16_t number)> textSource(std::shared_ptr<MessageBase> base);
 
 }  // namespace msgbase

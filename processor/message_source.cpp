@@ -1,5 +1,7 @@
 #include "processor/message_source.h"
 
+#include <memory>
+
 #include "msgbase/message_base.h"
 #include "ui/kit.h"
 
@@ -8,9 +10,10 @@ namespace processor {
 void connectMessageBase(const char* name) noexcept {
     // Plugged in even when no base opens: every text is then the base's
     // substitute text.
-    msgbase::openMessageBase(name);
     try {
-        ui::setMessageSource(msgbase::kitText);
+        auto base = std::make_shared<msgbase::MessageBase>();
+        base->open(name);
+        ui::setMessageSource(msgbase::textSource(std::move(base)));
     } catch (...) {
     }
 }

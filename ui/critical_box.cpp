@@ -112,8 +112,6 @@ const Choice* choiceFor(KeyCode code, const Rect& inner) {
     return nullptr;
 }
 
-bool boxShowing = false;
-
 CriticalAction boxHandler(const CriticalError& error) {
     const CriticalAction action = criticalErrorBox(error);
     // The DOS layer ends the program on Abort; the kit gives the terminal
@@ -122,16 +120,14 @@ CriticalAction boxHandler(const CriticalError& error) {
     return action;
 }
 
-std::vector<dos::CriticalHandler>& handlers() {
-    static std::vector<dos::CriticalHandler> stack;
-    return stack;
-}
-dos::CriticalHandler beforeKit = nullptr;
+std::vector<dos::CriticalHandler>& handlers() { return internal::kit().critical.stack; }
+dos::CriticalHandler& beforeKit() { return internal::kit().critical.beforeKit; }
 
 }  // namespace
 
 CriticalAction criticalErrorBox(const CriticalError& error) noexcept {
     internal::KitState& k = internal::kit();
+    bool& boxShowing = k.critical.boxShowing;
     if (!k.started || k.suspended || !k.backend->interactive() || boxShowing) return CriticalAction::Fail;
     boxShowing = true;
     const WindowHandle previous = activeWindow();
@@ -170,7 +166,7 @@ CriticalAction criticalErrorBox(const CriticalError& error) noexcept {
 
 void pushCriticalHandler(dos::CriticalHandler handler) noexcept {
     auto& stack = handlers();
-    if (stack.empty()) beforeKit = dos::criticalErrorHandler();
+    if (stack.empty()) beforeKit() = dos::criticalErrorHandler();
     try {
         stack.push_back(handler != nullptr ? handler : boxHandler);
     } catch (...) {
@@ -184,13 +180,13 @@ void popCriticalHandler() noexcept {
     if (stack.empty()) return;
     stack.pop_back();
     if (internal::kit().suspended) return;
-    dos::setCriticalErrorHandler(stack.empty() ? beforeKit : stack.back());
+    dos::setCriticalErrorHandler(stack.empty() ? beforeKit() : stack.back());
 }
 
 namespace internal {
 
 void suspendCriticalHandlers() {
-    if (!handlers().empty()) dos::setCriticalErrorHandler(beforeKit);
+    if (!handlers().empty()) dos::setCriticalErrorHandler(beforeKit());
 }
 
 void resumeCriticalHandlers() {
@@ -200,7 +196,7 @@ void resumeCriticalHandlers() {
 void dropCriticalHandlers() {
     if (handlers().empty()) return;
     handlers().clear();
-    dos::setCriticalErrorHandler(beforeKit);
+    dos::setCriticalErrorHandler(beforeKit());
 }
 
 }  // namespace internal

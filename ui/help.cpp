@@ -6,23 +6,15 @@
 #include <string_view>
 
 #include "ui/internal/caret_scope.h"
+#include "ui/internal/kit_state.h"
 #include "ui/message_numbers.h"
 
 namespace ui {
 namespace {
 
-struct HelpDefinition {
-    bool defined = false;
-    HelpSettings settings;
-    HelpSource source;
-    std::uint16_t context = 0;
-    bool running = false;
-};
+using internal::HelpDefinition;
 
-HelpDefinition& definition() {
-    static HelpDefinition instance;
-    return instance;
-}
+HelpDefinition& definition() { return internal::kit().help; }
 
 // One stretch of a cross-reference on one body line.
 struct Span {

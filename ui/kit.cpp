@@ -16,13 +16,51 @@
 namespace ui {
 using internal::kit;
 
-namespace internal {
+namespace {
 
-KitState& kit() {
-    static KitState state;
-    return state;
+// The newest kit alive: the end of the chain of kits through their links
+// (each unlinks itself when it ends, in whatever order they end).
+Kit* newestKit = nullptr;
+
+}  // namespace
+
+Kit::Kit() : state_(std::make_unique<internal::KitState>()) { link(); }
+
+Kit::~Kit() {
+    // Ended as the kit in use, whichever kit is newest now.
+    unlink();
+    link();
+    kitEnd();
+    internal::dropCriticalHandlers();
+    unlink();
 }
 
+void Kit::link() noexcept {
+    older_ = newestKit;
+    newer_ = nullptr;
+    if (older_ != nullptr) older_->newer_ = this;
+    newestKit = this;
+}
+
+void Kit::unlink() noexcept {
+    if (older_ != nullptr) older_->newer_ = newer_;
+    if (newer_ != nullptr)
+        newer_->older_ = older_;
+    else
+        newestKit = older_;
+    older_ = newer_ = nullptr;
+}
+
+Kit* Kit::newest() noexcept { return newestKit; }
+
+Kit& Kit::current() noexcept {
+    if (newestKit != nullptr) return *newestKit;
+    // A program or a test that made no kit of its own.
+    static Kit processKit;
+    return processKit;
+}
+
+namespace internal {
 namespace {
 
 bool tooSmall(const ScreenSize& size) { return size.rows < kLeastRows || size.columns < kLeastColumns; }
@@ -333,7 +371,9 @@ int kitStart(const char* messageBase, const KitOptions& options, std::unique_ptr
         k.started = true;
         // A program that ends without kitEnd (an exit after the error box)
         // still gives the terminal back.
-        static const bool endsAtExit = std::atexit([] { kitEnd(); }) == 0;
+        static const bool endsAtExit = std::atexit([] {
+                                           if (Kit::newest() != nullptr) kitEnd();
+                                       }) == 0;
         (void)endsAtExit;
         internal::present(true);
         return 0;

@@ -51,6 +51,43 @@ enum class Border : std::uint8_t { None = 0, Single = 1, Double = 2 };
 enum class LineType : std::uint8_t { Single = 1, Double = 2 };
 enum class BorderSide : std::uint8_t { Top, Bottom };
 
+// ---- The kit's owner -----------------------------------------------------
+
+namespace internal {
+struct KitState;
+}
+
+// Everything the kit holds: the backend, the window stack, the message
+// source, the critical-error handlers, the help definition, the spawn's
+// last program. A program makes one Kit for its life (in its main); a test
+// makes one for its scope, and all of it ends with the object. Every
+// operation below works on the newest Kit alive; where none was made, on
+// one the process makes at its first use of the kit.
+class Kit {
+public:
+    Kit();
+    // Ends the kit when it is started (kitEnd) and puts the critical-error
+    // handler from before its first push back; the Kit made before it
+    // (still alive) is in use again.
+    ~Kit();
+    Kit(const Kit&) = delete;
+    Kit& operator=(const Kit&) = delete;
+
+    static Kit& current() noexcept;
+    // The newest Kit alive, or nullptr (none is made for the asking).
+    static Kit* newest() noexcept;
+
+    internal::KitState& state() noexcept { return *state_; }
+
+private:
+    void link() noexcept;
+    void unlink() noexcept;
+
+    std::unique_ptr<internal::KitState> state_;
+    Kit* older_ = nullptr;
+    Kit* newer_ = nullptr;
+};
+
 // ---- Starting and ending -------------------------------------------------
 
 // Starts the kit. `messageBase` is the name of the program's message file
@@ -145,9 +182,8 @@ public:
 using MessageSource = std::function<std::string(std::uint16_t number)>;
 void setMessageSource(MessageSource source);
 const std::string& messageBaseName() noexcept;
-// The text of a message for display, valid until the next request: at most
-// 254 characters.
-const char* messageText(std::uint16_t number);
+// The text of a message for display: at most 254 characters.
+std::string messageText(std::uint16_t number);
 // The same, whole and owned by the caller.
 std::string wholeMessage(std::uint16_t number);
 

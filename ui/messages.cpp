@@ -1,6 +1,7 @@
 // Numbered texts: the program's message base, through the source it plugs in.
 #include <utility>
 
+#include "ui/internal/kit_state.h"
 #include "ui/kit.h"
 
 namespace ui {
@@ -10,10 +11,7 @@ namespace {
 // buffer of 255 bytes held.
 constexpr std::size_t kDisplayLength = 254;
 
-MessageSource& source() {
-    static MessageSource installed;
-    return installed;
-}
+MessageSource& source() { return internal::kit().messages; }
 
 }  // namespace
 
@@ -24,11 +22,10 @@ std::string wholeMessage(std::uint16_t number) {
     return source()(number);
 }
 
-const char* messageText(std::uint16_t number) {
-    static std::string buffer;
-    buffer = wholeMessage(number);
-    if (buffer.size() > kDisplayLength) buffer.resize(kDisplayLength);
-    return buffer.c_str();
+std::string messageText(std::uint16_t number) {
+    std::string text = wholeMessage(number);
+    if (text.size() > kDisplayLength) text.resize(kDisplayLength);
+    return text;
 }
 
 }  // namespace ui

@@ -8,14 +8,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 
 #include "dos/child.h"
 #include "dos/path.h"
 #include "dos/unnamed.h"
+#include "ui/internal/kit_state.h"
 
 namespace ui {
 namespace {
@@ -43,9 +44,10 @@ std::uint16_t dosErrorOf(int error) noexcept {
 // loader never searches PATH for it). The interpreter is the same for every
 // archive of a run, so the last resolution is kept; `fresh` resolves again.
 std::string programPath(const char* program, bool fresh) {
-    static std::string lastProgram;
-    static std::string lastPath;
-    static std::string lastDirectory;
+    internal::LastProgram& last = internal::kit().lastProgram;
+    std::string& lastProgram = last.program;
+    std::string& lastPath = last.path;
+    std::string& lastDirectory = last.directory;
     // A host path from the root does not depend on the current directory.
     const bool rooted = !lastPath.empty() && lastPath.front() == '/';
     if (!fresh && rooted && lastProgram == program) return lastPath;

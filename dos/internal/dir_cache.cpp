@@ -5,31 +5,16 @@
 
 #include <unordered_map>
 
+#include "dos/internal/host_state.h"
 #include "dos/lookup.h"
 
 namespace dos::internal {
 namespace {
 
-struct Stamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec modified{};
+using Stamp = DirectoryStamp;
+using Directory = CachedDirectory;
 
-    bool operator==(const Stamp& other) const {
-        return device == other.device && inode == other.inode &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-    }
-};
-
-struct Directory {
-    Stamp stamp;
-    Listing names;
-};
-
-std::unordered_map<std::string, Directory>& cache() {
-    static std::unordered_map<std::string, Directory> directories;
-    return directories;
-}
+DirectoryCache& cache() { return host().directories; }
 
 bool stampOf(const std::string& directory, Stamp& stamp) {
     struct stat st {};
@@ -105,7 +90,5 @@ void DirectoryChange::succeeded(std::string_view name, bool added) {
     if (stampOf(directory_, stamp)) dir.stamp = stamp;
     else cache().erase(it);
 }
-
-void forgetAll() { cache().clear(); }
 
 }  // namespace dos::internal

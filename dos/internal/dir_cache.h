@@ -12,10 +12,36 @@
 // taken over when the directory was unchanged before them, so our own
 // creations and deletions never force a rescan.
 
+#include <sys/types.h>
+
+#include <ctime>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+
+#include "dos/lookup.h"
 
 namespace dos::internal {
+
+// A directory as it was scanned: which one it was and when it was changed.
+struct DirectoryStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+
+    bool operator==(const DirectoryStamp& other) const {
+        return device == other.device && inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+struct CachedDirectory {
+    DirectoryStamp stamp;
+    Listing names;
+};
+
+// Host directory path -> what was scanned of it; a dos::Host holds it.
+using DirectoryCache = std::unordered_map<std::string, CachedDirectory>;
 
 // The real name of the entry of `directory` whose name equals `name` without
 // regard to ASCII case (the first in byte order when several do); empty when
@@ -33,7 +59,5 @@ private:
     std::string directory_;
     bool inStep_ = false;
 };
-
-void forgetAll();
 
 }  // namespace dos::internal

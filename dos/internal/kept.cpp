@@ -11,20 +11,15 @@
 #include "dos/ascii.h"
 #include "dos/directory.h"
 #include "dos/internal/host_path.h"
+#include "dos/internal/host_state.h"
 #include "dos/path.h"
 
 namespace dos::internal {
 namespace {
 
-struct Entry {
-    KeptDirectory directory;
-    int users = 0;
-};
+using Entry = KeptEntry;
 
-std::vector<std::unique_ptr<Entry>>& registry() {
-    static std::vector<std::unique_ptr<Entry>> entries;
-    return entries;
-}
+KeptRegistry& registry() { return host().kept; }
 
 // The key of the directory that the first `count` components name.
 std::string keyOf(char drive, bool rooted, const std::vector<std::string>& components, std::size_t count) {
@@ -37,8 +32,8 @@ std::string keyOf(char drive, bool rooted, const std::vector<std::string>& compo
     return key;
 }
 
-Entry* entryFor(const std::string& key) {
-    for (auto& entry : registry())
+Entry* entryFor(const std::string& key, KeptRegistry& entries = registry()) {
+    for (auto& entry : entries)
         if (entry->directory.key == key) return entry.get();
     return nullptr;
 }
@@ -48,8 +43,7 @@ void closeEntry(Entry& entry) {
     entry.directory.handle = -1;
 }
 
-void drop(const std::string& key) {
-    auto& entries = registry();
+void drop(KeptRegistry& entries, const std::string& key) {
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if ((*it)->directory.key != key) continue;
         if (--(*it)->users > 0) return;
@@ -112,17 +106,9 @@ void keptStale(KeptDirectory& directory) {
     directory.listing.clear();
 }
 
-unsigned& generation() {
-    static unsigned count = 0;
-    return count;
-}
-
-void forgetKept() {
-    // The drive map they were resolved under is gone: so are they, and
-    // their owners' releases that follow find nothing.
-    for (auto& entry : registry()) closeEntry(*entry);
-    registry().clear();
-    ++generation();
+void closeKept(KeptRegistry& entries) {
+    for (auto& entry : entries) closeEntry(*entry);
+    entries.clear();
 }
 
 }  // namespace dos::internal
@@ -168,14 +154,16 @@ bool KeptDirectories::keep(const char* dosDirectory, Writers writers) {
     entry->directory.listed = false;
     entry->directory.listing.clear();
     ++entry->users;
-    if (keys_.empty()) generation_ = internal::generation();
+    if (keys_.empty()) host_ = internal::host().serial;
     keys_.push_back(key);
     return true;
 }
 
 KeptDirectories::~KeptDirectories() {
-    if (generation_ != internal::generation()) return;
-    for (const std::string& key : keys_) internal::drop(key);
+    // Kept on a host that has ended: closed with it.
+    internal::HostState* kept = internal::hostOf(host_);
+    if (kept == nullptr) return;
+    for (const std::string& key : keys_) internal::drop(kept->kept, key);
 }
 
 }  // namespace dos

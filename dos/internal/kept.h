@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,13 @@ struct KeptDirectory {
     struct timespec stamp {};  // its modification time when last read
     Listing listing;
 };
+
+struct KeptEntry {
+    KeptDirectory directory;
+    int users = 0;  // the KeptDirectories objects that keep it
+};
+// The kept directories of a dos::Host.
+using KeptRegistry = std::vector<std::unique_ptr<KeptEntry>>;
 
 // The kept directory that holds the last of `components` (the others name
 // it), or nullptr.
@@ -62,9 +70,8 @@ private:
 // Stats the entry a DOS path names (fstatat flags), matched as DOS does.
 int statEntry(const char* path, struct stat& st, int flags);
 
-// Forgets every kept directory (the drive map changed); each time counts
-// one generation.
-void forgetKept();
-unsigned& generation();
+// Closes every kept directory of a host that ends; their owners' releases
+// that follow find nothing.
+void closeKept(KeptRegistry& registry);
 
 }  // namespace dos::internal

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "archive_tools.h"
+#include "dos/host.h"
 #include "processor/screen.h"
 #include "processor_fixture.h"
 #include "ui/kit.h"
@@ -532,7 +533,7 @@ SeenAfterTic runWithKeys() {
         seen.suspends = shown->suspendCount();
     };
     const char* argv[] = {"ticproc"};
-    dos::forgetDirectoryCache();
+    const dos::Host freshHost;  // nothing known yet of what the test wrote
     run.execute(1, argv, std::move(backend), hooks);
     return seen;
 }

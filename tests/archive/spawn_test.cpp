@@ -1,4 +1,6 @@
 // The spawn operation on real child programs in a scratch directory.
+#include "ui/spawn.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,13 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "dos/host.h"
 #include "dos/path.h"
+#include "support/drive_mapping.h"
 #include "support/scratch_dir.h"
-#include "ui/spawn.h"
 
 namespace {
 
 using korveld::test::CurrentDir;
+using korveld::test::DriveMapping;
 using korveld::test::ScratchDir;
 
 // A stand-in interpreter: writes each argument on a line of ARGS.TXT, notes
@@ -35,9 +39,12 @@ class SpawnTest : public ::testing::Test {
 protected:
     void SetUp() override {
         here_ = std::make_unique<CurrentDir>(scratch_.path());
-        dos::forgetDirectoryCache();
+        host_ = std::make_unique<dos::Host>();  // nothing known yet of the scratch directory
     }
-    void TearDown() override { here_.reset(); }
+    void TearDown() override {
+        host_.reset();
+        here_.reset();
+    }
 
     void writeProgram(std::string_view relative, std::string_view text = kRecorder) {
         scratch_.write(relative, text);
@@ -57,6 +64,7 @@ protected:
 
     ScratchDir scratch_;
     std::unique_ptr<CurrentDir> here_;
+    std::unique_ptr<dos::Host> host_;
 };
 
 TEST(SplitCommandLine, AsADosRuntimeDoes) {
@@ -155,12 +163,12 @@ TEST_F(SpawnTest, TheProgramIsNotSearchedAlongPath) {
 TEST_F(SpawnTest, ADosPathGoesThroughTheDriveMap) {
     std::filesystem::create_directories(scratch_ / "UTIL");
     writeProgram("UTIL/TICCMD");
-    ::setenv("KORVELD_DRIVES", ("Q=" + scratch_.path().string()).c_str(), 1);
-    dos::reloadDriveMap();
     std::uint16_t code = 1;
-    const int status = ui::spawnProgram("Q:\\util\\ticcmd", "/c X ", &code, "TICSWAP.SWP", 0);
-    ::unsetenv("KORVELD_DRIVES");
-    dos::reloadDriveMap();
+    int status = 0;
+    {
+        const DriveMapping drive('Q', scratch_.path());
+        status = ui::spawnProgram("Q:\\util\\ticcmd", "/c X ", &code, "TICSWAP.SWP", 0);
+    }
     EXPECT_EQ(status, ui::kSpawnRan);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(args(), (std::vector<std::string>{"/c", "X"}));

@@ -10,17 +10,20 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "archive_tools.h"
 #include "config/archive_extraction.h"
 #include "config/archive_members.h"
 #include "dos/child.h"
 #include "dos/path.h"
+#include "support/drive_mapping.h"
 #include "support/scratch_dir.h"
 #include "tools/ticcmd/lookup.h"
 
 namespace {
 
+using korveld::test::DriveMapping;
 using korveld::test::ScratchDir;
 
 // Writes each argument on a line of ARGS.TXT in its current directory and
@@ -108,13 +111,11 @@ protected:
         savedPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
         std::filesystem::create_directories(scratch_ / "BIN");
         std::filesystem::create_directories(scratch_ / "WORK");
-        ::setenv("KORVELD_DRIVES", ("C=" + scratch_.path().string()).c_str(), 1);
-        dos::reloadDriveMap();
+        drives_.emplace('C', scratch_.path());
     }
     void TearDown() override {
         ::setenv("PATH", savedPath_.c_str(), 1);
-        ::unsetenv("KORVELD_DRIVES");
-        dos::reloadDriveMap();
+        drives_.reset();
     }
     void writeProgram(std::string_view relative, std::string_view text = kRecorder) const {
         scratch_.write(relative, text);
@@ -128,6 +129,7 @@ protected:
 
     ScratchDir scratch_;
     std::string savedPath_;
+    std::optional<korveld::test::DriveMapping> drives_;
 };
 
 TEST_F(TiccmdTest, FindsProgramsAlongPathWithoutRegardToCase) {
@@ -464,8 +466,7 @@ TEST(TiccmdRequest, ReadsTheDosArgumentsForWhatTheyMean) {
     ScratchDir scratch;
     scratch.write("IN/A.ZIP", "PK");
     std::filesystem::create_directories(scratch / "TEMP");
-    ::setenv("KORVELD_DRIVES", ("C=" + scratch.path().string()).c_str(), 1);
-    dos::reloadDriveMap();
+    const DriveMapping drive('C', scratch.path());
     const std::string root = scratch.path().string();
     const config::ArchiveKind& zip = config::kArchiveKinds[0];
     const config::ArchiveKind& arj = config::kArchiveKinds[1];
@@ -499,8 +500,6 @@ TEST(TiccmdRequest, ReadsTheDosArgumentsForWhatTheyMean) {
         EXPECT_EQ(request.members, c.members);
         EXPECT_EQ(request.directory, root + "/" + c.directory);
     }
-    ::unsetenv("KORVELD_DRIVES");
-    dos::reloadDriveMap();
 }
 
 TEST(TiccmdNames, KnownArchiversAndPatterns) {

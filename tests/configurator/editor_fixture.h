@@ -20,6 +20,7 @@
 #include "support/drive_mapping.h"
 #include "support/kit_print.h"
 #include "support/scratch_dir.h"
+#include "ui/kit.h"
 #include "ui/test_backend.h"
 
 namespace configurator::test {
@@ -89,6 +90,7 @@ protected:
 private:
     std::optional<korveld::test::DriveMapping> drives_;
     std::optional<korveld::test::CurrentDir> here_;
+    ui::Kit kit_;  // the runs' kit: what they leave in it ends with the test
 };
 
 }  // namespace configurator::test

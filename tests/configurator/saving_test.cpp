@@ -12,10 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/config.h"
+#include "dos/host.h"
 #include "dos/path.h"
 #include "msgbase/message_base.h"
 #include "msgbase/message_numbers.h"
@@ -36,13 +38,11 @@ using korveld::test::ScratchDir;
 class BuiltMessageBase : public ::testing::Environment {
 public:
     void SetUp() override {
-        ASSERT_EQ(msgbase::defaultBase().openFile(KORVELD_MESSAGE_BASE), 0) << KORVELD_MESSAGE_BASE;
-        ui::setMessageSource(msgbase::kitText);
+        auto base = std::make_shared<msgbase::MessageBase>();
+        ASSERT_EQ(base->openFile(KORVELD_MESSAGE_BASE), 0) << KORVELD_MESSAGE_BASE;
+        ui::setMessageSource(msgbase::textSource(std::move(base)));
     }
-    void TearDown() override {
-        ui::setMessageSource(nullptr);
-        msgbase::closeMessageBase();
-    }
+    void TearDown() override { ui::setMessageSource(nullptr); }
 };
 [[maybe_unused]] ::testing::Environment* const kBuiltMessageBase =
     ::testing::AddGlobalTestEnvironment(new BuiltMessageBase);
@@ -166,7 +166,7 @@ TEST_F(DirectoryTest, CreationLoopMakesEachDirectoryFromPositionThree) {
         // Emptied, not removed: the current directory must stay the same one.
         for (const char* dir : {"c", "cwd"})
             for (const auto& e : fs::directory_iterator(scratch_ / dir)) fs::remove_all(e.path());
-        dos::forgetDirectoryCache();
+        const dos::Host freshHost;  // nothing known yet of what the test wrote
         asked_.clear();
         told_.clear();
 

@@ -1,14 +1,15 @@
 // DOS paths on a real scratch directory: separators, the drive map, and
 // names found without regard to case.
 
+#include "dos/path.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
-#include <cstdlib>
-
 #include "dos/dos.h"
-#include "dos/path.h"
+#include "dos/host.h"
 #include "support/environment.h"
 #include "support/scratch_dir.h"
 
@@ -20,14 +21,10 @@ namespace {
 class DrivesTest : public ::testing::Test {
 protected:
     void mapDrives(const std::string& map) {
-        drives_.emplace("KORVELD_DRIVES", map);
-        dos::reloadDriveMap();
+        host_.reset();
+        host_.emplace(dos::HostOptions{map});
     }
-    void TearDown() override {
-        drives_.reset();
-        dos::reloadDriveMap();
-    }
-    std::optional<korveld::test::EnvironmentGuard> drives_;
+    std::optional<dos::Host> host_;
     ScratchDir dir;
 };
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "msgbase/base_fixture.h"
 #include "msgbase/format.h"
@@ -198,12 +199,13 @@ TEST(DamagedBase, AnIndexThatDoesNotFitInMemoryIsError254) {
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
         MessageBase sound;  // the undamaged base still opens under the limit
         if (sound.openFile(small, ReadMode::OnDemand) != 0 || std::strcmp(sound.text(83), "Yes") != 0) ::_exit(4);
-        MessageBase& base = msgbase::defaultBase();
+        const auto shared = std::make_shared<MessageBase>();
+        MessageBase& base = *shared;
         const int code = base.openFile(path, ReadMode::OnDemand);
         if (code != msgbase::kErrorNoMemory) ::_exit(code);
         const bool noBase = !base.isOpen() && base.lastError() == msgbase::kErrorNoMemory &&
                             std::strcmp(base.text(35), msgbase::kNoBaseText) == 0 &&
-                            msgbase::kitText(35) == msgbase::kNoBaseText;
+                            msgbase::textSource(shared)(35) == msgbase::kNoBaseText;
         ::_exit(noBase ? msgbase::kErrorNoMemory : 1);
     }
     int status = 0;

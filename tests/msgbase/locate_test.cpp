@@ -9,12 +9,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "dos/host.h"
 #include "dos/path.h"
 #include "msgbase/base_fixture.h"
 #include "msgbase/message_base.h"
 #include "msgbase/resource.h"
-#include "support/scratch_dir.h"
 #include "support/environment.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(Locate, CurrentDirectoryWithoutRegardToCase) {
     ScratchDir dir;
     dir.write("korveld.hlp", buildImage({{35, "from the current directory"}}));
     CurrentDir here(dir.path());
-    dos::forgetDirectoryCache();
+    const dos::Host freshHost;  // nothing known yet of what the test wrote
     MessageBase base;
     ASSERT_EQ(base.open("KORVELD.HLP"), 0);
     EXPECT_STREQ(base.text(35), "from the current directory");
@@ -47,7 +48,7 @@ TEST(Locate, AlongPathAfterTheCurrentDirectory) {
     EXPECT_STREQ(base.text(35), "from PATH");
 
     dir.write("work/KORVELD.HLP", buildImage({{35, "current first"}}));
-    dos::forgetDirectoryCache();
+    const dos::Host freshHost;  // nothing known yet of what the test wrote
     ASSERT_EQ(base.open("KORVELD.HLP"), 0);
     EXPECT_STREQ(base.text(35), "current first");
 }
@@ -76,7 +77,7 @@ TEST(Locate, ANameWithADirectoryIsADosPath) {
     dir.write("Data/Texts.Hlp", buildImage({{35, "by DOS path"}}));
     dir.write("Texts.Hlp", buildImage({{35, "not this one"}}));
     CurrentDir here(dir.path());
-    dos::forgetDirectoryCache();
+    const dos::Host freshHost;  // nothing known yet of what the test wrote
     MessageBase base;
     ASSERT_EQ(base.open("DATA\\TEXTS.HLP"), 0);
     EXPECT_STREQ(base.text(35), "by DOS path");
@@ -87,7 +88,7 @@ TEST(Locate, NoNameTriesDefaultMsg) {
     ScratchDir dir;
     dir.write("DEFAULT.MSG", buildImage({{35, "the default base"}}));
     CurrentDir here(dir.path());
-    dos::forgetDirectoryCache();
+    const dos::Host freshHost;  // nothing known yet of what the test wrote
     MessageBase base;
     ASSERT_EQ(base.open(nullptr), 0);
     EXPECT_STREQ(base.text(35), "the default base");

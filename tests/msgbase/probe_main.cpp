@@ -11,11 +11,12 @@
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const char* name = std::strcmp(argv[1], "-") == 0 ? nullptr : argv[1];
-    const int code = msgbase::openMessageBase(name);
-    std::printf("open %d %s\n", code, msgbase::defaultBase().origin().c_str());
+    msgbase::MessageBase base;
+    const int code = base.open(name);
+    std::printf("open %d %s\n", code, base.origin().c_str());
     for (int i = 2; i < argc; ++i) {
         const auto number = static_cast<std::uint16_t>(std::strtoul(argv[i], nullptr, 0));
-        std::printf("%s\n", msgbase::messageText(number));
+        std::printf("%s\n", base.text(number));
     }
     return 0;
 }

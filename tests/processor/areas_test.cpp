@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "dos/host.h"
 #include "processor/host_files.h"
 #include "processor/journal.h"
 #include "processor/run.h"
@@ -284,7 +285,7 @@ TEST_F(AreasTest, AnInterruptedRunsJournalIsFinishedInEveryArea) {
         writeInbound(p.name, "bytes");
         const std::string tic = std::string(p.name).substr(0, std::string(p.name).find('.')) + ".TIC";
         writeTic(tic, crlfLines({"Area X", std::string("File ") + p.name}));
-        dos::forgetDirectoryCache();
+        const dos::Host freshHost;  // nothing known yet of what the test wrote
         processor::FileIdentity copy;
         processor::FileVersion inbound, ticVersion;
         ASSERT_TRUE(processor::pathIdentity((std::string(p.dos) + p.name).c_str(), copy));

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "dos/host.h"
 #include "processor/integrity.h"
 #include "processor/placement.h"
 #include "processor_fixture.h"
@@ -58,7 +59,7 @@ TEST_F(FileCopyTest, EachWayGivesTheSameBytesAndTheCrcWhenWanted) {
     for (const Way& way : ways) {
         SCOPED_TRACE(way.what);
         std::filesystem::remove(scratch() / "FILES" / "BIG.BIN");
-        dos::forgetDirectoryCache();
+        const dos::Host freshHost;  // nothing known yet of what the test wrote
         processor::StatedIntegrity stated;
         char crc[] = "AE4DE8CF";
         if (way.checked) processor::takeStatedCrc(stated, crc);
@@ -89,7 +90,7 @@ TEST_F(FileCopyTest, ALongCopyTellsItsProgressPieceByPiece) {
         SCOPED_TRACE(checked ? "through the block" : "by the kernel");
         for (const char* name : {"LONG.BIN", "SHORT.BIN"}) {
             std::filesystem::remove(scratch() / "FILES" / name);
-            dos::forgetDirectoryCache();
+            const dos::Host freshHost;  // nothing known yet of what the test wrote
             processor::StatedIntegrity stated;
             char crc[] = "0";  // any CRC: the copy is thrown away when it is not the file's
             if (checked) processor::takeStatedCrc(stated, crc);

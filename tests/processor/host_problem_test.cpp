@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "dos/host.h"
 #include "dos/path.h"
 #include "support/drive_mapping.h"
 #include "support/environment.h"
@@ -20,17 +21,12 @@ namespace {
 using korveld::test::EnvironmentGuard;
 using korveld::test::ScratchDir;
 
-// The map is read once per process: each case sets it and reads it anew.
+// A host reads the map once, when it is made: each case sets it and makes
+// a host of its own.
 struct Map {
-    explicit Map(const std::optional<std::string>& value) : guard("KORVELD_DRIVES", value) {
-        dos::reloadDriveMap();
-        dos::forgetDirectoryCache();
-    }
-    ~Map() {
-        dos::reloadDriveMap();
-        dos::forgetDirectoryCache();
-    }
+    explicit Map(const std::optional<std::string>& value) : guard("KORVELD_DRIVES", value) {}
     EnvironmentGuard guard;
+    dos::Host host;  // made after the environment holds the map
 };
 
 TEST(HostProblem, TheDriveMapExplainsAPathTheHostDidNotFind) {

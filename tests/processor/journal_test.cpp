@@ -1,12 +1,14 @@
 // The placement journal: its text survives a round trip and is refused when
 // cut short anywhere; a journal left by a run that died is completed by the
 // next run, never listing an entry twice.
+#include "processor/journal.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "processor/journal.h"
+#include "dos/host.h"
 #include "processor/host_files.h"
 #include "processor_fixture.h"
 
@@ -120,7 +122,7 @@ protected:
         processor::Journal journal;
         journal.offset = static_cast<long long>(listBefore.size());
         processor::FileIdentity placed;
-        dos::forgetDirectoryCache();
+        const dos::Host freshHost;  // nothing known yet of what the test wrote
         EXPECT_TRUE(processor::pathIdentity("C:\\FILES\\TEST.ZIP", placed));
         const std::string entry = "TEST.ZIP            5  03-07-95  Recovered\r\n";
         processor::FileVersion inbound, tic;
@@ -267,7 +269,7 @@ TEST_F(JournalRecoveryTest, JournalNamingFilesOutsideTheConfigurationIsNotActedO
     scratch().write("FILES/TEST.ZIP", "bytes");
     scratch().write("VICTIM", "keep me");
     writeTic("TEST0001.TIC", crlfLines({"Area NODEDIFF"}));
-    dos::forgetDirectoryCache();
+    const dos::Host freshHost;  // nothing known yet of what the test wrote
     processor::FileIdentity placed;
     ASSERT_TRUE(processor::pathIdentity("C:\\FILES\\TEST.ZIP", placed));
     processor::Journal journal;

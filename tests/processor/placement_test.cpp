@@ -15,6 +15,7 @@
 #include <string>
 
 #include "processor/destination.h"
+#include "dos/host.h"
 #include "processor/host_files.h"
 #include "processor/run_state.h"
 #include "processor_fixture.h"
@@ -67,7 +68,7 @@ TEST_P(CopyWayTest, CopiesEverySizeWholeAndKeepsTheTimeStamp) {
         const auto source = scratch() / "INBOUND" / name;
         const auto stamp = std::filesystem::file_time_type(std::chrono::seconds(800000000));
         std::filesystem::last_write_time(source, stamp);
-        dos::forgetDirectoryCache();
+        const dos::Host freshHost;  // nothing known yet of what the test wrote
         const std::string from = "C:\\INBOUND\\" + name;
         const std::string to = "C:\\FILES\\" + name;
         ASSERT_EQ(copyAndName(from.c_str(), to.c_str()), processor::kCopied);
@@ -82,7 +83,7 @@ TEST_P(CopyWayTest, ResultCodes) {
     writeInbound("A.ZIP", "new");
     scratch().write("FILES/A.ZIP", "old");
     scratch().write("FILES/same.zip", "one file");
-    dos::forgetDirectoryCache();
+    const dos::Host freshHost;  // nothing known yet of what the test wrote
     EXPECT_EQ(copyAndName("C:\\INBOUND\\A.ZIP", "C:\\FILES\\A.ZIP"), processor::kDuplicate);
     EXPECT_EQ(scratch().read("FILES/A.ZIP"), "old");
     // A duplicate in another letter case is a duplicate too.
@@ -102,7 +103,7 @@ TEST_P(CopyWayTest, FullDiskLeavesNoPartialFile) {
     // A file size limit makes every write past 20000 bytes fail as a full
     // disk would: the copy stops with code 4 and leaves nothing behind.
     writeInbound("BIG.BIN", patternBytes(40000));
-    dos::forgetDirectoryCache();
+    const dos::Host freshHost;  // nothing known yet of what the test wrote
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -125,7 +126,7 @@ TEST_F(PlacementTest, LeftoversOfKilledRunsAreRemovedLiveCopiesKept) {
     ASSERT_NE(held, dos::kNoHandle);
     processor::holdPartial(held);
     scratch().write("FILES/KEEP.ZIP", "placed");
-    dos::forgetDirectoryCache();
+    const dos::Host freshHost;  // nothing known yet of what the test wrote
     processor::Destination("C:\\FILES\\").removeLeftoverCopies(dos::kNoHandle);
     EXPECT_FALSE(placed(leftover));
     EXPECT_TRUE(placed(std::string(processor::kPartialPrefix) + "1-1"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "dos/host.h"
 #include "dos/path.h"
 #include "support/installation.h"
 
@@ -53,7 +54,7 @@ int ProcessorTest::run(std::vector<std::string> arguments, ui::TestBackend** bac
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
     auto testBackend = std::make_unique<ui::TestBackend>();
     if (backend) *backend = testBackend.get();
-    dos::forgetDirectoryCache();
+    const dos::Host freshHost;  // nothing known yet of what the test wrote
     run_ = std::make_unique<processor::Run>(variant_);
     return run_->execute(static_cast<int>(argv.size()), argv.data(), std::move(testBackend), hooks);
 }

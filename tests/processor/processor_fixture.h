@@ -18,8 +18,9 @@
 #include "dos/path.h"
 #include "processor/run.h"
 #include "support/drive_mapping.h"
-#include "support/scratch_dir.h"
 #include "support/kit_print.h"
+#include "support/scratch_dir.h"
+#include "ui/kit.h"
 #include "ui/test_backend.h"
 
 namespace korveld::test {
@@ -69,6 +70,7 @@ private:
     std::optional<DriveMapping> drives_;
     std::unique_ptr<CurrentDir> here_;
     config::Record record_{};
+    ui::Kit kit_;  // the runs' kit: what they leave in it ends with the test
     processor::RunVariant variant_{sampleDate};
     std::unique_ptr<processor::Run> run_;
 };

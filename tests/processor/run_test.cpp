@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "config/archive_kind.h"
+#include "dos/host.h"
 #include "processor/options.h"
 #include "processor/run_state.h"
 #include "processor/screen.h"
@@ -477,7 +478,7 @@ TEST_F(RunTest, TitleBoxOpensLowAndRisesIntoPlace) {
         }
     };
     const char* argv[] = {"ticproc"};
-    dos::forgetDirectoryCache();
+    const dos::Host freshHost;  // nothing known yet of what the test wrote
     ASSERT_EQ(processor::runProcessor(1, argv, std::move(owned), hooks, processor::RunVariant{sampleDate}), 0);
     ASSERT_FALSE(tops.empty());
     EXPECT_EQ(tops.front(), 20);
@@ -595,7 +596,7 @@ TEST_F(RunTest, TheWaitForAnotherRunIsShownBeforeItStarts) {
     processor::RunVariant waiting{sampleDate};
     waiting.ticDirectoryWaitSeconds = 1;
     const char* argv[] = {"ticproc"};
-    dos::forgetDirectoryCache();
+    const dos::Host freshHost;  // nothing known yet of what the test wrote
     testing::internal::CaptureStderr();
     EXPECT_EQ(processor::runProcessor(1, argv, std::move(owned), hooks, waiting), processor::kExitAnotherRunAtWork);
     testing::internal::GetCapturedStderr();

@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
+#include "dos/host.h"
 #include "processor_fixture.h"
 
 namespace korveld::test {
@@ -133,7 +135,7 @@ TEST_F(SettingsTest, FoundInAnyLetterCaseAndAbsentIsNoSettings) {
     EXPECT_EQ(processor::readSettings(settings, problem), processor::SettingsRead::Absent);
     EXPECT_FALSE(settings.present);
     scratch().write("Korveld.Toml", "unknown_areas = \"reject\"\n");
-    dos::forgetDirectoryCache();
+    const dos::Host freshHost;  // nothing known yet of what the test wrote
     EXPECT_EQ(processor::readSettings(settings, problem), processor::SettingsRead::Read);
     EXPECT_EQ(settings.unknownAreas, processor::UnknownAreas::Reject);
 }
@@ -143,13 +145,15 @@ TEST_F(SettingsTest, FoundInAnyLetterCaseAndAbsentIsNoSettings) {
 TEST_F(SettingsTest, APipeADirectoryAndAHugeFileAreRefused) {
     processor::Settings settings;
     processor::SettingsProblem problem;
+    std::optional<dos::Host> host;  // each made anew: nothing known yet of what the test wrote
     ASSERT_EQ(::mkfifo((scratch() / "korveld.toml").c_str(), 0644), 0);
-    dos::forgetDirectoryCache();
+    host.emplace();
     EXPECT_EQ(processor::readSettings(settings, problem), processor::SettingsRead::Broken);
     EXPECT_EQ(processor::settingsProblemText(problem), "korveld.toml:1:1: cannot be read: not an ordinary file");
     std::filesystem::remove(scratch() / "korveld.toml");
     scratch().write("korveld.toml", std::string(10 << 20, '#'));
-    dos::forgetDirectoryCache();
+    host.reset();
+    host.emplace();
     EXPECT_EQ(processor::readSettings(settings, problem), processor::SettingsRead::Broken);
     EXPECT_EQ(processor::settingsProblemText(problem), "korveld.toml:1:1: is larger than 1 MiB: no settings file is");
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/archive_kind.h"
+#include "dos/host.h"
 #include "processor/line_reader.h"
 #include "processor/run_state.h"
 #include "processor_fixture.h"
@@ -35,7 +36,7 @@ protected:
     // Reads a whole TIC file as the run does.
     void readTic(std::string_view bytes) {
         writeTic("READ.TIC", bytes);
-        dos::forgetDirectoryCache();
+        const dos::Host freshHost;  // nothing known yet of what the test wrote
         processor::TicState& state = tic();
         state.file = dos::open("C:\\TIC\\READ.TIC", dos::Access::Read);
         ASSERT_NE(state.file, dos::kNoHandle);

@@ -1,22 +1,10 @@
 #include "support/drive_mapping.h"
 
-#include "dos/path.h"
-
 namespace korveld::test {
 
-DriveMapping::DriveMapping(char drive, const std::filesystem::path& root) {
-    drives_.emplace("KORVELD_DRIVES", std::string(1, drive) + "=" + root.string());
-    reload();
-}
+DriveMapping::DriveMapping(char drive, const std::filesystem::path& root)
+    : drives_("KORVELD_DRIVES", std::string(1, drive) + "=" + root.string()) {}
 
-DriveMapping::~DriveMapping() {
-    drives_.reset();
-    reload();
-}
-
-void DriveMapping::reload() {
-    dos::reloadDriveMap();
-    dos::forgetDirectoryCache();
-}
+DriveMapping::~DriveMapping() = default;
 
 }  // namespace korveld::test

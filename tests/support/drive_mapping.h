@@ -1,12 +1,14 @@
 #pragma once
 // A DOS drive letter mapped onto a host directory for the life of the
-// object, through KORVELD_DRIVES as the programs read it; the mapping that
-// was there before (or none) comes back afterwards.
+// object: through KORVELD_DRIVES for the programs a test starts, and by a
+// dos::Host of that map for the DOS layer in the test's own process; the
+// mapping and the host that were there before come back afterwards.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "dos/host.h"
 #include "support/environment.h"
 
 namespace korveld::test {
@@ -19,11 +21,8 @@ public:
     DriveMapping& operator=(const DriveMapping&) = delete;
 
 private:
-    // The map is read once per process and directory contents are cached:
-    // both are read anew whenever the mapping changes.
-    static void reload();
-
-    std::optional<EnvironmentGuard> drives_;  // given back before the reload
+    EnvironmentGuard drives_;
+    dos::Host host_;  // made after the environment holds the map
 };
 
 }  // namespace korveld::test

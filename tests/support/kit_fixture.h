@@ -1,6 +1,6 @@
 #pragma once
-// The kit's tests: the kit started on the test backend for one test and
-// ended afterwards, with the project's message base (the build's
+// The kit's tests: a kit of the test's own, started on the test backend
+// and ended with the test, with the project's message base (the build's
 // KORVELD.HLP, KORVELD_MESSAGE_BASE) as its source of texts as the programs
 // plug it in; helpers to read the composed screen and to take snapshots of
 // it while a menu, form or box runs; and a base of other words for the kit's
@@ -64,8 +64,17 @@ inline std::vector<msgbase::BaseText> kitTextsInOtherWords() {
 inline void useBaseOfOtherWords() {
     std::string image, error;
     ASSERT_EQ(msgbase::buildBase(kitTextsInOtherWords(), image, error), 0) << error;
-    ASSERT_EQ(msgbase::defaultBase().openImage(image), 0);
-    ui::setMessageSource(msgbase::kitText);
+    auto base = std::make_shared<msgbase::MessageBase>();
+    ASSERT_EQ(base->openImage(image), 0);
+    ui::setMessageSource(msgbase::textSource(std::move(base)));
+}
+
+// The project's message base as the kit's source of texts, as the programs
+// plug theirs in.
+inline void useProjectBase() {
+    auto base = std::make_shared<msgbase::MessageBase>();
+    ASSERT_EQ(base->openFile(KORVELD_MESSAGE_BASE), 0) << KORVELD_MESSAGE_BASE;
+    ui::setMessageSource(msgbase::textSource(std::move(base)));
 }
 
 class KitTest : public ::testing::Test {
@@ -79,17 +88,9 @@ protected:
         if (userScreen != nullptr) backend_->setStartScreen(*userScreen);
         std::string error;
         ASSERT_EQ(ui::kitStart("TEST.HLP", std::move(owned), &error), 0) << error;
-        ASSERT_EQ(msgbase::defaultBase().openFile(KORVELD_MESSAGE_BASE), 0) << KORVELD_MESSAGE_BASE;
-        ui::setMessageSource(msgbase::kitText);
+        useProjectBase();
     }
     void SetUp() override { startKit(); }
-    void TearDown() override {
-        ui::endHelp();
-        ui::setHelpContext(0);
-        ui::kitEnd();
-        ui::setMessageSource(nullptr);
-        msgbase::closeMessageBase();
-    }
     // Restarts the kit with a user screen under it.
     void restartWith(const ui::Screen& userScreen) {
         ui::kitEnd();
@@ -124,6 +125,8 @@ protected:
         ui::setHelpKey(kSnapshotKey, [this] { snapshots_.push_back(ui::kitScreen()); });
     }
 
+    // The test's kit: its windows, texts, help and handlers end with it.
+    ui::Kit kit_;
     ui::TestBackend* backend_ = nullptr;
     std::vector<ui::Screen> snapshots_;
 };

@@ -73,21 +73,21 @@ TEST_F(BoxesTest, HeadlessErrorBoxPrintsControlBytesEscapedOnStandardError) {
 TEST_F(BoxesTest, MessagesComeFromTheSource) {
     // The project's base: a program text, a kit text, and the base's
     // substitute text for a number it lacks.
-    EXPECT_STREQ(ui::messageText(ui::msg::kMonthNames + 11), "December");
-    EXPECT_STREQ(ui::messageText(ui::msg::kKitErrorTitle), "Error");
-    EXPECT_STREQ(ui::messageText(36), "A  Paths and Files");
-    EXPECT_STREQ(ui::messageText(34), msgbase::kNoBaseText);
+    EXPECT_EQ(ui::messageText(ui::msg::kMonthNames + 11), "December");
+    EXPECT_EQ(ui::messageText(ui::msg::kKitErrorTitle), "Error");
+    EXPECT_EQ(ui::messageText(36), "A  Paths and Files");
+    EXPECT_EQ(ui::messageText(34), msgbase::kNoBaseText);
     // Another source in its place: every text is its own, none of the base's.
     ui::setMessageSource([](std::uint16_t n) -> std::string {
         if (n == 99) return std::string(300, 'x');
         return "text " + std::to_string(n);
     });
-    EXPECT_STREQ(ui::messageText(ui::msg::kMonthNames + 11), "text 62235");
-    EXPECT_EQ(std::string(ui::messageText(99)).size(), 254u);
+    EXPECT_EQ(ui::messageText(ui::msg::kMonthNames + 11), "text 62235");
+    EXPECT_EQ(ui::messageText(99).size(), 254u);
     EXPECT_EQ(ui::wholeMessage(99).size(), 300u);
     // No source: no texts.
     ui::setMessageSource(nullptr);
-    EXPECT_STREQ(ui::messageText(ui::msg::kKitErrorTitle), "");
+    EXPECT_EQ(ui::messageText(ui::msg::kKitErrorTitle), "");
     EXPECT_EQ(ui::messageBaseName(), "TEST.HLP");
 }
 
@@ -143,6 +143,7 @@ TEST_F(BoxesTest, StartAndEnd) {
 }
 
 TEST(HeadlessKit, RunsTheSameStepsWithoutDrawing) {
+    const ui::Kit kit;
     ASSERT_EQ(ui::kitStart("KORVELD.HLP", ui::makeHeadlessBackend()), 0);
     EXPECT_FALSE(ui::kitInteractive());
     EXPECT_EQ(ui::screenRows(), 25);
@@ -156,7 +157,6 @@ TEST(HeadlessKit, RunsTheSameStepsWithoutDrawing) {
     ui::flushKeys();
     ui::suspendKit();
     ui::resumeKit();
-    ui::kitEnd();
 }
 
 }  // namespace

@@ -48,22 +48,14 @@ public:
 // programs plug it in.
 class Layout : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(msgbase::defaultBase().openFile(KORVELD_MESSAGE_BASE), 0) << KORVELD_MESSAGE_BASE;
-        ui::setMessageSource(msgbase::kitText);
-    }
-    void TearDown() override {
-        ui::kitEnd();
-        ui::setLayoutHook(nullptr);
-        ui::setMessageSource(nullptr);
-        msgbase::closeMessageBase();
-    }
+    void SetUp() override { korveld::test::useProjectBase(); }
     WatchingBackend* start(int rows, int columns, const ui::KitOptions& options = {}, std::string* error = nullptr) {
         auto owned = std::make_unique<WatchingBackend>(rows, columns);
         backend_ = owned.get();
         started_ = ui::kitStart("TEST.HLP", options, std::move(owned), error);
         return backend_;
     }
+    ui::Kit kit_;  // the test's own: its layout hook and texts end with it
     WatchingBackend* backend_ = nullptr;
     int started_ = -1;
 };

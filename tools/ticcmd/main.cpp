@@ -29,6 +29,7 @@
 #include "dos/child.h"
 #include "dos/dos.h"
 #include "dos/escape.h"
+#include "dos/host.h"
 #include "dos/path.h"
 #include "tools/ticcmd/archivers.h"
 #include "tools/ticcmd/lookup.h"
@@ -64,6 +65,7 @@ std::string programPath(const std::string& program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const dos::Host host;  // the drive map the DOS-path arguments go through
     if (argc < 2) return usage();
     const std::string switchArg = argv[1];
     if (switchArg == "--version") {

@@ -9,10 +9,35 @@
 #include <utility>
 #include <vector>
 
+#include "dos/critical.h"
 #include "ui/backend.h"
+#include "ui/help.h"
 #include "ui/internal/window_stack.h"
 
 namespace ui::internal {
+
+// The help window's definition (help.cpp).
+struct HelpDefinition {
+    bool defined = false;
+    HelpSettings settings;
+    HelpSource source;
+    std::uint16_t context = 0;
+    bool running = false;
+};
+
+// The critical-error handlers the program pushed (critical_box.cpp).
+struct CriticalHandlers {
+    std::vector<dos::CriticalHandler> stack;
+    dos::CriticalHandler beforeKit = nullptr;  // in force before the first push
+    bool boxShowing = false;
+};
+
+// The spawn's last resolution of the interpreter's path (spawn.cpp).
+struct LastProgram {
+    std::string program;
+    std::string path;
+    std::string directory;  // the current directory it was resolved in
+};
 
 struct KitState {
     bool started = false;
@@ -40,9 +65,14 @@ struct KitState {
     Rect shownSelection;    // what the display was last told
     bool smallAccepted = false;  // Esc at the too-small notice: show what fits
     bool noticeShown = false;    // the too-small notice is on the display
+    MessageSource messages;      // the program's numbered texts
+    CriticalHandlers critical;
+    HelpDefinition help;
+    LastProgram lastProgram;
 };
 
-KitState& kit();
+// The state of the kit in use (ui::Kit::current()).
+inline KitState& kit() noexcept { return Kit::current().state(); }
 
 // Hands the changed rows and the caret to the backend: always when `force`,
 // else only when the last refresh is some milliseconds old.
