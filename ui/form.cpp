@@ -37,6 +37,9 @@ std::string withoutTrailingBlanks(std::string text) {
 
 }  // namespace
 
+// What one key did to a form's run.
+enum class KeyOutcome : std::uint8_t { Going, Stored, Cancelled };
+
 struct Form::State {
     std::vector<Field> fields;
     FormAttributes attributes;
@@ -216,6 +219,115 @@ struct Form::State {
         return true;
     }
 
+    // The field a run starts in: the tagged one when it can be edited, else
+    // the first that can; -1 when none can.
+    int startField(std::uint16_t tag) const {
+        int start = find(tag);
+        if (start < 0 || !fields[start].editable()) start = step(-1 + static_cast<int>(fields.size()), 1);
+        return fields[start].editable() ? start : -1;
+    }
+
+    // The field a moving key goes to (Enter, Tab and Shift-Tab, Up and
+    // Down, PgUp to the first field and PgDn to the last); -1 for a key
+    // that moves nowhere.
+    int fieldFor(KeyCode key) const {
+        switch (key) {
+            case key::kEnter:
+            case key::kTab: return step(current, 1);
+            case key::kShiftTab: return step(current, -1);
+            case key::kUp: return vertical(-1);
+            case key::kDown: return vertical(1);
+            case key::kPgUp: return step(-1 + static_cast<int>(fields.size()), 1);
+            case key::kPgDn: return step(0, -1);
+            default: return -1;
+        }
+    }
+
+    // A key that edits the current field or moves the cursor in it; false
+    // for any other key.
+    bool edit(KeyCode key) {
+        Field& f = fields[current];
+        const int size = static_cast<int>(f.text.size());
+        switch (key) {
+            case key::kLeft: cursor = std::max(0, cursor - 1); return true;
+            case key::kRight: cursor = std::min(size, cursor + 1); return true;
+            case key::kHome: cursor = 0; return true;
+            case key::kEnd: cursor = size; return true;
+            case key::kIns:
+                insert = !insert;
+                showMode();
+                return true;
+            case key::kBackspace:
+                if (cursor > 0 && erase(cursor - 1)) --cursor;
+                return true;
+            case key::kDel: erase(cursor); return true;
+            case key::kCtrlEnd:
+                if (cursor < size) {
+                    f.text.erase(cursor);
+                    f.changed = true;
+                }
+                return true;
+            default: return false;
+        }
+    }
+
+    // A click on an editable field: into that field, the cursor where the
+    // click was.
+    void click(Form& form) {
+        const Rect rect = windowRect(window);
+        const int inset = (rect.rows() - windowRows(window)) / 2;
+        const int row = mouseRow() - rect.top - inset;
+        const int column = mouseColumn() - rect.left - inset;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const Field& g = fields[i];
+            if (!g.editable() || g.def.row != row || column < g.def.fieldColumn ||
+                column >= g.def.fieldColumn + g.screenWidth)
+                continue;
+            const int offset = column - g.def.fieldColumn;
+            if (static_cast<int>(i) != current) {
+                leave(form);
+                moveTo(static_cast<int>(i));
+            }
+            cursor = fields[i].scroll + offset;
+            return;
+        }
+    }
+
+    // One key of a run: Ctrl-Enter stores every changed field, Esc leaves
+    // them, every other key moves, edits or types.
+    KeyOutcome handleKey(Form& form, KeyCode key) {
+        switch (key) {
+            case key::kCtrlEnter:
+                leave(form);
+                store();
+                return KeyOutcome::Stored;
+            case key::kEsc: return KeyOutcome::Cancelled;
+            case key::kF1: showHelp(fields[current].def.helpPage); return KeyOutcome::Going;
+            case key::kMouseLeftDown:
+            case key::kMouseLeftDouble: click(form); return KeyOutcome::Going;
+            default: break;
+        }
+        if (const int target = fieldFor(key); target >= 0) {
+            leave(form);
+            moveTo(target);
+        } else if (!edit(key) && !isMouseEvent(key) && keyChar(key) >= 32 && keyChar(key) != 127) {
+            type(keyChar(key));
+        }
+        return KeyOutcome::Going;
+    }
+
+    // After a run: the selection and the insert caret go, and the field the
+    // run ended in shows its start again.
+    void finish() {
+        running = false;
+        if (activeWindow() == window) clearSelection();
+        setCaretShape(CaretShape::Underline);
+        if (current >= 0 && windowOpen(window)) {
+            fields[current].scroll = 0;
+            draw(current);
+        }
+    }
+
     void store() {
         for (Field& f : fields) {
             if (!f.changed) continue;
@@ -271,9 +383,8 @@ int Form::build(std::vector<FormField> fields, const FormAttributes& attributes,
 int Form::run(std::uint16_t startTag) noexcept {
     State& s = *state_;
     if (s.running || s.fields.empty() || !windowOpen(s.window)) return -1;
-    int start = s.find(startTag);
-    if (start < 0 || !s.fields[start].editable()) start = s.step(-1 + static_cast<int>(s.fields.size()), 1);
-    if (!s.fields[start].editable()) return -1;
+    const int start = s.startField(startTag);
+    if (start < 0) return -1;
 
     HelpContextScope context(s.fields[start].def.helpPage);
     internal::CaretScope caret(true);
@@ -290,85 +401,20 @@ int Form::run(std::uint16_t startTag) noexcept {
             const KeyCode key = s.keyRoutine ? s.keyRoutine(*this) : readKey();
             if (!windowOpen(s.window)) break;
             if (key == key::kNone) continue;
-            Field& f = s.fields[s.current];
-            const int size = static_cast<int>(f.text.size());
-            bool done = false;
-            int target = -1;
-            switch (key) {
-            case key::kCtrlEnter:
-                s.leave(*this);
-                s.store();
+            const KeyOutcome outcome = s.handleKey(*this, key);
+            if (outcome == KeyOutcome::Stored) {
                 result = 0;
-                done = true;
-                break;
-            case key::kEsc: result = 1; done = true; break;
-            case key::kEnter:
-            case key::kTab: target = s.step(s.current, 1); break;
-            case key::kShiftTab: target = s.step(s.current, -1); break;
-            case key::kUp: target = s.vertical(-1); break;
-            case key::kDown: target = s.vertical(1); break;
-            case key::kPgUp: target = s.step(-1 + static_cast<int>(s.fields.size()), 1); break;
-            case key::kPgDn: target = s.step(0, -1); break;
-            case key::kLeft: s.cursor = std::max(0, s.cursor - 1); break;
-            case key::kRight: s.cursor = std::min(size, s.cursor + 1); break;
-            case key::kHome: s.cursor = 0; break;
-            case key::kEnd: s.cursor = size; break;
-            case key::kIns:
-                s.insert = !s.insert;
-                s.showMode();
-                break;
-            case key::kBackspace:
-                if (s.cursor > 0 && s.erase(s.cursor - 1)) --s.cursor;
-                break;
-            case key::kDel: s.erase(s.cursor); break;
-            case key::kCtrlEnd:
-                if (s.cursor < size) {
-                    f.text.erase(s.cursor);
-                    f.changed = true;
-                }
-                break;
-            case key::kF1: showHelp(f.def.helpPage); break;
-            case key::kMouseLeftDown:
-            case key::kMouseLeftDouble: {
-                const Rect rect = windowRect(s.window);
-                const int inset = (rect.rows() - windowRows(s.window)) / 2;
-                const int row = mouseRow() - rect.top - inset;
-                const int column = mouseColumn() - rect.left - inset;
-                for (std::size_t i = 0; i < s.fields.size(); ++i) {
-                    const Field& g = s.fields[i];
-                    if (!g.editable() || g.def.row != row || column < g.def.fieldColumn ||
-                        column >= g.def.fieldColumn + g.screenWidth)
-                        continue;
-                    const int offset = column - g.def.fieldColumn;
-                    if (static_cast<int>(i) != s.current) {
-                        s.leave(*this);
-                        s.moveTo(static_cast<int>(i));
-                    }
-                    s.cursor = s.fields[i].scroll + offset;
-                    break;
-                }
                 break;
             }
-            default:
-                if (!isMouseEvent(key) && keyChar(key) >= 32 && keyChar(key) != 127) s.type(keyChar(key));
+            if (outcome == KeyOutcome::Cancelled) {
+                result = 1;
                 break;
             }
-            if (target >= 0) {
-                s.leave(*this);
-                s.moveTo(target);
-            }
-            if (done) break;
         }
     } catch (...) {
         result = -1;
     }
-    s.running = false;
-    if (activeWindow() == s.window) clearSelection();
-    setCaretShape(CaretShape::Underline);
-    if (s.current >= 0 && windowOpen(s.window)) {
-        s.fields[s.current].scroll = 0;
-        s.draw(s.current);
-    }
+    s.finish();
     return result;
 }
 

@@ -249,95 +249,147 @@ HelpSettings withKitWords(HelpSettings s) {
     return s;
 }
 
-int runHelp(HelpDefinition& d, std::uint16_t page) {
-    const HelpSettings s = withKitWords(d.settings);
+// The page asked for, or the missing-page text in its place.
+HelpText firstPage(const HelpDefinition& d, const HelpSettings& s, std::uint16_t page) {
     HelpText first;
     if (!loadPage(d, page, first)) {
         first = HelpText{};
         first.title = *s.missingTitle;
         first.body = *s.missingText;
     }
-    const WindowHandle window = openWindow(s.top, s.left, s.bottom, s.right, s.border, s.frame, s.frame);
-    if (window == kNoWindow) return -1;
-    if (s.onOpen) s.onOpen();
+    return first;
+}
 
-    HelpWindow help(s, window);
-    std::vector<std::uint16_t> history;
-    std::uint16_t current = page;
-    help.show(layOut(std::move(first), help.bodyWidth()));
+// One showing of help: the window, the page shown and the pages followed
+// to it, which Backspace retraces.
+class HelpSession {
+public:
+    HelpSession(const HelpDefinition& d, const HelpSettings& s, WindowHandle window, std::uint16_t page)
+        : definition_(d), window_(window), help_(s, window), current_(page) {}
 
-    const auto follow = [&](int reference) {
-        const std::uint16_t target = help.referencePage(reference);
+    void show(HelpText page) { help_.show(layOut(std::move(page), help_.bodyWidth())); }
+
+    // Draws, reads and handles keys until the window is closed (Esc, its
+    // close choice, or by someone else).
+    void run() {
+        bool open = true;
+        while (open && windowOpen(window_)) {
+            help_.draw();
+            open = handleKey(readKey());
+        }
+    }
+
+private:
+    // False when the key closes the window.
+    bool handleKey(KeyCode key) {
+        if (moveInPage(key)) return true;
+        switch (key) {
+            case key::kEsc: return false;
+            case key::kEnter:
+                if (help_.selected() == help_.closeChoice()) return false;
+                if (help_.selected() == help_.backChoice())
+                    back();
+                else
+                    follow(help_.selected());
+                return true;
+            case key::kBackspace: back(); return true;
+            case key::kMouseLeftDown:
+            case key::kMouseLeftDouble: return click();
+            default: return true;
+        }
+    }
+
+    // The keys that scroll the page or move the selection; false for any
+    // other key.
+    bool moveInPage(KeyCode key) {
+        HelpWindow& h = help_;
+        switch (key) {
+            case key::kTab:
+            case key::kRight: h.select(1); return true;
+            case key::kShiftTab:
+            case key::kLeft: h.select(-1); return true;
+            case key::kUp:
+                if (h.scrollable())
+                    h.scrollTo(h.scroll() - 1);
+                else
+                    h.select(-1);
+                return true;
+            case key::kDown:
+                if (h.scrollable())
+                    h.scrollTo(h.scroll() + 1);
+                else
+                    h.select(1);
+                return true;
+            case key::kPgUp: h.scrollTo(h.scroll() - h.bodyRows()); return true;
+            case key::kPgDn: h.scrollTo(h.scroll() + h.bodyRows()); return true;
+            case key::kHome: h.scrollTo(0); return true;
+            case key::kEnd: h.scrollTo(h.maxScroll()); return true;
+            case key::kMouseWheelUp: h.scrollTo(h.scroll() - 1); return true;
+            case key::kMouseWheelDown: h.scrollTo(h.scroll() + 1); return true;
+            default: return false;
+        }
+    }
+
+    // A click on the close or back choice or on a reference; false when it
+    // closes the window.
+    bool click() {
+        const Rect rect = windowRect(window_);
+        const int inset = (rect.rows() - windowRows(window_)) / 2;
+        int reference = -1;
+        switch (help_.hit(mouseRow() - rect.top - inset, mouseColumn() - rect.left - inset, reference)) {
+            case HelpWindow::Hit::Close: return false;
+            case HelpWindow::Hit::Back: back(); break;
+            case HelpWindow::Hit::Reference: follow(reference); break;
+            case HelpWindow::Hit::Nothing: break;
+        }
+        return true;
+    }
+
+    // To the page a reference names; the bell when it cannot be had.
+    void follow(int reference) {
+        const std::uint16_t target = help_.referencePage(reference);
         HelpText next;
-        if (!loadPage(d, target, next)) {
+        if (!loadPage(definition_, target, next)) {
             bell();
             return;
         }
-        history.push_back(current);
-        current = target;
-        help.show(layOut(std::move(next), help.bodyWidth()));
-    };
-    const auto back = [&] {
+        history_.push_back(current_);
+        current_ = target;
+        show(std::move(next));
+    }
+
+    // Back to the last page followed from that can still be had; the bell
+    // when there is none.
+    void back() {
         HelpText previous;
-        while (!history.empty()) {
-            const std::uint16_t number = history.back();
-            history.pop_back();
-            if (loadPage(d, number, previous)) {
-                current = number;
-                help.show(layOut(std::move(previous), help.bodyWidth()));
+        while (!history_.empty()) {
+            const std::uint16_t number = history_.back();
+            history_.pop_back();
+            if (loadPage(definition_, number, previous)) {
+                current_ = number;
+                show(std::move(previous));
                 return;
             }
         }
         bell();
-    };
-
-    bool open = true;
-    while (open && windowOpen(window)) {
-        help.draw();
-        const KeyCode key = readKey();
-        switch (key) {
-        case key::kEsc: open = false; break;
-        case key::kTab:
-        case key::kRight: help.select(1); break;
-        case key::kShiftTab:
-        case key::kLeft: help.select(-1); break;
-        case key::kUp:
-            if (help.scrollable()) help.scrollTo(help.scroll() - 1);
-            else help.select(-1);
-            break;
-        case key::kDown:
-            if (help.scrollable()) help.scrollTo(help.scroll() + 1);
-            else help.select(1);
-            break;
-        case key::kPgUp: help.scrollTo(help.scroll() - help.bodyRows()); break;
-        case key::kPgDn: help.scrollTo(help.scroll() + help.bodyRows()); break;
-        case key::kHome: help.scrollTo(0); break;
-        case key::kEnd: help.scrollTo(help.maxScroll()); break;
-        case key::kEnter:
-            if (help.selected() == help.closeChoice()) open = false;
-            else if (help.selected() == help.backChoice()) back();
-            else follow(help.selected());
-            break;
-        case key::kBackspace: back(); break;
-        case key::kMouseWheelUp: help.scrollTo(help.scroll() - 1); break;
-        case key::kMouseWheelDown: help.scrollTo(help.scroll() + 1); break;
-        case key::kMouseLeftDown:
-        case key::kMouseLeftDouble: {
-            const Rect rect = windowRect(window);
-            const int inset = (rect.rows() - windowRows(window)) / 2;
-            int reference = -1;
-            switch (help.hit(mouseRow() - rect.top - inset, mouseColumn() - rect.left - inset,
-                             reference)) {
-            case HelpWindow::Hit::Close: open = false; break;
-            case HelpWindow::Hit::Back: back(); break;
-            case HelpWindow::Hit::Reference: follow(reference); break;
-            case HelpWindow::Hit::Nothing: break;
-            }
-            break;
-        }
-        default: break;
-        }
     }
+
+    const HelpDefinition& definition_;
+    WindowHandle window_;
+    HelpWindow help_;
+    std::vector<std::uint16_t> history_;
+    std::uint16_t current_;
+};
+
+int runHelp(HelpDefinition& d, std::uint16_t page) {
+    const HelpSettings s = withKitWords(d.settings);
+    HelpText first = firstPage(d, s, page);
+    const WindowHandle window = openWindow(s.top, s.left, s.bottom, s.right, s.border, s.frame, s.frame);
+    if (window == kNoWindow) return -1;
+    if (s.onOpen) s.onOpen();
+    HelpSession session(d, s, window, page);
+    session.show(std::move(first));
+    session.run();
     closeWindow(window);
     return 0;
 }
