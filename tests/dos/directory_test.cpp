@@ -2,14 +2,17 @@
 // directory, names are still matched as DOS does, and what the program
 // itself changes is known to the listing.
 
+#include "dos/directory.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
-#include "dos/directory.h"
 #include "dos/dos.h"
 #include "dos/find.h"
+#include "dos/host.h"
 #include "dos/path.h"
 #include "dos/unnamed.h"
 #include "support/drive_mapping.h"
@@ -176,6 +179,45 @@ TEST_F(KeptTest, TheDirectoryIsResolvedOnceAndReleasedWithItsKeeper) {
     // Released: the path is resolved again.
     EXPECT_FALSE(dos::exists("C:\\TIC\\A.TIC"));
     EXPECT_EQ(readAll("C:\\TIC\\B.TIC"), "b");
+}
+
+}  // namespace
+
+namespace {
+
+// A directory is kept on the host in use when it is kept: another host
+// knows nothing of it, and an owner that outlives its host gives nothing
+// back to the host in use then.
+TEST_F(KeptTest, ADirectoryIsKeptOnItsOwnHost) {
+    dir.write("FILES/OLD.ZIP", "o");
+    {
+        dos::KeptDirectories kept;
+        ASSERT_TRUE(kept.keep("C:\\FILES\\", dos::Writers::Program));
+        EXPECT_FALSE(dos::mayExist("C:\\FILES\\LATE.ZIP"));
+        dir.write("FILES/LATE.ZIP", "behind the listing's back");
+        EXPECT_FALSE(dos::mayExist("C:\\FILES\\LATE.ZIP"));  // the listing is trusted
+        {
+            const dos::Host other(dos::HostOptions{"C=" + dir.path().string()});
+            EXPECT_TRUE(dos::mayExist("C:\\FILES\\LATE.ZIP"));  // not kept there: asked
+        }
+        EXPECT_FALSE(dos::mayExist("C:\\FILES\\LATE.ZIP"));  // still kept here
+    }
+    EXPECT_TRUE(dos::mayExist("C:\\FILES\\LATE.ZIP"));
+
+    std::optional<dos::KeptDirectories> outliving;
+    {
+        const dos::Host inner(dos::HostOptions{"C=" + dir.path().string()});
+        outliving.emplace();
+        ASSERT_TRUE(outliving->keep("C:\\FILES\\", dos::Writers::Program));
+        dir.write("FILES/LATER.ZIP", "l");
+        EXPECT_TRUE(dos::mayExist("C:\\FILES\\LATER.ZIP"));  // read with its listing
+    }
+    dos::KeptDirectories here;
+    ASSERT_TRUE(here.keep("C:\\FILES\\", dos::Writers::Program));
+    EXPECT_TRUE(dos::mayExist("C:\\FILES\\OLD.ZIP"));
+    outliving.reset();  // its host is gone: this host's directory stays kept
+    dir.write("FILES/LAST.ZIP", "x");
+    EXPECT_FALSE(dos::mayExist("C:\\FILES\\LAST.ZIP"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "dos/dos.h"
@@ -146,6 +147,35 @@ TEST(DriveSpecTest, ALetterAndAColonBeginADrive) {
     for (const auto& c : cases) EXPECT_EQ(dos::isDriveSpec(c.text), c.drive) << '"' << c.text << '"';
     EXPECT_EQ(dos::driveOf("d:\\FILES"), 'D');
     EXPECT_EQ(dos::driveOf("1:\\FILES"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Each host reads its drive map once, from its options or else from the
+// environment as it is when the host is made; when it ends, the host made
+// before it is in use again, whatever order the hosts end in.
+TEST(HostTest, EachHostHasItsOwnDriveMap) {
+    const korveld::test::EnvironmentGuard environment("KORVELD_DRIVES", std::string("C=/srv/a"));
+    const dos::Host fromEnvironment;
+    EXPECT_EQ(dos::driveRoot('C'), "/srv/a");
+    {
+        const dos::Host given(dos::HostOptions{"C=/srv/b/;d=/mnt"});
+        const korveld::test::EnvironmentGuard later("KORVELD_DRIVES", std::string("C=/srv/c"));
+        EXPECT_EQ(dos::driveRoot('C'), "/srv/b");
+        EXPECT_EQ(dos::driveRoot('D'), "/mnt");
+        EXPECT_EQ(dos::hostPath("D:\\X"), "/mnt/X");
+    }
+    EXPECT_EQ(dos::driveRoot('C'), "/srv/a");
+    EXPECT_EQ(dos::driveRoot('D'), "/");
+
+    auto first = std::make_unique<dos::Host>(dos::HostOptions{"C=/first"});
+    auto second = std::make_unique<dos::Host>(dos::HostOptions{"C=/second"});
+    first.reset();  // the older one ends first
+    EXPECT_EQ(dos::driveRoot('C'), "/second");
+    second.reset();
+    EXPECT_EQ(dos::driveRoot('C'), "/srv/a");
 }
 
 }  // namespace

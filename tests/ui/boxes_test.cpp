@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "dos/critical.h"
 #include "msgbase/message_base.h"
+#include "support/kit_fixture.h"
+#include "ui/help.h"
 #include "ui/kit.h"
 #include "ui/message_numbers.h"
-#include "support/kit_fixture.h"
 
 namespace {
 
@@ -157,6 +159,41 @@ TEST(HeadlessKit, RunsTheSameStepsWithoutDrawing) {
     ui::flushKeys();
     ui::suspendKit();
     ui::resumeKit();
+}
+
+}  // namespace
+
+namespace {
+
+dos::CriticalAction ignoring(const dos::CriticalError&) { return dos::CriticalAction::Ignore; }
+
+// Everything a kit holds ends with it: its display, windows, texts, help
+// and critical-error handlers; the kit made before it is in use again as
+// it was left.
+TEST(KitOwner, WhatAKitHoldsEndsWithIt) {
+    const dos::CriticalHandler before = dos::setCriticalErrorHandler(ignoring);
+    const ui::Kit outer;
+    ui::setMessageSource([](std::uint16_t n) { return "outer " + std::to_string(n); });
+    {
+        const ui::Kit inner;
+        EXPECT_EQ(ui::wholeMessage(7), "");  // a kit starts with no texts
+        ASSERT_EQ(ui::kitStart("INNER.HLP", std::make_unique<ui::TestBackend>(25, 80)), 0);
+        ui::setMessageSource([](std::uint16_t n) { return "inner " + std::to_string(n); });
+        ui::pushCriticalHandler();
+        EXPECT_NE(dos::criticalErrorHandler(), ignoring);
+        ui::HelpSettings settings;
+        ASSERT_EQ(ui::defineHelp(settings, [](std::uint16_t, ui::HelpText&) { return false; }), 0);
+        ui::setHelpContext(5);
+        EXPECT_NE(ui::openWindow(2, 2, 10, 40, ui::Border::Single, 0x1F, 0x1F), ui::kNoWindow);
+        EXPECT_EQ(ui::messageText(7), "inner 7");
+    }
+    EXPECT_EQ(dos::criticalErrorHandler(), ignoring);
+    EXPECT_FALSE(ui::kitStarted());
+    EXPECT_FALSE(ui::helpDefined());
+    EXPECT_EQ(ui::helpContext(), 0);
+    EXPECT_EQ(ui::messageText(7), "outer 7");
+    EXPECT_EQ(ui::messageBaseName(), "");
+    dos::setCriticalErrorHandler(before);
 }
 
 }  // namespace
