@@ -137,6 +137,9 @@ std::string tellFailedCopy(Run& run, const std::string& inbound, const std::stri
 // next run.
 Journal commitCopies(Run& run, std::vector<Placement>& placements) {
     const config::Record& configuration = run.record;
+    // The commits of the disks can take long: the screen shows the group's
+    // last files for them.
+    ui::drawNow();
     // The devices committed whole, and those whose commit failed (each copy
     // there is then committed on its own).
     std::vector<std::pair<std::uint64_t, bool>> disks;

@@ -220,7 +220,11 @@ void present(bool force) {
     KitState& k = kit();
     if (!k.started || k.suspended || !k.backend) return;
     const auto now = std::chrono::steady_clock::now();
-    if (!force && (k.refreshHolds > 0 || now - k.lastFlush < kRefreshInterval)) return;
+    if (!force && (k.refreshHolds > 0 || now - k.lastFlush < kRefreshInterval)) {
+        k.refreshPending = true;
+        return;
+    }
+    k.refreshPending = false;
     if (force) followResize();
     if (noticeWanted()) {
         showRoomNotice(false);
@@ -254,6 +258,12 @@ void present(bool force) {
     }
     k.backend->flush();
     k.lastFlush = now;
+}
+
+void drawPending() {
+    const KitState& k = kit();
+    if (k.refreshPending && k.refreshHolds == 0 && std::chrono::steady_clock::now() - k.lastFlush >= kRefreshInterval)
+        present(false);
 }
 
 void showFrame(const Screen& frame) {
@@ -414,6 +424,18 @@ void setLayoutHook(std::function<void()> hook) { kit().layoutHook = std::move(ho
 // the next bounded refresh (after a long copy, say).
 void followResize() noexcept {
     if (internal::followResize()) internal::present(true);
+    else
+        internal::drawPending();
+}
+
+void drawNow() noexcept {
+    internal::KitState& k = kit();
+    if (k.refreshPending && k.refreshHolds == 0) internal::present(true);
+}
+
+bool refreshDue() noexcept {
+    const internal::KitState& k = kit();
+    return k.started && !k.suspended && std::chrono::steady_clock::now() - k.lastFlush >= internal::kRefreshInterval;
 }
 
 void markSelection(int row, int column, int columns) noexcept {

@@ -23,8 +23,13 @@
 //
 // Refreshing: drawing changes the model at once; the backend is refreshed at
 // most every few tens of milliseconds, and always when the kit waits (for a
-// key, an effect step) or suspends. A program that starts a long piece of
-// work right after drawing calls refreshScreen() so the user sees it.
+// key, an effect step) or suspends. A change that comes sooner after the
+// last refresh is kept pending, never dropped: the next drawing, or the
+// next followResize (where a program that reads no keys yields between two
+// pieces of work), draws it once the bound allows, and drawNow() draws it at
+// once. A program that starts a piece of work that can take long (a large
+// copy, an archiver, a wait for a lock, a commit of the disk) calls
+// drawNow() first, so the user sees what is at work for all its time.
 //
 // Other parts of ui/ (menus, forms, the push-button box, help, the spawn)
 // build on these operations only; their files join the library by being
@@ -138,7 +143,8 @@ inline constexpr int kLeastColumns = 80;
 // what depends on it. Windows still reaching past the screen afterwards are
 // moved up and left onto it. The whole screen is then drawn again.
 void setLayoutHook(std::function<void()> hook);
-// A safe point for a program that reads no keys (the processor's run).
+// A safe point for a program that reads no keys (the processor's run); a
+// change kept pending by the bound is drawn here once the bound allows.
 void followResize() noexcept;
 // Gives a window new corners and keeps what it holds: the inside from its
 // top-left corner, the texts on its top and bottom borders, the joins of
@@ -157,6 +163,15 @@ void clearSelection() noexcept;
 const Screen& kitScreen() noexcept;
 // Hands the changed rows to the backend now.
 void refreshScreen() noexcept;
+// Draws a change that the bound kept pending, now; nothing when every
+// change is on the display already (so it costs nothing to call before
+// each piece of long work). Inside a RefreshHold it waits for the hold's
+// end, which draws it when the bound allows.
+void drawNow() noexcept;
+// Whether the bound allows a refresh now: a program that shows progress
+// while it works (a long copy's bytes and percent) formats its text only
+// when it would be drawn, and draws it with an ordinary output call.
+bool refreshDue() noexcept;
 
 // Holds the bounded refresh for a scope: what is drawn inside reaches the
 // backend as one change when the outermost hold ends, so no refresh shows a

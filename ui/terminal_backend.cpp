@@ -168,6 +168,13 @@ public:
         keypad(stdscr, TRUE);
         meta(stdscr, TRUE);
         set_escdelay(25);
+        // Every refresh is written whole. Curses would break an update off
+        // at the first row it finds input waiting before (to come back to
+        // it at the next refresh), and a program that reads no keys while
+        // it works (the processor) leaves what is typed waiting: the rows
+        // below the break stood blank, after a full repaint, until the
+        // next refresh, and through any long work that came first.
+        typeahead(-1);
         curs_set(0);
         setupColours();
         if (requests_.mouse) {
@@ -236,7 +243,7 @@ public:
         if (continued) {
             continued = 0;
             continueReported_ = false;
-            clearok(curscr, TRUE);
+            redrawwin(stdscr);  // every cell anew, as after a resize
         }
         curs_set(caretVisible_ ? 1 : 0);
         if (caretVisible_) wmove(stdscr, caretRow_, caretColumn_);
@@ -290,9 +297,11 @@ public:
             // The terminal may have moved or kept what it showed in its own
             // way (tmux keeps the old rows, a terminal may reflow them):
             // the next refresh paints every cell anew instead of trusting
-            // what curses thinks is there.
+            // what curses thinks is there. In place, without clearing the
+            // screen first: a clear shows the rows not yet painted blank
+            // for as long as the paint takes to arrive.
             erase();
-            clearok(curscr, TRUE);
+            redrawwin(stdscr);
         }
         return was;
     }

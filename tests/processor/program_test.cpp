@@ -7,15 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "processor/file_copy.h"
 #include "processor/list_writer.h"
 #include "processor_fixture.h"
 #include "support/tmux_pane.h"
@@ -399,6 +402,146 @@ TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
     EXPECT_NE(last.rows[39].find("Korveld 1.0"), std::string::npos) << last.rows[39];
     EXPECT_EQ(textAt(last.rows, 6, 8, 1), "\u2554") << last.rows[6];
     EXPECT_EQ(textAt(last.rows, 21, 71, 1), "\u255D") << last.rows[21];
+}
+
+bool straceAvailable() { return runCommand("strace -V >/dev/null 2>&1").status == 0; }
+
+// The screen shows what is at work, frame by frame. 31 TIC files in a
+// 132x30 terminal: the first 30 name small files checked by their CRC (so
+// read through the run's buffer), each slowed by strace to 5 ms, a sixth of
+// the bounded refresh's interval; the last names a large file, copied in
+// the kernel, each of its calls slowed to 50 ms (a second or two in all). Every TIC file is seen in
+// some frame, the last one within 0.1 s of its start (strace's first call
+// on its TIC file) and in every frame from then to the end of the run.
+// Early in that copy the terminal grows to 132x43: the run lays the screen
+// out within the copy, not after it, and once it has, no frame shows rows
+// 30 to 41 blank again.
+TEST_F(TmuxTest, ALargeFileLastIsOnTheScreenFromItsStartAndEveryTicFileIsSeen) {
+    if (!straceAvailable()) GTEST_SKIP() << "strace is not installed";
+    constexpr int kFiles = 31;
+    const std::string small(20000, 'w');
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08X", processor::crc32Of(0, small.data(), small.size()));
+    std::string watched;  // strace's -P options
+    for (int i = 1; i <= kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "T%04d", i);
+        const std::string file = "File " + std::string(name) + ".ZIP", check = "Crc " + std::string(crc);
+        writeTic(std::string(name) + ".TIC", i == kFiles ? crlfLines({"Area WATCHED", file, "Desc watched"})
+                                                         : crlfLines({"Area WATCHED", file, "Desc watched", check}));
+        writeInbound(std::string(name) + ".ZIP", i == kFiles ? std::string(32u << 20, 'b') : small);
+        watched += " -P " + shellQuote((scratch().path() / "INBOUND" / (std::string(name) + ".ZIP")).string());
+    }
+    watched += " -P " + shellQuote((scratch().path() / "TIC" / "T0031.TIC").string());
+    const std::string command = "cd " + shellQuote(scratch().path().string()) +
+                                " && KORVELD_DRIVES=" + shellQuote("C=" + scratch().path().string()) +
+                                " strace -f -y -ttt -o .trace" + watched +
+                                " -e inject=read:delay_exit=5000 -e inject=copy_file_range:delay_exit=50000 " +
+                                shellQuote(ticprocPath().string()) + "; echo $? > .exit.tmp; mv .exit.tmp .exit";
+    pane_ = std::make_unique<TmuxPane>("TERM=xterm-256color sh -c " + shellQuote(command + "; sleep 60"), 132, 30);
+    ASSERT_TRUE(pane_->started());
+
+    using Clock = std::chrono::system_clock;
+    struct Frame {
+        double at = 0;  // seconds since the epoch, when its reading ended
+        std::vector<std::string> rows;
+        bool grown = false;
+    };
+    const auto seconds = [](Clock::time_point t) {
+        return std::chrono::duration<double>(t.time_since_epoch()).count();
+    };
+    std::vector<Frame> frames;
+    double grewAt = 0;
+    const Deadline deadline;
+    while (!std::filesystem::exists(scratch() / ".exit") && !deadline.passed()) {
+        Frame frame;
+        frame.rows = pane_->screen();
+        frame.at = seconds(Clock::now());
+        frame.grown = grewAt > 0;
+        const bool last = std::any_of(frame.rows.begin(), frame.rows.end(),
+                                      [](const std::string& r) { return r.find("T0031.TIC") != std::string::npos; });
+        if (last && grewAt == 0 && std::count_if(frames.begin(), frames.end(), [](const Frame& f) {
+                                       return std::any_of(f.rows.begin(), f.rows.end(), [](const std::string& r) {
+                                           return r.find("T0031.TIC") != std::string::npos;
+                                       });
+                                   }) >= 5) {
+            pane_->resize(132, 43);
+            grewAt = seconds(Clock::now());
+        }
+        frames.push_back(std::move(frame));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    waitFor(scratch() / ".exit");
+    EXPECT_EQ(readFile(scratch() / ".exit"), "0\n");
+    EXPECT_TRUE(placed("T0031.ZIP"));
+
+    // The start of the last TIC file (strace's first line on it) and the
+    // last call of its file's copy.
+    double started = 0, lastPiece = 0;
+    {
+        std::istringstream trace(readFile(scratch() / ".trace"));
+        std::string line;
+        while (std::getline(trace, line)) {
+            std::istringstream words(line);
+            std::string pid;
+            double at = 0;
+            words >> pid >> at;
+            if (started == 0 && line.find("T0031.TIC") != std::string::npos) started = at;
+            if (line.find("copy_file_range(") != std::string::npos && line.find("T0031.ZIP") != std::string::npos)
+                lastPiece = at;
+        }
+    }
+    ASSERT_GT(started, 0) << "strace did not see the last TIC file";
+
+    std::set<std::string> seen;
+    double firstLast = 0;
+    bool stale = false;  // a frame of the run after the last file's start without its name
+    std::string staleFrame;
+    const auto rowsText = [](const std::vector<std::string>& rows) {
+        std::string text;
+        for (const std::string& row : rows) text += row + "\n";
+        return text;
+    };
+    bool blankAfterLayout = false, laidOut = false;
+    double laidOutAt = 0;
+    for (const Frame& frame : frames) {
+        const bool screenUp = std::any_of(frame.rows.begin(), frame.rows.end(), [](const std::string& r) {
+            return r.find("Korveld Processor") != std::string::npos;
+        });
+        if (!screenUp) continue;
+        bool hasLast = false;
+        for (int r = 7; r <= 15 && r < static_cast<int>(frame.rows.size()); ++r) {
+            const std::string line = textAt(frame.rows, r, 9, 9);
+            if (line.size() == 9 && line[0] == 'T' && line.compare(5, 4, ".TIC") == 0) seen.insert(line);
+            if (line == "T0031.TIC") hasLast = true;
+        }
+        if (hasLast && firstLast == 0) firstLast = frame.at;
+        // (While the terminal grows and before the run lays out again, the
+        // terminal shows what it makes of the old screen.)
+        const bool growing = frame.grown && !laidOut;
+        if (!hasLast && firstLast > 0 && !stale && !growing) {
+            stale = true;
+            staleFrame = (frame.grown ? "after the terminal grew:\n" : "") + rowsText(frame.rows);
+        }
+        if (frame.grown && !laidOut && frame.rows.size() == 43 &&
+            frame.rows[42].find("Korveld 1.0") != std::string::npos) {
+            laidOut = true;
+            laidOutAt = frame.at;
+        }
+        if (laidOut) {
+            for (int r = 29; r <= 40; ++r)
+                if (textAt(frame.rows, r, 0, 1) != "\u2591") blankAfterLayout = true;
+        }
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kFiles)) << "TIC files seen in frames: " << seen.size();
+    ASSERT_GT(firstLast, 0) << "the last TIC file was never on the screen";
+    EXPECT_LE(firstLast - started, 0.1) << "its name came " << firstLast - started << " s after its start";
+    EXPECT_FALSE(stale) << "a frame after its start showed an older state:\n" << staleFrame;
+    ASSERT_GT(grewAt, 0) << "the copy ended before the terminal could grow";
+    ASSERT_TRUE(laidOut) << "the screen was never laid out at 132x43";
+    EXPECT_LT(laidOutAt, lastPiece) << "laid out " << laidOutAt - grewAt << " s after the terminal grew, "
+                                    << laidOutAt - lastPiece << " s after the copy's last call";
+    EXPECT_FALSE(blankAfterLayout) << "rows 30 to 41 stood blank after the layout";
 }
 
 TEST_F(TmuxTest, ProcessorScreenInATerminalWithTheErrorBox) {

@@ -3,8 +3,12 @@
 // from outside shown as glyphs.
 #include <gtest/gtest.h>
 
-#include "ui/kit.h"
+#include <chrono>
+#include <thread>
+
 #include "support/kit_fixture.h"
+#include "ui/internal/kit_state.h"
+#include "ui/kit.h"
 
 namespace {
 
@@ -176,6 +180,49 @@ TEST_F(OutputTest, RefreshIsBoundedButAlwaysBeforeAWait) {
     backend_->queueKey(ui::key::kEnter);
     EXPECT_EQ(ui::readKey(), ui::key::kEnter);
     EXPECT_EQ(backend_->shown(), screen());
+}
+
+}  // namespace
+
+namespace {
+
+// A change that comes within the bounded refresh's interval of the last
+// refresh is kept pending, never dropped: the next drawing or the next
+// followResize once the interval has passed draws it (a trailing refresh),
+// and drawNow draws it at once. With nothing pending, neither draws.
+TEST_F(OutputTest, ARefreshKeptBackByTheBoundIsDrawnLater) {
+    const auto window = ui::openWindow(2, 2, 10, 40, Border::Single, 0x1F, 0x1F);
+    ui::refreshScreen();
+    const int before = backend_->flushes();
+    ui::printAt(window, 0, 0, 0x1F, "first");
+    EXPECT_EQ(backend_->flushes(), before);  // within the interval
+    EXPECT_NE(ui::rowBytes(backend_->shown(), 3, 3, 5), "first");
+    std::this_thread::sleep_for(ui::internal::kRefreshInterval + std::chrono::milliseconds(5));
+    EXPECT_TRUE(ui::refreshDue());
+    ui::followResize();  // where a program that reads no keys yields
+    EXPECT_EQ(ui::rowBytes(backend_->shown(), 3, 3, 5), "first");
+    const int drawn = backend_->flushes();
+    ui::followResize();  // nothing pending: nothing drawn
+    EXPECT_EQ(backend_->flushes(), drawn);
+
+    ui::printAt(window, 1, 0, 0x1F, "second");
+    EXPECT_FALSE(ui::refreshDue());
+    EXPECT_NE(ui::rowBytes(backend_->shown(), 4, 3, 6), "second");
+    ui::drawNow();  // before long work
+    EXPECT_EQ(ui::rowBytes(backend_->shown(), 4, 3, 6), "second");
+    EXPECT_EQ(backend_->flushes(), drawn + 1);
+    ui::drawNow();
+    EXPECT_EQ(backend_->flushes(), drawn + 1);
+
+    // Inside a hold, drawNow waits for the hold's end: no half drawing.
+    {
+        const ui::RefreshHold hold;
+        ui::printAt(window, 2, 0, 0x1F, "held");
+        ui::drawNow();
+        EXPECT_NE(ui::rowBytes(backend_->shown(), 5, 3, 4), "held");
+    }
+    ui::drawNow();
+    EXPECT_EQ(ui::rowBytes(backend_->shown(), 5, 3, 4), "held");
 }
 
 }  // namespace

@@ -54,6 +54,9 @@ struct KitState {
     std::function<void()> onHelp;
     bool inHelp = false;
     int refreshHolds = 0;  // open RefreshHold scopes
+    // A change the bound (or a hold) kept from the display: drawn by the
+    // next refresh that the bound allows, at the latest at drawNow.
+    bool refreshPending = false;
     int mouseRow = 0;
     int mouseColumn = 0;
     KitOptions options;
@@ -75,8 +78,11 @@ struct KitState {
 inline KitState& kit() noexcept { return Kit::current().state(); }
 
 // Hands the changed rows and the caret to the backend: always when `force`,
-// else only when the last refresh is some milliseconds old.
+// else only when the last refresh is some milliseconds old (a change kept
+// back is then pending: see drawPending).
 void present(bool force);
+// Draws a pending change when the bound allows it now (a trailing refresh).
+void drawPending();
 // Shows a whole screen that is not the model (an effect's frame), then
 // marks the model for a full redraw.
 void showFrame(const Screen& frame);
