@@ -23,8 +23,9 @@
 #     resident set, from GNU time).
 # BENCH_STRACE=0 leaves the counting run out (at 50,000 files it is long).
 # With BENCH_TMUX=1 (and tmux installed) it also times ticproc in an 80x25
-# terminal under tmux, in BENCH_PAIRS pairs alternating with headless runs,
-# and prints the median of the pair ratios (tmux/headless).
+# terminal under tmux (BENCH_TMUX_SIZE=WxH another size, 132x43 say), in
+# BENCH_PAIRS pairs alternating with headless runs, and prints the median
+# of the pair ratios (tmux/headless).
 #
 # Then the archive row (BENCH_ZIP=n archives, default 1000; 0 leaves it
 # out): n TIC files naming n ZIP archives that hold a FILE_ID.DIZ, the
@@ -98,7 +99,8 @@ run_ticproc_tmux() {
     local dir=$1 socket="korveld-bench-$$" start end
     rm -f "$dir/.done"
     start=$(now)
-    tmux -L "$socket" new-session -d -x 80 -y 25 \
+    local size=${BENCH_TMUX_SIZE:-80x25}
+    tmux -L "$socket" new-session -d -x "${size%x*}" -y "${size#*x}" \
         "cd '$dir' && KORVELD_DRIVES='C=$dir' TERM=xterm-256color '$ticproc'; touch '$dir/.done'"
     while [ ! -e "$dir/.done" ]; do sleep 0.01; done
     end=$(now)

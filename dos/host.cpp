@@ -28,10 +28,8 @@ Host::Host(const HostOptions& options) : state_(std::make_unique<internal::HostS
 Host::~Host() {
     internal::closeKept(state_->kept);
     if (older_ != nullptr) older_->newer_ = newer_;
-    if (newer_ != nullptr)
-        newer_->older_ = older_;
-    else
-        newest = older_;
+    if (newer_ != nullptr) newer_->older_ = older_;
+    if (newest == this) newest = older_;
 }
 
 Host& Host::current() noexcept {

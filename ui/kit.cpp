@@ -44,10 +44,8 @@ void Kit::link() noexcept {
 
 void Kit::unlink() noexcept {
     if (older_ != nullptr) older_->newer_ = newer_;
-    if (newer_ != nullptr)
-        newer_->older_ = older_;
-    else
-        newestKit = older_;
+    if (newer_ != nullptr) newer_->older_ = older_;
+    if (newestKit == this) newestKit = older_;
     older_ = newer_ = nullptr;
 }
 
@@ -423,9 +421,11 @@ void setLayoutHook(std::function<void()> hook) { kit().layoutHook = std::move(ho
 // A program that reads no keys gets the new layout shown at once, not at
 // the next bounded refresh (after a long copy, say).
 void followResize() noexcept {
-    if (internal::followResize()) internal::present(true);
-    else
-        internal::drawPending();
+    if (internal::followResize()) {
+        internal::present(true);
+        return;
+    }
+    internal::drawPending();  // a change the bound kept back, once it allows
 }
 
 void drawNow() noexcept {
