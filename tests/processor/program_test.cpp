@@ -410,12 +410,12 @@ bool straceAvailable() { return runCommand("strace -V >/dev/null 2>&1").status =
 // 132x30 terminal: the first 30 name small files checked by their CRC (so
 // read through the run's buffer), each slowed by strace to 5 ms, a sixth of
 // the bounded refresh's interval; the last names a large file, copied in
-// the kernel, each of its calls slowed to 50 ms (a second or two in all). Every TIC file is seen in
+// the kernel, each of its calls slowed to 50 ms (two or three seconds in all). Every TIC file is seen in
 // some frame, the last one within 0.1 s of its start (strace's first call
 // on its TIC file) and in every frame from then to the end of the run.
-// Early in that copy the terminal grows to 132x43: the run lays the screen
-// out within the copy, not after it, and once it has, no frame shows rows
-// 30 to 41 blank again.
+// When its name first shows, the terminal grows to 132x43: the run lays the
+// screen out within the copy (it goes in pieces of 1 MiB), not after it,
+// and once it has, no frame shows rows 30 to 41 blank again.
 TEST_F(TmuxTest, ALargeFileLastIsOnTheScreenFromItsStartAndEveryTicFileIsSeen) {
     if (!straceAvailable()) GTEST_SKIP() << "strace is not installed";
     constexpr int kFiles = 31;
@@ -429,7 +429,7 @@ TEST_F(TmuxTest, ALargeFileLastIsOnTheScreenFromItsStartAndEveryTicFileIsSeen) {
         const std::string file = "File " + std::string(name) + ".ZIP", check = "Crc " + std::string(crc);
         writeTic(std::string(name) + ".TIC", i == kFiles ? crlfLines({"Area WATCHED", file, "Desc watched"})
                                                          : crlfLines({"Area WATCHED", file, "Desc watched", check}));
-        writeInbound(std::string(name) + ".ZIP", i == kFiles ? std::string(32u << 20, 'b') : small);
+        writeInbound(std::string(name) + ".ZIP", i == kFiles ? std::string(48u << 20, 'b') : small);
         watched += " -P " + shellQuote((scratch().path() / "INBOUND" / (std::string(name) + ".ZIP")).string());
     }
     watched += " -P " + shellQuote((scratch().path() / "TIC" / "T0031.TIC").string());
@@ -460,11 +460,7 @@ TEST_F(TmuxTest, ALargeFileLastIsOnTheScreenFromItsStartAndEveryTicFileIsSeen) {
         frame.grown = grewAt > 0;
         const bool last = std::any_of(frame.rows.begin(), frame.rows.end(),
                                       [](const std::string& r) { return r.find("T0031.TIC") != std::string::npos; });
-        if (last && grewAt == 0 && std::count_if(frames.begin(), frames.end(), [](const Frame& f) {
-                                       return std::any_of(f.rows.begin(), f.rows.end(), [](const std::string& r) {
-                                           return r.find("T0031.TIC") != std::string::npos;
-                                       });
-                                   }) >= 5) {
+        if (last && grewAt == 0) {
             pane_->resize(132, 43);
             grewAt = seconds(Clock::now());
         }
