@@ -112,7 +112,12 @@ int closeWindow() noexcept { return closeWindow(kit().stack.activeHandle()); }
 
 void closeAllWindows() noexcept {
     internal::KitState& k = kit();
-    while (!k.stack.windows().empty()) closeWindow(k.stack.windows().back().handle);
+    {
+        // One change: no refresh shows the screen half taken down (a panel
+        // whose window on top is gone already).
+        const RefreshHold hold;
+        while (!k.stack.windows().empty()) closeWindow(k.stack.windows().back().handle);
+    }
     internal::present(true);
 }
 
