@@ -46,6 +46,7 @@ int ProcessorScreen::start(std::unique_ptr<ui::Backend> backend) noexcept {
 }
 
 void ProcessorScreen::stop(const std::function<void()>& windowsClosed) noexcept {
+    ui::drawNow();  // the run's last state (a note written last) is shown before the screen goes
     ui::popCriticalHandler();
     ui::closeAllWindows();
     if (windowsClosed) windowsClosed();
