@@ -42,7 +42,8 @@ std::string readFile(const fs::path& path) {
 }
 
 struct Frame {
-    double at = 0;  // wall clock when the capture began
+    double at = 0;    // wall clock when the capture began
+    double done = 0;  // and when it ended: what it shows stood somewhere between
     std::vector<std::string> rows;
 };
 
@@ -128,6 +129,7 @@ TEST_F(WatchedRunTest, EveryTicFileAndTheLargeCopysProgressAreSeen) {
         Frame frame;
         frame.at = wallClock();
         frame.rows = pane.screen();
+        frame.done = wallClock();
         frames.push_back(std::move(frame));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -159,7 +161,7 @@ TEST_F(WatchedRunTest, EveryTicFileAndTheLargeCopysProgressAreSeen) {
     int last = -1, shownFrames = 0;
     std::set<int> values;
     for (const Frame& frame : frames) {
-        if (frame.at < calls.first + 0.1 || frame.at > calls.last) continue;
+        if (frame.at < calls.first + 0.1 || frame.done > calls.last) continue;
         const int percent = percentShown(frame, "LARGE.BIN");
         EXPECT_GE(percent, 0) << "at " << frame.at - calls.first << " s into the copy the lower panel shows\n"
                               << lowerPanel(frame);
