@@ -217,7 +217,7 @@ TEST_F(JournalRecoveryTest, ACopyIsKnownUnderAnotherDeviceNumber) {
     processor::Journal journal;
     ASSERT_TRUE(processor::parseJournal(scratch().read(name), journal));
     processor::JournalFile& file = journal.files[0];
-    dos::forgetDirectoryCache();
+    const dos::Host freshHost;  // nothing known yet of what the test wrote
     ASSERT_TRUE(processor::pathVersion("C:\\FILES\\TEST.ZIP", file.copyVersion));
     for (processor::FileVersion* version : {&file.copyVersion, &file.inboundVersion, &file.ticVersion})
         version->identity.device += 7;
@@ -244,7 +244,7 @@ TEST_F(JournalRecoveryTest, ACopyThatCannotBeRecognisedIsNeverTakenForADuplicate
     writeInbound("LATE.ZIP", "late");
     writeTic("LATE.TIC", crlfLines({"File late.zip"}));
     processor::FileVersion inbound, tic;
-    dos::forgetDirectoryCache();
+    const dos::Host freshHost;  // nothing known yet of what the test wrote
     ASSERT_TRUE(processor::pathVersion("C:\\INBOUND\\LATE.ZIP", inbound));
     ASSERT_TRUE(processor::pathVersion("C:\\TIC\\LATE.TIC", tic));
     const processor::FileIdentity copy = journal.files[0].identity;
