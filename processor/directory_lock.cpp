@@ -1,11 +1,5 @@
-// The directory lock on the host: flock on a handle of the directory.
+// The directory lock: the DOS layer's lock on a handle of the directory.
 #include "processor/directory_lock.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,27 +7,27 @@
 #include <thread>
 #include <vector>
 
-#include "dos/path.h"
+#include "dos/dos.h"
 
 namespace processor {
 
 namespace {
 
 bool identify(int handle, HeldDirectories::Held& directory) {
-    struct stat st {};
-    if (::fstat(handle, &st) != 0) return false;
-    directory = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    dos::EntryStatus status;
+    if (dos::fileStatus(handle, status) != 0) return false;
+    directory = {status.device, status.inode};
     return true;
 }
 
-// Takes the flock on an open directory, waiting up to `waitSeconds`: 0 when
+// Takes the lock on an open directory, waiting up to `waitSeconds`: 0 when
 // held (or when the file system has no locks), -1 when another process held
 // it for the whole wait.
 int waitForLock(int handle, int waitSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
     for (;;) {
-        if (::flock(handle, LOCK_EX | LOCK_NB) == 0) return 0;
-        if (errno != EWOULDBLOCK && errno != EINTR) return 0;  // a file system without locks
+        if (dos::lock(handle, false) == 0) return 0;
+        if (errno != dos::kErrorLocked) return 0;  // a file system without locks
         if (std::chrono::steady_clock::now() >= deadline) return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -57,19 +51,18 @@ void HeldDirectories::remove(const Held& directory) noexcept {
 
 DirectoryLock::~DirectoryLock() {
     release();
-    if (handle_ >= 0) ::close(handle_);
+    if (handle_ >= 0) dos::close(handle_);
 }
 
 int DirectoryLock::acquire(const std::string& directory, int waitSeconds) noexcept {
     release();
     try {
         if (handle_ >= 0 && directory != directory_) {
-            ::close(handle_);
+            dos::close(handle_);
             handle_ = -1;
         }
         if (handle_ < 0) {
-            const std::string host = directory.empty() ? std::string(".") : dos::hostPath(directory);
-            handle_ = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            handle_ = dos::openDirectory(directory.c_str());
             if (handle_ < 0) return 0;
             directory_ = directory;
             HeldDirectories::Held held{};
@@ -92,7 +85,7 @@ void DirectoryLock::release() noexcept {
     if (!locked_) return;
     locked_ = false;
     if (identified_) held_.remove(HeldDirectories::Held{device_, inode_});
-    ::flock(handle_, LOCK_UN);
+    dos::unlock(handle_);
 }
 
 }  // namespace processor

@@ -7,9 +7,10 @@
 // file's description would be listed for another. So a run holds the lock of
 // its TIC directory for its whole life, and each extraction holds the lock
 // of the temporary directory from the removal of an old FILE_ID.DIZ to the
-// removal of its own. The lock is flock on the directory itself: it goes
-// with the process, so a killed run never leaves it behind, and the handle
-// is closed on exec, so archivers do not inherit it.
+// removal of its own. The lock is the DOS layer's (dos::lock) on the
+// directory itself: it goes with the process, so a killed run never leaves
+// it behind, and the handle is closed on exec, so archivers do not inherit
+// it.
 //
 // A directory the run holds already (the temporary directory configured as
 // the TIC directory) is held once more at once: a run never waits on its

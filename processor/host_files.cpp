@@ -1,11 +1,6 @@
-// The host side of the run's locks (flock) and of temporary copies (the
-// process id for unique names).
+// The run's locks and the identities of its files, on the DOS layer's
+// locks and statuses.
 #include "processor/host_files.h"
-
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -16,32 +11,17 @@
 namespace processor {
 
 ListLock::ListLock(dos::Handle list) noexcept : list_(list) {
-    if (list_ != dos::kNoHandle) ::flock(list_, LOCK_EX);
+    if (list_ != dos::kNoHandle) dos::lock(list_, true);
 }
 
 ListLock::~ListLock() {
-    if (list_ != dos::kNoHandle) ::flock(list_, LOCK_UN);
+    if (list_ != dos::kNoHandle) dos::unlock(list_);
 }
-
-std::size_t openFileRoom(std::size_t wanted) noexcept {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-    const auto want = static_cast<rlim_t>(wanted);
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < want) {
-        rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max != RLIM_INFINITY && limit.rlim_max < want ? limit.rlim_max : want;
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
-    }
-    return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= want ? wanted
-                                                                     : static_cast<std::size_t>(limit.rlim_cur);
-}
-
-long processIdentity() noexcept { return static_cast<long>(::getpid()); }
 
 bool handleIdentity(dos::Handle handle, FileIdentity& identity) noexcept {
-    struct stat st {};
-    if (handle == dos::kNoHandle || ::fstat(handle, &st) != 0) return false;
-    identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    dos::EntryStatus status;
+    if (handle == dos::kNoHandle || dos::fileStatus(handle, status) != 0) return false;
+    identity = {status.device, status.inode};
     return true;
 }
 
@@ -123,13 +103,13 @@ bool isTheListFile(Run& run, const FileIdentity& file) noexcept {
 }
 
 void holdPartial(dos::Handle handle) noexcept {
-    if (handle != dos::kNoHandle) ::flock(handle, LOCK_EX | LOCK_NB);
+    if (handle != dos::kNoHandle) dos::lock(handle, false);
 }
 
 bool isLeftover(dos::Handle handle) noexcept {
     if (handle == dos::kNoHandle) return false;
-    if (::flock(handle, LOCK_EX | LOCK_NB) != 0) return false;
-    ::flock(handle, LOCK_UN);
+    if (dos::lock(handle, false) != 0) return false;
+    dos::unlock(handle);
     return true;
 }
 

@@ -41,14 +41,6 @@ private:
     dos::Handle list_;
 };
 
-// Raises the number of files this process may hold open toward `wanted`,
-// as far as the host's hard limit allows (never lowers it), and says how
-// many it may hold open now.
-std::size_t openFileRoom(std::size_t wanted) noexcept;
-
-// This process's id, for unique names.
-long processIdentity() noexcept;
-
 // The device and inode of an open file, and of a named one (a link is not
 // followed). False when there is none.
 bool handleIdentity(dos::Handle handle, FileIdentity& identity) noexcept;

@@ -87,7 +87,8 @@ bool takeLine(const std::string& text, std::size_t& at, std::string& line) {
 std::string ticDirectory(const Run& run) { return std::string(config::fieldText(run.record.ticDirectory)); }
 
 std::string nextJournalName(Run& run) {
-    return std::string(kJournalPrefix) + std::to_string(processIdentity()) + "-" + std::to_string(++run.journalNames);
+    return std::string(kJournalPrefix) + std::to_string(dos::processIdentity()) + "-" +
+           std::to_string(++run.journalNames);
 }
 
 // Reads a whole small file.

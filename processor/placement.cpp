@@ -323,7 +323,7 @@ int takenBy(const PendingCopy& copy) noexcept {
 }  // namespace
 
 std::string Copier::nextPartialName() {
-    return std::string(kPartialPrefix) + std::to_string(processIdentity()) + "-" + std::to_string(++partialNames_);
+    return std::string(kPartialPrefix) + std::to_string(dos::processIdentity()) + "-" + std::to_string(++partialNames_);
 }
 
 int Copier::startOpened(dos::Handle in, const dos::EntryStatus& opened, const char* destination, PendingCopy& copy,
@@ -554,7 +554,7 @@ std::size_t PlacementGroup::files() noexcept {
     // the host allows; below that, groups are smaller, so a low limit never
     // leaves files unplaced for want of a handle.
     if (files_ == 0) {
-        const std::size_t room = openFileRoom(2 * kGroupFiles + kOwnOpenFiles);
+        const std::size_t room = dos::openFileRoom(2 * kGroupFiles + kOwnOpenFiles);
         files_ = room >= kOwnOpenFiles + 2 ? std::min(kGroupFiles, (room - kOwnOpenFiles) / 2) : std::size_t{1};
     }
     return files_;
