@@ -27,6 +27,7 @@ inline constexpr Handle kNoHandle = -1;
 struct EntryStatus {
     bool ordinary = false;   // an ordinary file (no link, directory, device, pipe)
     bool directory = false;
+    bool link = false;  // a symbolic link (only where links are not followed)
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     long long size = 0;
@@ -172,5 +173,8 @@ struct Date {
 };
 // Today's date from the system clock, local time.
 Date today();
+// A moment in the local time of the host's time zone; false when it has
+// none to give.
+bool localTime(std::time_t when, std::tm& local);
 
 }  // namespace dos

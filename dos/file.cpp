@@ -183,6 +183,7 @@ EntryStatus statusOf(const struct stat& st) {
     EntryStatus status;
     status.ordinary = S_ISREG(st.st_mode);
     status.directory = S_ISDIR(st.st_mode);
+    status.link = S_ISLNK(st.st_mode);
     status.device = static_cast<std::uint64_t>(st.st_dev);
     status.inode = static_cast<std::uint64_t>(st.st_ino);
     status.size = static_cast<long long>(st.st_size);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,13 @@ bool isExecutable(const char* hostPath) {
     return hostPath != nullptr && ::stat(hostPath, &st) == 0 && S_ISREG(st.st_mode) && ::access(hostPath, X_OK) == 0;
 }
 
+int hostAccess(const char* hostPath, unsigned what) {
+    if (hostPath == nullptr) return EINVAL;
+    const int mode =
+        ((what & kMayRead) ? R_OK : 0) | ((what & kMayWrite) ? W_OK : 0) | ((what & kMaySearch) ? X_OK : 0);
+    return ::access(hostPath, mode == 0 ? F_OK : mode) == 0 ? 0 : (errno != 0 ? errno : EACCES);
+}
+
 int removeHost(const char* hostPath) {
     struct stat st {};
     if (hostPath == nullptr || ::lstat(hostPath, &st) != 0) return -1;
@@ -46,9 +54,13 @@ int renameNoReplace(const char* from, const char* to) {
     return internal::renameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
 }
 
-Handle openLog(const char* hostPath) {
-    if (hostPath == nullptr || *hostPath == '\0') return kNoHandle;
-    const int fd = ::open(hostPath, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+Handle openLog(const char* hostPath, unsigned mode) {
+    if (hostPath == nullptr || *hostPath == '\0') {
+        errno = ENOENT;
+        return kNoHandle;
+    }
+    const int fd = ::open(hostPath, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                          static_cast<mode_t>(mode & 0777));
     if (fd < 0) return kNoHandle;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -58,6 +70,22 @@ Handle openLog(const char* hostPath) {
     }
     return fd;
 }
+
+long writeLog(Handle log, std::string_view line) {
+    if (log < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    return static_cast<long>(::write(log, line.data(), line.size()));
+}
+
+void openSystemLog(const char* name) { ::openlog(name, LOG_PID, LOG_USER); }
+
+void writeSystemLog(std::string_view line, bool warning) {
+    ::syslog(warning ? LOG_WARNING : LOG_INFO, "%.*s", static_cast<int>(line.size()), line.data());
+}
+
+void closeSystemLog() { ::closelog(); }
 
 std::string absoluteHostPath(std::string_view hostPath) {
     std::error_code failed;

@@ -25,6 +25,13 @@ int hostStatus(const char* hostPath, EntryStatus& status, Links links = Links::F
 // process may run.
 bool isExecutable(const char* hostPath);
 
+// What this process (by its real user) may do with what a host path names.
+inline constexpr unsigned kMayRead = 4;
+inline constexpr unsigned kMayWrite = 2;
+inline constexpr unsigned kMaySearch = 1;  // a directory's; a file's: run it
+// 0 when it may do all of `what`, else the host's reason (an errno).
+int hostAccess(const char* hostPath, unsigned what);
+
 // Deletes the entry a host path names, a link itself and never what it
 // leads to; never a directory.
 int removeHost(const char* hostPath);
@@ -34,11 +41,24 @@ int removeHost(const char* hostPath);
 // paths).
 int renameNoReplace(const char* from, const char* to);
 
-// Opens a log file for appending, created (for its owner alone) when it is
-// missing: never through a link, never anything but an ordinary file, and
-// never waiting, so that a log named from outside can never be the
-// terminal or a pipe that blocks.
-Handle openLog(const char* hostPath);
+// Opens a log file for appending, created (with the permission bits
+// `mode`, for its owner alone unless said) when it is missing: never
+// through a link (ELOOP), never anything but an ordinary file
+// (kErrorNotOrdinaryFile), and never waiting, so that a log named from
+// outside can never be the terminal or a pipe that blocks.
+Handle openLog(const char* hostPath, unsigned mode = 0600);
+// Appends a line to such a log in one write, so that the lines of programs
+// that share the log never run into each other: the bytes written (fewer
+// when the write was cut short), or -1 with errno. No critical error: a
+// log is not the program's work, and its caller decides what a lost line
+// is worth.
+long writeLog(Handle log, std::string_view line);
+
+// The system's log (syslog) for a program named `name`: lines go to it
+// from open to close, each marked with the process's number.
+void openSystemLog(const char* name);
+void writeSystemLog(std::string_view line, bool warning);
+void closeSystemLog();
 
 // The path made absolute against the current directory, `.` and `..`
 // components resolved by their names alone (no link is followed). The

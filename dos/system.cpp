@@ -44,6 +44,8 @@ std::size_t openFileRoom(std::size_t wanted) {
                                                                      : static_cast<std::size_t>(limit.rlim_cur);
 }
 
+bool localTime(std::time_t when, std::tm& local) { return ::localtime_r(&when, &local) != nullptr; }
+
 Date today() {
     // The local date changes at midnight only; working it out reads the
     // time zone file each time, so the answer is kept until the next

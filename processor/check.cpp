@@ -1,15 +1,14 @@
 #include "processor/check.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "config/config.h"
+#include "dos/dos.h"
 #include "dos/escape.h"
+#include "dos/host_files.h"
 #include "dos/path.h"
 #include "processor/run.h"
 #include "processor/run_log.h"
@@ -31,15 +30,18 @@ std::string hostOf(std::string_view directory) {
 std::string directoryState(std::string_view directory, bool writes, bool linkRefused) {
     std::string host = hostOf(directory);
     while (host.size() > 1 && host.back() == '/') host.pop_back();
-    struct stat st {};
-    if (::lstat(host.c_str(), &st) != 0) return errno == ENOENT ? "missing" : std::strerror(errno);
-    if (S_ISLNK(st.st_mode)) {
+    dos::EntryStatus st;
+    if (dos::hostStatus(host.c_str(), st, dos::Links::Refuse) != 0)
+        return errno == ENOENT ? "missing" : std::strerror(errno);
+    if (st.link) {
         if (linkRefused) return "a symbolic link (refused)";
-        if (::stat(host.c_str(), &st) != 0) return std::string("a link that leads nowhere: ") + std::strerror(errno);
+        if (dos::hostStatus(host.c_str(), st) != 0)
+            return std::string("a link that leads nowhere: ") + std::strerror(errno);
     }
-    if (!S_ISDIR(st.st_mode)) return "not a directory";
-    if (::access(host.c_str(), (writes ? W_OK : 0) | X_OK | R_OK) != 0)
-        return std::string(writes ? "not writable" : "not readable") + " by this user: " + std::strerror(errno);
+    if (!st.directory) return "not a directory";
+    const int refused = dos::hostAccess(host.c_str(), (writes ? dos::kMayWrite : 0) | dos::kMaySearch | dos::kMayRead);
+    if (refused != 0)
+        return std::string(writes ? "not writable" : "not readable") + " by this user: " + std::strerror(refused);
     return "ok";
 }
 

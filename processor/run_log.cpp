@@ -1,15 +1,12 @@
 #include "processor/run_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <syslog.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "dos/dos.h"
 #include "dos/escape.h"
+#include "dos/host_files.h"
 #include "dos/path.h"
 #include "processor/log_texts.h"
 #include "ui/kit.h"
@@ -29,7 +26,7 @@ std::string hostOf(const std::string& path) {
 
 std::string isoLocalTime(std::time_t when) {
     std::tm local{};
-    if (::localtime_r(&when, &local) == nullptr) return "0000-00-00T00:00:00+00:00";
+    if (!dos::localTime(when, local)) return "0000-00-00T00:00:00+00:00";
     char text[40];
     if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local) == 0) return "0000-00-00T00:00:00+00:00";
     std::string form(text);
@@ -56,18 +53,19 @@ std::string outcomeText(const TicOutcome& outcome) {
 
 std::string logFileTrouble(const std::string& path) {
     const std::string host = hostOf(path);
-    struct stat st {};
-    if (::lstat(host.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) return "is a symbolic link";
-        if (!S_ISREG(st.st_mode)) return "is not an ordinary file";
-        if (::access(host.c_str(), W_OK) != 0) return std::string("cannot be written: ") + std::strerror(errno);
+    dos::EntryStatus st;
+    if (dos::hostStatus(host.c_str(), st, dos::Links::Refuse) == 0) {
+        if (st.link) return "is a symbolic link";
+        if (!st.ordinary) return "is not an ordinary file";
+        if (const int refused = dos::hostAccess(host.c_str(), dos::kMayWrite); refused != 0)
+            return std::string("cannot be written: ") + std::strerror(refused);
         return std::string();
     }
     if (errno != ENOENT) return std::string("cannot be looked at: ") + std::strerror(errno);
     const std::size_t slash = host.find_last_of('/');
     const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
-    if (::access(directory.c_str(), W_OK | X_OK) != 0)
-        return "cannot be created in " + dos::escapeControls(directory) + ": " + std::strerror(errno);
+    if (const int refused = dos::hostAccess(directory.c_str(), dos::kMayWrite | dos::kMaySearch); refused != 0)
+        return "cannot be created in " + dos::escapeControls(directory) + ": " + std::strerror(refused);
     return std::string();
 }
 
@@ -76,23 +74,19 @@ void RunLog::open(const LogSettings& settings) noexcept {
     told_ = false;
     try {
         if (settings.syslog) {
-            ::openlog("ticproc", LOG_PID, LOG_USER);
+            dos::openSystemLog("ticproc");
             syslog_ = true;
         }
         if (settings.file.empty()) return;
         path_ = settings.file;
         const std::string host = hostOf(path_);
         // No link is followed, no pipe waited on: what opens is checked.
-        const int file =
-            ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0640);
-        if (file < 0) {
-            tell(errno == ELOOP ? std::string(log::kLogIsLink) : std::string(std::strerror(errno)));
-            return;
-        }
-        struct stat st {};
-        if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(file);
-            tell(log::kLogNotOrdinary);
+        const dos::Handle file = dos::openLog(host.c_str(), 0640);
+        if (file == dos::kNoHandle) {
+            const int reason = errno;
+            tell(reason == ELOOP                        ? std::string(log::kLogIsLink)
+                 : reason == dos::kErrorNotOrdinaryFile ? std::string(log::kLogNotOrdinary)
+                                                        : std::string(std::strerror(reason)));
             return;
         }
         file_ = file;
@@ -100,9 +94,9 @@ void RunLog::open(const LogSettings& settings) noexcept {
 }
 
 void RunLog::close() noexcept {
-    if (file_ >= 0) ::close(file_);
+    if (file_ >= 0) dos::close(file_);
     file_ = -1;
-    if (syslog_) ::closelog();
+    if (syslog_) dos::closeSystemLog();
     syslog_ = false;
 }
 
@@ -127,15 +121,15 @@ void RunLog::tellDeferred() noexcept {
 
 void RunLog::write(std::string_view text, bool warning) noexcept {
     try {
-        if (syslog_) ::syslog(warning ? LOG_WARNING : LOG_INFO, "%.*s", static_cast<int>(text.size()), text.data());
+        if (syslog_) dos::writeSystemLog(text, warning);
         if (file_ < 0) return;
         std::string line = isoLocalTime(std::time(nullptr));
         line += ' ';
         line += text;
         line += '\n';
         // One write per line: with O_APPEND, lines of runs at once never mix.
-        const ssize_t put = ::write(file_, line.data(), line.size());
-        if (put != static_cast<ssize_t>(line.size())) tell(put < 0 ? std::strerror(errno) : log::kWriteCutShort);
+        const long put = dos::writeLog(file_, line);
+        if (put != static_cast<long>(line.size())) tell(put < 0 ? std::strerror(errno) : log::kWriteCutShort);
     } catch (...) {}
 }
 

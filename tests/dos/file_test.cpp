@@ -117,6 +117,9 @@ TEST_F(FileTest, EnvironmentAndDate) {
     setenv("KORVELD_TEST_VAR", "value", 1);
     EXPECT_STREQ(dos::getEnvironment("KORVELD_TEST_VAR"), "value");
     EXPECT_EQ(dos::getEnvironment("KORVELD_TEST_UNSET"), nullptr);
+    std::tm local{};
+    ASSERT_TRUE(dos::localTime(86400 * 365, local));
+    EXPECT_EQ(local.tm_year + 1900, 1971);
     const dos::Date d = dos::today();
     EXPECT_GE(d.year, 2000);
     EXPECT_GE(d.month, 1);

@@ -42,9 +42,11 @@ TEST_F(HostFilesTest, StatusNamesHostPathsAndFollowsLinksUnlessRefused) {
     EXPECT_EQ(st.size, 4);
     ASSERT_EQ(dos::hostStatus(at("link.msg").c_str(), st), 0);
     EXPECT_TRUE(st.ordinary);
+    EXPECT_FALSE(st.link);
     ASSERT_EQ(dos::hostStatus(at("link.msg").c_str(), st, dos::Links::Refuse), 0);
     EXPECT_FALSE(st.ordinary);
     EXPECT_FALSE(st.directory);
+    EXPECT_TRUE(st.link);
     ASSERT_EQ(dos::hostStatus(at("texts").c_str(), st), 0);
     EXPECT_TRUE(st.directory);
     // A host path: no case matching, and a backslash is part of a name.
@@ -64,6 +66,19 @@ TEST_F(HostFilesTest, ExecutableIsAnOrdinaryFileThisProcessMayRun) {
     EXPECT_FALSE(dos::isExecutable(at("readme").c_str()));
     EXPECT_FALSE(dos::isExecutable(at("bin").c_str()));
     EXPECT_FALSE(dos::isExecutable(at("none").c_str()));
+}
+
+TEST_F(HostFilesTest, AccessIsWhatThisProcessMayDo) {
+    dir.write("list.txt", "");
+    fs::create_directory(dir / "in");
+    EXPECT_EQ(dos::hostAccess(at("list.txt").c_str(), dos::kMayRead | dos::kMayWrite), 0);
+    EXPECT_EQ(dos::hostAccess(at("in").c_str(), dos::kMayRead | dos::kMayWrite | dos::kMaySearch), 0);
+    EXPECT_EQ(dos::hostAccess(at("none").c_str(), dos::kMayRead), ENOENT);
+    EXPECT_EQ(dos::hostAccess(at("none").c_str(), 0), ENOENT);
+    if (::geteuid() == 0) GTEST_SKIP() << "root may read and write any file";
+    fs::permissions(dir / "list.txt", fs::perms::owner_read);
+    EXPECT_EQ(dos::hostAccess(at("list.txt").c_str(), dos::kMayRead), 0);
+    EXPECT_EQ(dos::hostAccess(at("list.txt").c_str(), dos::kMayWrite), EACCES);
 }
 
 TEST_F(HostFilesTest, RemoveTakesALinkItselfAndNeverADirectory) {
@@ -173,8 +188,20 @@ TEST_F(HostFilesTest, ALogIsAppendedToAndNeverAnythingButAFile) {
     fs::create_symlink("archiver.log", dir / "link.log");
     ASSERT_EQ(::mkfifo(at("pipe.log").c_str(), 0600), 0);
     fs::create_directory(dir / "dir.log");
-    for (const std::string& refused : {at("link.log"), at("pipe.log"), at("dir.log"), std::string("/dev/null")})
-        EXPECT_EQ(dos::openLog(refused.c_str()), dos::kNoHandle) << refused;
+    EXPECT_EQ(dos::openLog(at("link.log").c_str()), dos::kNoHandle);
+    EXPECT_EQ(errno, ELOOP);
+    const struct {
+        std::string path;
+        int error;
+    } refused[] = {
+        {at("pipe.log"), ENXIO},  // no reader: the open that would wait fails at once
+        {at("dir.log"), EISDIR},
+        {"/dev/null", dos::kErrorNotOrdinaryFile},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(dos::openLog(r.path.c_str()), dos::kNoHandle) << r.path;
+        EXPECT_EQ(errno, r.error) << r.path;
+    }
     EXPECT_EQ(dos::openLog(""), dos::kNoHandle);
     EXPECT_EQ(dos::openLog(nullptr), dos::kNoHandle);
     EXPECT_EQ(dir.read("archiver.log"), "one\ntwo\n");

@@ -32,12 +32,12 @@ declare -A exceptions=(
 # Layers whose sources are not held to the rule yet: listed, not checked.
 pending=(ui processor)
 
-headers='unistd\.h|fcntl\.h|sys/[a-z_]+\.h|linux/[a-z_]+\.h|dirent\.h|signal\.h|csignal|termios\.h|poll\.h|spawn\.h|pwd\.h|grp\.h|dlfcn\.h|pthread\.h|sched\.h|filesystem|fstream'
+headers='unistd\.h|fcntl\.h|sys/[a-z_]+\.h|linux/[a-z_]+\.h|dirent\.h|signal\.h|csignal|termios\.h|poll\.h|spawn\.h|pwd\.h|grp\.h|dlfcn\.h|pthread\.h|sched\.h|syslog\.h|filesystem|fstream'
 # Names that are also ordinary words of this code's own (a member open(),
 # a variable time): a host call only as ::name(.
 qualified='open|close|read|write|stat|rename|remove|unlink|access|link|kill|signal|time|wait|poll|pipe|dup|raise|sleep|select|truncate|chdir|mkdir|rmdir|chmod|chown|sync|alarm'
 # Names only the host has: a host call however written.
-bare='openat|pread|pwrite|preadv|pwritev|fstat|lstat|fstatat|statx|unlinkat|renameat|renameat2|mkdirat|flock|fcntl|fsync|fdatasync|syncfs|getcwd|fchdir|faccessat|readlink|readlinkat|realpath|opendir|fdopendir|readdir|closedir|dirfd|isatty|ttyname|fork|vfork|execv|execve|execvp|execvpe|waitpid|dup2|dup3|pipe2|fchmod|fchown|ftruncate|lseek|mmap|munmap|getpid|getppid|geteuid|getuid|getegid|getgid|setsid|setpgid|getpgrp|tcgetpgrp|tcsetpgrp|sigaction|sigprocmask|sigemptyset|sigaddset|sigfillset|sigsuspend|tcgetattr|tcsetattr|ioctl|getrlimit|setrlimit|mkdtemp|mkstemp|symlink|symlinkat|linkat|nanosleep|usleep|clock_gettime|statvfs|fstatvfs|utimensat|futimens|copy_file_range|sendfile|posix_spawn|posix_spawnp'
+bare='openat|pread|pwrite|preadv|pwritev|fstat|lstat|fstatat|statx|unlinkat|renameat|renameat2|mkdirat|flock|fcntl|fsync|fdatasync|syncfs|getcwd|fchdir|faccessat|readlink|readlinkat|realpath|opendir|fdopendir|readdir|closedir|dirfd|isatty|ttyname|fork|vfork|execv|execve|execvp|execvpe|waitpid|dup2|dup3|pipe2|fchmod|fchown|ftruncate|lseek|mmap|munmap|getpid|getppid|geteuid|getuid|getegid|getgid|setsid|setpgid|getpgrp|tcgetpgrp|tcsetpgrp|sigaction|sigprocmask|sigemptyset|sigaddset|sigfillset|sigsuspend|tcgetattr|tcsetattr|ioctl|getrlimit|setrlimit|mkdtemp|mkstemp|symlink|symlinkat|linkat|nanosleep|usleep|clock_gettime|statvfs|fstatvfs|utimensat|futimens|copy_file_range|sendfile|posix_spawn|posix_spawnp|openlog|syslog|closelog|localtime_r|gmtime_r'
 
 excepted() {
   local file=$1 key
