@@ -1,13 +1,12 @@
 #include "processor/host_problem.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 
 #include "dos/ascii.h"
 #include "dos/dos.h"
 #include "dos/escape.h"
+#include "dos/host_files.h"
 #include "dos/path.h"
 #include "processor/log_texts.h"
 
@@ -15,8 +14,8 @@ namespace processor {
 namespace {
 
 bool isDirectory(const std::string& host) {
-    struct stat st {};
-    return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    dos::EntryStatus status;
+    return dos::hostStatus(host.c_str(), status) == 0 && status.directory;
 }
 
 // Whether KORVELD_DRIVES names the drive (an entry "K=..." in either case).

@@ -1,6 +1,5 @@
 #include "processor/own_extraction.h"
 
-#include <cstdlib>
 #include <vector>
 
 #include "config/archive_extraction.h"
@@ -48,7 +47,7 @@ void OwnExtraction::resolve(const std::string& interpreter) {
 const std::string& OwnExtraction::hostProgram(const config::ArchiveKind& kind) {
     const std::size_t row = static_cast<std::size_t>(&kind - config::kArchiveKinds);
     if (!looked_[row]) {
-        const char* path = std::getenv("PATH");
+        const char* path = dos::getEnvironment("PATH");
         hostPrograms_[row] = config::findHostProgram(kind.hostProgram, path ? path : "/usr/local/bin:/usr/bin:/bin");
         looked_[row] = true;
         if (hostPrograms_[row].empty())

@@ -1,8 +1,5 @@
 #include "processor/run.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -236,13 +233,7 @@ void processTicFile(Run& run, const std::string& name) {
 // listed, when `listed`), else the host's reason (errno).
 int directoryError(std::string_view directory, bool listed) noexcept {
     try {
-        const std::string host = directory.empty() ? std::string(".") : dos::hostPath(directory);
-        const int handle = ::open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (handle < 0) return errno != 0 ? errno : ENOENT;
-        ::close(handle);
-        if (::faccessat(AT_FDCWD, host.c_str(), X_OK | (listed ? R_OK : 0), AT_EACCESS) != 0)
-            return errno != 0 ? errno : EACCES;
-        return 0;
+        return dos::directoryAccess(std::string(directory).c_str(), listed);
     } catch (...) {
         return 0;
     }
@@ -467,7 +458,7 @@ int finishRun(Run& run, const RunHooks& hooks) {
         code = kExitListUnopened;
     }
     endRun(run, hooks, code);
-    if (run.options.verbose || ::isatty(STDOUT_FILENO)) {
+    if (run.options.verbose || dos::isTerminal(1)) {
         const std::string summary = runSummary(run);
         std::fputs(summary.c_str(), stdout);
         std::fflush(stdout);

@@ -30,7 +30,7 @@ declare -A exceptions=(
   [tools/msgbind.cpp]="the message binder, a host tool of the build"
 )
 # Layers whose sources are not held to the rule yet: listed, not checked.
-pending=(ui processor)
+pending=(ui)
 
 headers='unistd\.h|fcntl\.h|sys/[a-z_]+\.h|linux/[a-z_]+\.h|dirent\.h|signal\.h|csignal|termios\.h|poll\.h|spawn\.h|pwd\.h|grp\.h|dlfcn\.h|pthread\.h|sched\.h|syslog\.h|filesystem|fstream'
 # Names that are also ordinary words of this code's own (a member open(),
