@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "dos/dos.h"
+#include "processor/copy_result.h"
 
 namespace processor {
 
@@ -50,14 +51,15 @@ inline constexpr long long kProgressPiece = 1LL << 20;
 using CopyProgress = std::function<void(long long copied, long long length)>;
 
 // Copies `length` bytes (the source's length when the copy began) from the
-// start of `source` to `target`: kCopied when all of them were copied,
-// kShortWrite when the disk filled, and kCannotCopy on a read fault or a
-// source that ended early (cut while being copied); a copy of kProgressFrom
-// bytes or more tells `progress` (when given) how far it is. Whether the source grew
-// or changed otherwise meanwhile (still being received) is the caller's
-// look at it after the copy. `copied` holds the bytes copied.
-int copyContents(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc, long long& copied,
-                 CopyBuffer& buffer, const CopyProgress* progress = nullptr) noexcept;
+// start of `source` to `target`: Copied when all of them were copied,
+// ShortWrite when the disk filled, and CannotCopy on a read fault (the
+// source's, with the host's reason) or a source that ended early (cut while
+// being copied; no reason); a copy of kProgressFrom bytes or more tells
+// `progress` (when given) how far it is. Whether the source grew or changed
+// otherwise meanwhile (still being received) is the caller's look at it
+// after the copy. `copied` holds the bytes copied.
+CopyResult copyContents(dos::Handle source, dos::Handle target, long long length, CopyCrc& crc, long long& copied,
+                        CopyBuffer& buffer, const CopyProgress* progress = nullptr) noexcept;
 
 // The standard CRC-32 (as zip, gzip and the TIC format have it) of `count`
 // bytes, continuing from `crc` (0 to start). libdeflate computes it: the

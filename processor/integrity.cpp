@@ -33,8 +33,8 @@ std::string shown(const char* value) {
 
 // Why the file failed, in a few words: "CRC 1234ABCD, the TIC file says
 // AF083B2D".
-std::string reasonFor(int code, const StatedIntegrity& stated, long long size, std::uint32_t crc) {
-    if (code == kWrongSize) {
+std::string reasonFor(CopyOutcome failed, const StatedIntegrity& stated, long long size, std::uint32_t crc) {
+    if (failed == CopyOutcome::WrongSize) {
         if (!stated.sizeValid) return log::formatted(log::kSizeNotASize, stated.sizeText.c_str());
         return log::formatted(log::kWrongSize, size, stated.sizeText.c_str());
     }
@@ -94,10 +94,10 @@ bool crcMismatch(const StatedIntegrity& stated, std::uint32_t crc) noexcept {
     return stated.crcStated && (!stated.crcValid || stated.crc != crc);
 }
 
-void treatFailedCheck(Run& run, int code, long long size, std::uint32_t crc) noexcept {
+void treatFailedCheck(Run& run, CopyOutcome failed, long long size, std::uint32_t crc) noexcept {
     try {
         const TicState& tic = run.tic;
-        const std::string reason = reasonFor(code, tic.stated, size, crc);
+        const std::string reason = reasonFor(failed, tic.stated, size, crc);
         std::string bad = tic.path;
         bad.replace(bad.size() - 3, 3, "BAD");
         const bool renamed = dos::rename(tic.path.c_str(), bad.c_str()) == 0;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "processor/copy_result.h"
+
 namespace processor {
 
 class Run;
@@ -37,11 +39,11 @@ bool sizeMismatch(const StatedIntegrity& stated, long long length) noexcept;
 // True when a file with this CRC fails the stated CRC.
 bool crcMismatch(const StatedIntegrity& stated, std::uint32_t crc) noexcept;
 
-// What the run's received file that failed the check leads to (`code` kWrongSize or
-// kWrongCrc, with the file's size and, for kWrongCrc, its CRC): the TIC file
+// What the run's received file that failed the check leads to (`failed`
+// WrongSize or WrongCrc, with the file's size and, for WrongCrc, its CRC): the TIC file
 // is renamed to .BAD, never replacing a file (a rename that fails leaves it
 // as it is); the inbound file stays where it is, nothing is listed; the
 // activity window says why, and so does standard error without a terminal.
-void treatFailedCheck(Run& run, int code, long long size, std::uint32_t crc) noexcept;
+void treatFailedCheck(Run& run, CopyOutcome failed, long long size, std::uint32_t crc) noexcept;
 
 }  // namespace processor

@@ -106,20 +106,21 @@ std::string tellJournalFailed(Run& run, int reason) noexcept {
 // the received file, or writing into the destination directory (which may
 // also be the received file's own directory). The words for the file's
 // outcome; the cause is told once.
-std::string tellFailedCopy(Run& run, const std::string& inbound, const std::string& destination, int code,
-                           bool sourceFailed, int reason) noexcept {
-    const std::string directory = directoryOf(destination.c_str());
+std::string tellFailedCopy(Run& run, const std::string& inbound, const std::string& destination,
+                           const CopyResult& failed) noexcept {
     try {
+        const std::string directory = directoryOf(destination.c_str());
         HostProblem problem;
-        if (code == kSameFile && dos::sameFile(directoryText(directoryOf(inbound.c_str())), directoryText(directory))) {
+        if (failed.outcome == CopyOutcome::SameFile &&
+            dos::sameFile(directoryText(directoryOf(inbound.c_str())), directoryText(directory))) {
             problem = {log::kCannotPlaceInto, directory, 0, log::kItsFilesWait, log::kIsTheInbound};
-        } else if (code == kSameFile) {
+        } else if (failed.outcome == CopyOutcome::SameFile) {
             problem = {log::kCannotPlace, destination, 0, log::kItWaits, log::kSameFile};
-        } else if (sourceFailed) {
-            problem = {log::kCannotReadReceived, inbound, reason, log::kItsTicFileWaits, ""};
+        } else if (failed.side == CopySide::Source) {
+            problem = {log::kCannotReadReceived, inbound, failed.reason, log::kItsTicFileWaits, ""};
         } else {
-            problem = {log::kCannotCopyInto, directory, reason, log::kItsFilesWait,
-                       code == kShortWrite ? log::kWriteCutShort : ""};
+            problem = {log::kCannotCopyInto, directory, failed.reason, log::kItsFilesWait,
+                       failed.outcome == CopyOutcome::ShortWrite ? log::kWriteCutShort : ""};
         }
         run.tellHostProblem(problem);
         return hostProblemText(problem);
@@ -222,19 +223,19 @@ std::string nameCopies(Run& run, std::vector<Placement>& placements, std::vector
         // resize meanwhile is laid out between its files.
         ui::followResize();
         if (placement.copy.handle == dos::kNoHandle) continue;
-        const int code = finishCopy(placement.copy);
-        if (code == kDuplicate) {
+        const CopyResult result = finishCopy(placement.copy);
+        if (result.outcome == CopyOutcome::Duplicate) {
             treatDuplicate(run, placement.inbound, placement.ticPath);
             run.settled(outcomeOf(placement, TicOutcomeKind::Duplicate));
-        } else if (code == kSameFile) {
-            const std::string reason =
-                tellFailedCopy(run, placement.inbound, placement.copy.destination, code, false, 0);
+        } else if (result.outcome == CopyOutcome::SameFile) {
+            const std::string reason = tellFailedCopy(run, placement.inbound, placement.copy.destination, result);
             run.settled(outcomeOf(placement, TicOutcomeKind::NotPlaced, reason));
-        } else if (code == kCopied) {
+        } else if (result.copied()) {
             entries += placement.entry;
             named.push_back(&placement);
         } else {
-            const HostProblem problem{log::kCannotName, placement.copy.directory, errno, log::kItsFilesWait, ""};
+            const HostProblem problem{log::kCannotName, placement.copy.directory, result.reason, log::kItsFilesWait,
+                                      ""};
             run.tellHostProblem(problem);
             run.settled(outcomeOf(placement, TicOutcomeKind::NotPlaced, hostProblemText(problem)));
         }
@@ -297,27 +298,27 @@ void settleGroup(Run& run, std::vector<Placement>& placements) {
         dos::close(journalHandle);
 }
 
-// Whether the destination is free before the copy: kCopied when it is,
-// kDuplicate when a file of the name is there, kSameFile when that file is
+// Whether the destination is free before the copy: Copied when it is,
+// Duplicate when a file of the name is there, SameFile when that file is
 // the received file itself. Two spellings of one file must never make the
 // file its own duplicate (which deletes the only copy). The destination
 // directory's listing answers for a name it does not hold (directory.h);
 // one that came there since is found at the link, which never replaces.
-int destinationTest(const char* source, const char* destination) {
-    if (std::strcmp(source, destination) == 0) return kSameFile;
+CopyOutcome destinationTest(const char* source, const char* destination) {
+    if (std::strcmp(source, destination) == 0) return CopyOutcome::SameFile;
     if (dos::mayExist(destination) && dos::exists(destination))
-        return dos::sameFile(source, destination) ? kSameFile : kDuplicate;
-    return kCopied;
+        return dos::sameFile(source, destination) ? CopyOutcome::SameFile : CopyOutcome::Duplicate;
+    return CopyOutcome::Copied;
 }
 
 // A name found taken at the link: by the received file itself (the
 // destination directory is the inbound one under another path), which is
 // never its own duplicate, or by another file.
-int takenBy(const PendingCopy& copy) noexcept {
+CopyOutcome takenBy(const PendingCopy& copy) noexcept {
     FileIdentity there;
     return copy.source.known() && followedIdentity(copy.destination.c_str(), there) && there == copy.source.identity
-               ? kSameFile
-               : kDuplicate;
+               ? CopyOutcome::SameFile
+               : CopyOutcome::Duplicate;
 }
 
 }  // namespace
@@ -326,8 +327,8 @@ std::string Copier::nextPartialName() {
     return std::string(kPartialPrefix) + std::to_string(dos::processIdentity()) + "-" + std::to_string(++partialNames_);
 }
 
-int Copier::startOpened(dos::Handle in, const dos::EntryStatus& opened, const char* destination, PendingCopy& copy,
-                        const StatedIntegrity* check, const CopyProgress* progress) noexcept {
+CopyResult Copier::startOpened(dos::Handle in, const dos::EntryStatus& opened, const char* destination,
+                               PendingCopy& copy, const StatedIntegrity* check, const CopyProgress* progress) noexcept {
     struct Closing {
         dos::Handle handle;
         ~Closing() { dos::close(handle); }
@@ -336,13 +337,13 @@ int Copier::startOpened(dos::Handle in, const dos::EntryStatus& opened, const ch
         const long long length = opened.size;  // as the open found it
         // What the check can tell before the copy, it tells before: a file
         // of the wrong size, or a stated CRC that no file can have.
-        const int refused = length < 0                                       ? kCannotCopy
-                            : check && sizeMismatch(*check, length)         ? kWrongSize
-                            : check && check->crcStated && !check->crcValid ? kWrongCrc
-                                                                              : kCopied;
-        if (refused != kCopied) {
+        const CopyOutcome refused = length < 0                                      ? CopyOutcome::CannotCopy
+                                    : check && sizeMismatch(*check, length)         ? CopyOutcome::WrongSize
+                                    : check && check->crcStated && !check->crcValid ? CopyOutcome::WrongCrc
+                                                                                    : CopyOutcome::Copied;
+        if (refused != CopyOutcome::Copied) {
             copy.size = length;
-            return refused;
+            return {refused};
         }
         // Which received file this is: only this one is deleted once placed.
         copy.source = versionOf(opened);
@@ -355,71 +356,67 @@ int Copier::startOpened(dos::Handle in, const dos::EntryStatus& opened, const ch
         if (copy.handle == dos::kNoHandle) {
             copy.partial = copy.directory + nextPartialName();
             copy.handle = dos::createNew(copy.partial.c_str());
-            if (copy.handle == dos::kNoHandle) return kCannotCopy;
+            if (copy.handle == dos::kNoHandle) return {CopyOutcome::CannotCopy, CopySide::Copy, errno};
             holdPartial(copy.handle);
         }
 
         CopyCrc crc;
         crc.wanted = check && check->crcStated;
-        errno = 0;
-        int code = copyContents(in, copy.handle, length, crc, copy.size, buffer_, progress);
-        // A read fault is the received file's; a short write the copy's.
-        copy.sourceFailed = code == kCannotCopy && errno != 0;
+        CopyResult result = copyContents(in, copy.handle, length, crc, copy.size, buffer_, progress);
         copy.crc = crc.value;
-        if (code == kCopied && crc.wanted && crcMismatch(*check, crc.value)) code = kWrongCrc;
+        if (result.copied() && crc.wanted && crcMismatch(*check, crc.value)) result = {CopyOutcome::WrongCrc};
         // A source that changed under the copy (still being received, grown,
         // cut or written over) is left for the next run: one look after the
         // copy must find the version the open found. The copy takes its time.
         dos::EntryStatus after;
-        if (code == kCopied && (dos::fileStatus(in, after) != 0 || !(versionOf(after) == copy.source))) {
-            errno = 0;
-            code = kCannotCopy;
-        }
-        if (code == kCopied) dos::setFileTime(copy.handle, after.modified);
-        if (code != kCopied) {
-            const int reason = errno;
+        if (result.copied() && (dos::fileStatus(in, after) != 0 || !(versionOf(after) == copy.source)))
+            result = {CopyOutcome::CannotCopy};
+        if (result.copied())
+            dos::setFileTime(copy.handle, after.modified);
+        else
             abandonCopy(copy);
-            errno = reason;
-        }
-        return code;
+        return result;
     } catch (...) {
         abandonCopy(copy);
-        return kCannotCopy;
+        return {CopyOutcome::CannotCopy};
     }
 }
 
-int Copier::start(const char* source, const char* destination, PendingCopy& copy,
-                  const StatedIntegrity* check) noexcept {
+CopyResult Copier::start(const char* source, const char* destination, PendingCopy& copy,
+                         const StatedIntegrity* check) noexcept {
     try {
-        const int free = destinationTest(source, destination);
-        if (free != kCopied) return free;
+        const CopyOutcome free = destinationTest(source, destination);
+        if (free != CopyOutcome::Copied) return {free};
         dos::EntryStatus opened;
         const dos::Handle in = dos::open(source, dos::Access::Read, dos::Links::Refuse, opened);
-        if (in == dos::kNoHandle) return kCannotCopy;
+        if (in == dos::kNoHandle) return {CopyOutcome::CannotCopy, CopySide::Source, errno};
         return startOpened(in, opened, destination, copy, check);
     } catch (...) {
         abandonCopy(copy);
-        return kCannotCopy;
+        return {CopyOutcome::CannotCopy};
     }
 }
 
-int finishCopy(PendingCopy& copy) noexcept {
+CopyResult finishCopy(PendingCopy& copy) noexcept {
     // The real name, never replacing: a file that arrived there since the
     // test (a second run, or any file the directory's listing did not know
     // of) keeps its place, and ours goes.
-    int code = kCannotCopy;
+    CopyResult result;
     if (copy.partial.empty()) {
         const int linked = dos::linkUnnamed(copy.handle, copy.destination.c_str());
-        code = linked == 0 ? kCopied : linked == 1 ? takenBy(copy) : kCannotCopy;
-    } else if (dos::rename(copy.partial.c_str(), copy.destination.c_str()) == 0) {
-        code = kCopied;
-    } else {
+        if (linked == 1)
+            result = {takenBy(copy)};
+        else if (linked != 0)
+            result = {CopyOutcome::CannotCopy, CopySide::Copy, errno};
+    } else if (dos::rename(copy.partial.c_str(), copy.destination.c_str()) != 0) {
+        const int reason = errno;
         dos::remove(copy.partial.c_str());
-        code = dos::exists(copy.destination.c_str()) ? takenBy(copy) : kCannotCopy;
+        result = dos::exists(copy.destination.c_str()) ? CopyResult{takenBy(copy)}
+                                                       : CopyResult{CopyOutcome::CannotCopy, CopySide::Copy, reason};
     }
     dos::close(copy.handle);
     copy.handle = dos::kNoHandle;
-    return code;
+    return result;
 }
 
 void abandonCopy(PendingCopy& copy) noexcept {
@@ -434,16 +431,12 @@ namespace {
 // The received file's copy into the TIC file's destination, unless the
 // destination tells at once that there is none to make; the received file
 // is closed afterwards in every case (before it is deleted or renamed).
-// The host's reason of a failed copy in `reason`.
-int copyReceivedFile(Run& run, ReceivedFile& received, const std::string& inbound, const std::string& destination,
-                     Placement& placement, int& reason) {
-    errno = 0;
-    int code = destinationTest(inbound.c_str(), destination.c_str());
-    if (code == kCopied && received.handle == dos::kNoHandle) {
-        errno = received.error;
-        placement.copy.sourceFailed = true;
-        code = kCannotCopy;
-    } else if (code == kCopied) {
+CopyResult copyReceivedFile(Run& run, ReceivedFile& received, const std::string& inbound,
+                            const std::string& destination, Placement& placement) {
+    CopyResult result{destinationTest(inbound.c_str(), destination.c_str())};
+    if (result.copied() && received.handle == dos::kNoHandle) {
+        result = {CopyOutcome::CannotCopy, CopySide::Source, received.error};
+    } else if (result.copied()) {
         const dos::Handle in = received.handle;
         received.handle = dos::kNoHandle;  // startOpened closes it
         // A long copy shows its progress in the lower panel.
@@ -452,29 +445,28 @@ int copyReceivedFile(Run& run, ReceivedFile& received, const std::string& inboun
         const CopyProgress progress = [&screen, &name](long long copied, long long length) {
             screen.showCopyProgress(name, copied, length);
         };
-        code = run.copier.startOpened(in, received.status, destination.c_str(), placement.copy,
-                                      run.options.checkCrc ? &run.tic.stated : nullptr, &progress);
+        result = run.copier.startOpened(in, received.status, destination.c_str(), placement.copy,
+                                        run.options.checkCrc ? &run.tic.stated : nullptr, &progress);
         if (received.status.size >= kProgressFrom) screen.endCopyProgress();
     }
-    reason = errno;
     if (received.handle != dos::kNoHandle) {
         dos::close(received.handle);
         received.handle = dos::kNoHandle;
     }
-    return code;
+    return result;
 }
 
 // What a received file that was not copied leads to.
-void treatUncopied(Run& run, int code, const Placement& placement, const std::string& inbound,
-                   const std::string& destination, int reason) {
+void treatUncopied(Run& run, const CopyResult& result, const Placement& placement, const std::string& inbound,
+                   const std::string& destination) {
     const TicState& tic = run.tic;
-    if (code == kDuplicate) {
+    if (result.outcome == CopyOutcome::Duplicate) {
         treatDuplicate(run, inbound, tic.path);
         run.settled(run.ticOutcome(TicOutcomeKind::Duplicate));
         return;
     }
-    if (code == kWrongSize || code == kWrongCrc) {
-        treatFailedCheck(run, code, placement.copy.size, placement.copy.crc);
+    if (result.outcome == CopyOutcome::WrongSize || result.outcome == CopyOutcome::WrongCrc) {
+        treatFailedCheck(run, result.outcome, placement.copy.size, placement.copy.crc);
         return;
     }
     // Same file, or a failed copy: everything stays for the next run.
@@ -488,8 +480,8 @@ void treatUncopied(Run& run, int code, const Placement& placement, const std::st
     // The cause of a host's failure is shown once (tellHostProblem); each
     // file it keeps waiting gets a short line of its own.
     std::string why = log::kChangedWhileCopied;
-    if (code == kSameFile || reason != 0 || code == kShortWrite) {
-        why = tellFailedCopy(run, inbound, destination, code, placement.copy.sourceFailed, reason);
+    if (result.outcome == CopyOutcome::SameFile || result.reason != 0 || result.outcome == CopyOutcome::ShortWrite) {
+        why = tellFailedCopy(run, inbound, destination, result);
         run.screen.showActivityNote("Not placed: left for the next run");
     } else {
         run.screen.showActivityNote("Not placed: " + why);
@@ -536,10 +528,9 @@ void placeReceivedFile(Run& run, ReceivedFile& received) noexcept {
         const std::string inbound = inboundPath(run);
         const std::string destination = run.tic.destination->pathOf(run.tic.fileName);
         Placement placement;
-        int reason = 0;
-        const int code = copyReceivedFile(run, received, inbound, destination, placement, reason);
-        if (code != kCopied) {
-            treatUncopied(run, code, placement, inbound, destination, reason);
+        const CopyResult result = copyReceivedFile(run, received, inbound, destination, placement);
+        if (!result.copied()) {
+            treatUncopied(run, result, placement, inbound, destination);
             return;
         }
         // The archive passed the check: now its archiver may see it.

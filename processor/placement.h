@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "processor/copy_result.h"
 #include "processor/file_copy.h"
 #include "processor/file_identity.h"
 #include "processor/integrity.h"
@@ -31,15 +32,6 @@ namespace processor {
 
 class Destination;
 class Run;
-
-// Result codes of a copy (Copier::start, finishCopy).
-inline constexpr int kCopied = 0;
-inline constexpr int kDuplicate = 1;      // a file of that name is in the destination
-inline constexpr int kSameFile = 2;       // source and destination are one file
-inline constexpr int kCannotCopy = -1;    // source would not open or read, destination not created
-inline constexpr int kShortWrite = 4;     // a write did not take all the bytes (disk full)
-inline constexpr int kWrongSize = 5;      // /CHECKCRC: not the size the TIC file states
-inline constexpr int kWrongCrc = 6;       // /CHECKCRC: not the CRC-32 the TIC file states
 
 // A group is settled when it holds this many files or bytes. Each group
 // costs one commit of the disk, which waits for every byte written: the
@@ -60,17 +52,14 @@ struct PendingCopy {
     dos::Handle handle = dos::kNoHandle;  // held open: the lock marks it live
     long long size = 0;
     std::uint32_t crc = 0;  // the CRC-32 of the bytes copied, when checked
-    FileVersion source;  // the received file as it was copied
-    // A failed copy failed reading the received file (else writing the
-    // copy): which of the two the host refused, for its message.
-    bool sourceFailed = false;
+    FileVersion source;     // the received file as it was copied
 };
 
-// Gives a committed temporary copy its real name: kCopied, kDuplicate when a
-// file took that name meanwhile, kSameFile when that file is the received
-// file itself, kCannotCopy; the temporary name is gone afterwards in every
-// case.
-int finishCopy(PendingCopy& copy) noexcept;
+// Gives a committed temporary copy its real name: Copied, Duplicate when a
+// file took that name meanwhile, SameFile when that file is the received
+// file itself, CannotCopy (the copy's, with the host's reason); the
+// temporary name is gone afterwards in every case.
+CopyResult finishCopy(PendingCopy& copy) noexcept;
 // Throws a temporary copy away.
 void abandonCopy(PendingCopy& copy) noexcept;
 
@@ -83,17 +72,18 @@ public:
     Copier(const Copier&) = delete;
     Copier& operator=(const Copier&) = delete;
 
-    // Writes the temporary copy: kCopied when `copy` holds a complete one,
-    // else a result code with nothing left behind. With `check`, a source
-    // of another size than stated is not copied (kWrongSize), and a copy
-    // whose CRC-32 is not the one stated is thrown away at its end
-    // (kWrongCrc).
-    int start(const char* source, const char* destination, PendingCopy& copy,
-              const StatedIntegrity* check = nullptr) noexcept;
+    // Writes the temporary copy: Copied when `copy` holds a complete one,
+    // else what stood in the way, with nothing left behind. With `check`, a
+    // source of another size than stated is not copied (WrongSize), and a
+    // copy whose CRC-32 is not the one stated is thrown away at its end
+    // (WrongCrc).
+    CopyResult start(const char* source, const char* destination, PendingCopy& copy,
+                     const StatedIntegrity* check = nullptr) noexcept;
     // The same from a source open already (closed here in every case), as
     // its open found it.
-    int startOpened(dos::Handle source, const dos::EntryStatus& opened, const char* destination, PendingCopy& copy,
-                    const StatedIntegrity* check, const CopyProgress* progress = nullptr) noexcept;
+    CopyResult startOpened(dos::Handle source, const dos::EntryStatus& opened, const char* destination,
+                           PendingCopy& copy, const StatedIntegrity* check,
+                           const CopyProgress* progress = nullptr) noexcept;
 
 private:
     // The name of the next temporary copy of this process.

@@ -65,13 +65,13 @@ TEST_F(FileCopyTest, EachWayGivesTheSameBytesAndTheCrcWhenWanted) {
         if (way.checked) processor::takeStatedCrc(stated, crc);
         processor::PendingCopy copy;
         processor::Copier copier;
-        ASSERT_EQ(copier.start(way.source.c_str(), "C:\\FILES\\BIG.BIN", copy, way.checked ? &stated : nullptr),
-                  processor::kCopied);
+        ASSERT_EQ(copier.start(way.source.c_str(), "C:\\FILES\\BIG.BIN", copy, way.checked ? &stated : nullptr).outcome,
+                  processor::CopyOutcome::Copied);
         EXPECT_EQ(copy.size, 700000);
         if (way.checked) {
             EXPECT_EQ(copy.crc, 0xAE4DE8CFu);
         }
-        ASSERT_EQ(processor::finishCopy(copy), processor::kCopied);
+        ASSERT_EQ(processor::finishCopy(copy).outcome, processor::CopyOutcome::Copied);
         EXPECT_EQ(placedBytes("BIG.BIN"), bytes);
     }
     if (!elsewhere.empty()) std::filesystem::remove_all(elsewhere);

@@ -26,13 +26,14 @@ namespace {
 
 // A copy from start to its real name, as a group settles it: written,
 // committed, named.
-int copyAndName(processor::Copier& copier, const char* source, const char* destination) {
+processor::CopyResult copyAndName(processor::Copier& copier, const char* source, const char* destination) {
     processor::PendingCopy copy;
-    const int code = copier.start(source, destination, copy);
-    if (code != processor::kCopied) return code;
+    const processor::CopyResult started = copier.start(source, destination, copy);
+    if (!started.copied()) return started;
     if (dos::commit(copy.handle) != 0) {
+        const int reason = errno;
         processor::abandonCopy(copy);
-        return processor::kShortWrite;
+        return {processor::CopyOutcome::ShortWrite, processor::CopySide::Copy, reason};
     }
     return processor::finishCopy(copy);
 }
@@ -41,7 +42,7 @@ class PlacementTest : public ProcessorTest {
 protected:
     void SetUp() override { ProcessorTest::SetUp(); }
     // A copy to its name by a copier of the run's variant.
-    int copyAndName(const char* source, const char* destination) {
+    processor::CopyResult copyAndName(const char* source, const char* destination) {
         processor::Copier copier(variant().unnamedCopies);
         return korveld::test::copyAndName(copier, source, destination);
     }
@@ -71,7 +72,7 @@ TEST_P(CopyWayTest, CopiesEverySizeWholeAndKeepsTheTimeStamp) {
         const dos::Host freshHost;  // nothing known yet of what the test wrote
         const std::string from = "C:\\INBOUND\\" + name;
         const std::string to = "C:\\FILES\\" + name;
-        ASSERT_EQ(copyAndName(from.c_str(), to.c_str()), processor::kCopied);
+        ASSERT_EQ(copyAndName(from.c_str(), to.c_str()).outcome, processor::CopyOutcome::Copied);
         EXPECT_EQ(placedBytes(name), bytes);
         EXPECT_EQ(std::filesystem::last_write_time(scratch() / "FILES" / name), stamp);
     }
@@ -84,24 +85,32 @@ TEST_P(CopyWayTest, ResultCodes) {
     scratch().write("FILES/A.ZIP", "old");
     scratch().write("FILES/same.zip", "one file");
     const dos::Host freshHost;  // nothing known yet of what the test wrote
-    EXPECT_EQ(copyAndName("C:\\INBOUND\\A.ZIP", "C:\\FILES\\A.ZIP"), processor::kDuplicate);
+    using processor::CopyOutcome;
+    using processor::CopySide;
+    EXPECT_EQ(copyAndName("C:\\INBOUND\\A.ZIP", "C:\\FILES\\A.ZIP").outcome, CopyOutcome::Duplicate);
     EXPECT_EQ(scratch().read("FILES/A.ZIP"), "old");
     // A duplicate in another letter case is a duplicate too.
-    EXPECT_EQ(copyAndName("C:\\INBOUND\\A.ZIP", "C:\\FILES\\a.zip"), processor::kDuplicate);
-    EXPECT_EQ(copyAndName("C:\\INBOUND\\NONE.ZIP", "C:\\FILES\\NONE.ZIP"), processor::kCannotCopy);
+    EXPECT_EQ(copyAndName("C:\\INBOUND\\A.ZIP", "C:\\FILES\\a.zip").outcome, CopyOutcome::Duplicate);
+    // A failure says which file the host refused, and why.
+    const processor::CopyResult unread = copyAndName("C:\\INBOUND\\NONE.ZIP", "C:\\FILES\\NONE.ZIP");
+    EXPECT_EQ(unread.outcome, CopyOutcome::CannotCopy);
+    EXPECT_EQ(unread.side, CopySide::Source);
+    EXPECT_EQ(unread.reason, ENOENT);
     EXPECT_FALSE(placed("NONE.ZIP"));
-    EXPECT_EQ(copyAndName("C:\\INBOUND\\A.ZIP", "C:\\NODIR\\A.ZIP"), processor::kCannotCopy);
+    const processor::CopyResult unwritten = copyAndName("C:\\INBOUND\\A.ZIP", "C:\\NODIR\\A.ZIP");
+    EXPECT_EQ(unwritten.outcome, CopyOutcome::CannotCopy);
+    EXPECT_EQ(unwritten.side, CopySide::Copy);
+    EXPECT_EQ(unwritten.reason, ENOENT);
     // One file under two spellings: never its own duplicate.
-    EXPECT_EQ(copyAndName("C:\\FILES\\SAME.ZIP", "C:\\FILES\\SAME.ZIP"), processor::kSameFile);
-    EXPECT_EQ(copyAndName("C:\\FILES\\SAME.ZIP", "c:/files/./same.zip"), processor::kSameFile);
-    EXPECT_EQ(copyAndName("C:\\TIC\\..\\FILES\\same.zip", "C:\\FILES\\SAME.ZIP"),
-              processor::kSameFile);
+    EXPECT_EQ(copyAndName("C:\\FILES\\SAME.ZIP", "C:\\FILES\\SAME.ZIP").outcome, CopyOutcome::SameFile);
+    EXPECT_EQ(copyAndName("C:\\FILES\\SAME.ZIP", "c:/files/./same.zip").outcome, CopyOutcome::SameFile);
+    EXPECT_EQ(copyAndName("C:\\TIC\\..\\FILES\\same.zip", "C:\\FILES\\SAME.ZIP").outcome, CopyOutcome::SameFile);
     EXPECT_EQ(scratch().read("FILES/same.zip"), "one file");
 }
 
 TEST_P(CopyWayTest, FullDiskLeavesNoPartialFile) {
     // A file size limit makes every write past 20000 bytes fail as a full
-    // disk would: the copy stops with code 4 and leaves nothing behind.
+    // disk would: the copy stops short and leaves nothing behind.
     writeInbound("BIG.BIN", patternBytes(40000));
     const dos::Host freshHost;  // nothing known yet of what the test wrote
     rlimit saved{};
@@ -110,10 +119,12 @@ TEST_P(CopyWayTest, FullDiskLeavesNoPartialFile) {
     rlimit small = saved;
     small.rlim_cur = 20000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int code = copyAndName("C:\\INBOUND\\BIG.BIN", "C:\\FILES\\BIG.BIN");
+    const processor::CopyResult result = copyAndName("C:\\INBOUND\\BIG.BIN", "C:\\FILES\\BIG.BIN");
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(code, processor::kShortWrite);
+    EXPECT_EQ(result.outcome, processor::CopyOutcome::ShortWrite);
+    EXPECT_EQ(result.side, processor::CopySide::Copy);
+    EXPECT_EQ(result.reason, EFBIG);
     EXPECT_EQ(namesIn("FILES"), std::vector<std::string>{});
     EXPECT_TRUE(inboundThere("BIG.BIN"));
 }

@@ -1,0 +1,48 @@
+#pragma once
+// What became of a received file's copy, as the steps of a placement hand
+// it on (the copy, its name, the group's settling): what happened, and for
+// a failure the host's reason and which of the placement's paths it
+// concerns (the received file, or the destination directory), so that the
+// one message of the failure is made where it is told, after other calls,
+// with no errno to carry over. It holds no text: a result is made on every
+// copy, and a failure must not need memory to be told.
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+
+namespace processor {
+
+enum class CopyOutcome : std::uint8_t {
+    Copied,      // a complete copy (from finishCopy: under its real name)
+    Duplicate,   // a file of that name is in the destination
+    SameFile,    // source and destination are one file
+    CannotCopy,  // the received file would not open or read, or the copy would not be written or named
+    ShortWrite,  // a write did not take all the bytes (disk full)
+    WrongSize,   // /CHECKCRC: not the size the TIC file states
+    WrongCrc,    // /CHECKCRC: not the CRC-32 the TIC file states
+};
+
+// Which file the host refused, for a failed copy.
+enum class CopySide : std::uint8_t {
+    None,    // neither: the destination, or a source that changed under the copy
+    Source,  // reading the received file
+    Copy,    // writing or naming the copy in the destination directory
+};
+
+struct CopyResult {
+    CopyOutcome outcome = CopyOutcome::Copied;
+    CopySide side = CopySide::None;
+    int reason = 0;  // the host's errno for the failed call; 0 when it gave none
+
+    bool copied() const noexcept { return outcome == CopyOutcome::Copied; }
+};
+
+// For a test's message.
+inline std::ostream& operator<<(std::ostream& out, CopyOutcome outcome) {
+    constexpr const char* kNames[] = {"Copied",     "Duplicate", "SameFile", "CannotCopy",
+                                      "ShortWrite", "WrongSize", "WrongCrc"};
+    return out << kNames[static_cast<std::size_t>(outcome)];
+}
+
+}  // namespace processor
