@@ -49,32 +49,28 @@ private:
 // Tells what keeps every archive (of a kind) from its description, once a
 // run: on the screen, and on standard error (in a terminal once the screen
 // is gone).
-void tellOnce(Run& run, const std::string& problem) noexcept {
-    try {
-        run.screen.showActivityNote(problem);
-        run.tell(problem);
-    } catch (...) {}
+void tellOnce(Run& run, const std::string& problem) {
+    run.screen.showActivityNote(problem);
+    run.tell(problem);
 }
 
 // The command interpreter cannot be run: no archive's description can be
 // taken.
-void tellInterpreterProblem(Run& run, std::uint16_t dosError) noexcept {
+void tellInterpreterProblem(Run& run, std::uint16_t dosError) {
     if (run.interpreterProblemTold) return;
     run.interpreterProblemTold = true;
-    try {
-        const char* why = dosError == ui::kDosFileNotFound   ? "not found"
-                          : dosError == ui::kDosAccessDenied ? "access denied"
-                          : dosError == ui::kDosBadFormat    ? "not a program that can be run"
-                          : dosError == ui::kDosNoMemory     ? "not enough memory"
-                                                             : "it could not be started";
-        // The host file that was looked for (a name without a directory is
-        // the current directory's).
-        const std::string host = dos::absoluteHostPath(dos::hostPath(run.commandInterpreter));
-        std::string problem = "the command interpreter " + dos::escapeControls(run.commandInterpreter);
-        if (!host.empty() && host != run.commandInterpreter) problem += " (" + dos::escapeControls(host) + ")";
-        problem += std::string(" cannot be run: ") + why + "; archives keep their TIC descriptions";
-        tellOnce(run, problem);
-    } catch (...) {}
+    const char* why = dosError == ui::kDosFileNotFound   ? "not found"
+                      : dosError == ui::kDosAccessDenied ? "access denied"
+                      : dosError == ui::kDosBadFormat    ? "not a program that can be run"
+                      : dosError == ui::kDosNoMemory     ? "not enough memory"
+                                                         : "it could not be started";
+    // The host file that was looked for (a name without a directory is the
+    // current directory's).
+    const std::string host = dos::absoluteHostPath(dos::hostPath(run.commandInterpreter));
+    std::string problem = "the command interpreter " + dos::escapeControls(run.commandInterpreter);
+    if (!host.empty() && host != run.commandInterpreter) problem += " (" + dos::escapeControls(host) + ")";
+    problem += std::string(" cannot be run: ") + why + "; archives keep their TIC descriptions";
+    tellOnce(run, problem);
 }
 
 }  // namespace
@@ -132,16 +128,12 @@ bool fileNameFitsCommand(std::string_view fileName, std::string_view inboundDire
     return !(inboundDirectory.empty() && fileName.front() == '-');
 }
 
-bool extractArchiveDescription(Run& run) noexcept {
+bool extractArchiveDescription(Run& run) {
     TicState& tic = run.tic;
     const config::Record& rec = run.record;
     const std::string_view tempDirectory = config::fieldText(rec.tempDirectory);
-    try {
-        const std::string description = std::string(tempDirectory) + kArchiveMemberName;
-        dos::remove(description.c_str());
-    } catch (...) {
-        return false;
-    }
+    const std::string description = std::string(tempDirectory) + kArchiveMemberName;
+    dos::remove(description.c_str());
 
     const config::ArchiveKind* kind = config::archiveKindOfSignature(tic.signatureByte);
     if (kind == nullptr) return false;
@@ -163,16 +155,14 @@ bool extractArchiveDescription(Run& run) noexcept {
     std::strcpy(swapFile, kSwapFileName);
     std::uint16_t exitCode = 0xFFFF;
 
+    // With a settings file the archiver log's time has the run log's form;
+    // without one it stays as it always was (seconds since the epoch).
+    // Made before the kit is suspended: nothing may fail between that and
+    // its resumption.
+    const std::string stamp = run.settings.present ? isoLocalTime(std::time(nullptr)) : std::string();
     ui::activateWindow(run.screen.windows().spawnScreen);
     ui::setCursor(0, 0);  // the child's output begins at the top-left corner
     ui::suspendKit();
-    // With a settings file the archiver log's time has the run log's form;
-    // without one it stays as it always was (seconds since the epoch).
-    std::string stamp;
-    try {
-        if (run.settings.present) stamp = isoLocalTime(std::time(nullptr));
-    } catch (...) {
-    }
     // The steps of the ticcmd beside us taken here, its archiver our one
     // child; else (another interpreter, or a command ticcmd must run
     // itself) the interpreter.
@@ -194,13 +184,7 @@ bool extractArchiveDescription(Run& run) noexcept {
     // extraction, and counts where a FILE_ID.DIZ came out (the reader takes
     // it only when it is whole text within the limit). A signal (0x100 and
     // up) or any other code keeps the TIC description.
-    if (exitCode == 0) return true;
-    try {
-        const std::string description = std::string(tempDirectory) + kArchiveMemberName;
-        return exitCode == 1 && dos::isFile(description.c_str());
-    } catch (...) {
-        return false;
-    }
+    return exitCode == 0 || (exitCode == 1 && dos::isFile(description.c_str()));
 }
 
 }  // namespace processor

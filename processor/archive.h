@@ -57,6 +57,6 @@ bool fileNameFitsCommand(std::string_view fileName, std::string_view inboundDire
 // member came out whole, whatever warning its archiver gave). Where the
 // interpreter is the ticcmd beside ticproc, its steps are taken here
 // (own_extraction.h). An interpreter that cannot be run is told once a run.
-bool extractArchiveDescription(Run& run) noexcept;
+bool extractArchiveDescription(Run& run);
 
 }  // namespace processor

@@ -33,6 +33,6 @@ Destination* destinationOfArea(Run& run, std::string& why, AreaRefusal& refused)
 
 // An area not carried: the TIC file is renamed to .ARE (never replacing a
 // file), its received file stays, and the reason is told.
-void rejectArea(Run& run, const std::string& why) noexcept;
+void rejectArea(Run& run, const std::string& why);
 
 }  // namespace processor

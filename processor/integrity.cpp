@@ -44,15 +44,12 @@ std::string reasonFor(CopyOutcome failed, const StatedIntegrity& stated, long lo
 
 }  // namespace
 
-void takeStatedSize(StatedIntegrity& stated, char* value) noexcept {
+void takeStatedSize(StatedIntegrity& stated, char* value) {
     config::trimInPlace(value);
     stated.sizeStated = true;
     stated.sizeValid = false;
     stated.size = 0;
-    try {
-        stated.sizeText = shown(value);
-    } catch (...) {
-    }
+    stated.sizeText = shown(value);
     if (*value == '\0') return;
     std::uint64_t size = 0;
     for (const char* at = value; *at; ++at) {
@@ -65,15 +62,12 @@ void takeStatedSize(StatedIntegrity& stated, char* value) noexcept {
     stated.sizeValid = true;
 }
 
-void takeStatedCrc(StatedIntegrity& stated, char* value) noexcept {
+void takeStatedCrc(StatedIntegrity& stated, char* value) {
     config::trimInPlace(value);
     stated.crcStated = true;
     stated.crcValid = false;
     stated.crc = 0;
-    try {
-        stated.crcText = shown(value);
-    } catch (...) {
-    }
+    stated.crcText = shown(value);
     const std::size_t length = std::strlen(value);
     if (length == 0 || length > 8) return;
     std::uint32_t crc = 0;
@@ -94,33 +88,30 @@ bool crcMismatch(const StatedIntegrity& stated, std::uint32_t crc) noexcept {
     return stated.crcStated && (!stated.crcValid || stated.crc != crc);
 }
 
-void treatFailedCheck(Run& run, CopyOutcome failed, long long size, std::uint32_t crc) noexcept {
-    try {
-        const TicState& tic = run.tic;
-        const std::string reason = reasonFor(failed, tic.stated, size, crc);
-        std::string bad = tic.path;
-        bad.replace(bad.size() - 3, 3, "BAD");
-        const bool renamed = dos::rename(tic.path.c_str(), bad.c_str()) == 0;
-        const std::string why = renamed ? std::string() : std::strerror(errno);
-        std::string badName = tic.name;
-        badName.replace(badName.size() - 3, 3, "BAD");
-        run.settled(run.ticOutcome(TicOutcomeKind::BadCrc, reason, size));
+void treatFailedCheck(Run& run, CopyOutcome failed, long long size, std::uint32_t crc) {
+    const TicState& tic = run.tic;
+    const std::string reason = reasonFor(failed, tic.stated, size, crc);
+    std::string bad = tic.path;
+    bad.replace(bad.size() - 3, 3, "BAD");
+    const bool renamed = dos::rename(tic.path.c_str(), bad.c_str()) == 0;
+    const std::string why = renamed ? std::string() : std::strerror(errno);
+    std::string badName = tic.name;
+    badName.replace(badName.size() - 3, 3, "BAD");
+    run.settled(run.ticOutcome(TicOutcomeKind::BadCrc, reason, size));
 
-        run.screen.showActivityNote("Not placed: " + reason);
-        if (!renamed) run.screen.showActivityNote("Not renamed to " + badName + ": " + why);
-        if (!ui::kitInteractive()) {
-            const std::string ticName = dos::escapeControls(tic.name);
-            const std::string fileName = dos::escapeControls(tic.fileName);
-            const std::string shownReason = dos::escapeControls(reason);
-            const std::string newName = dos::escapeControls(badName);
-            if (renamed)
-                std::fprintf(stderr, log::kFailedIntegrity, ticName.c_str(), fileName.c_str(), shownReason.c_str(),
-                             newName.c_str());
-            else
-                std::fprintf(stderr, log::kFailedIntegrityNotRenamed, ticName.c_str(), fileName.c_str(),
-                             shownReason.c_str(), newName.c_str(), why.c_str());
-        }
-    } catch (...) {
+    run.screen.showActivityNote("Not placed: " + reason);
+    if (!renamed) run.screen.showActivityNote("Not renamed to " + badName + ": " + why);
+    if (!ui::kitInteractive()) {
+        const std::string ticName = dos::escapeControls(tic.name);
+        const std::string fileName = dos::escapeControls(tic.fileName);
+        const std::string shownReason = dos::escapeControls(reason);
+        const std::string newName = dos::escapeControls(badName);
+        if (renamed)
+            std::fprintf(stderr, log::kFailedIntegrity, ticName.c_str(), fileName.c_str(), shownReason.c_str(),
+                         newName.c_str());
+        else
+            std::fprintf(stderr, log::kFailedIntegrityNotRenamed, ticName.c_str(), fileName.c_str(),
+                         shownReason.c_str(), newName.c_str(), why.c_str());
     }
 }
 

@@ -31,8 +31,8 @@ struct StatedIntegrity {
 };
 
 // Takes the value of a Size or a Crc line (trimmed in place).
-void takeStatedSize(StatedIntegrity& stated, char* value) noexcept;
-void takeStatedCrc(StatedIntegrity& stated, char* value) noexcept;
+void takeStatedSize(StatedIntegrity& stated, char* value);
+void takeStatedCrc(StatedIntegrity& stated, char* value);
 
 // True when a file of `length` bytes fails the stated size.
 bool sizeMismatch(const StatedIntegrity& stated, long long length) noexcept;
@@ -44,6 +44,6 @@ bool crcMismatch(const StatedIntegrity& stated, std::uint32_t crc) noexcept;
 // is renamed to .BAD, never replacing a file (a rename that fails leaves it
 // as it is); the inbound file stays where it is, nothing is listed; the
 // activity window says why, and so does standard error without a terminal.
-void treatFailedCheck(Run& run, CopyOutcome failed, long long size, std::uint32_t crc) noexcept;
+void treatFailedCheck(Run& run, CopyOutcome failed, long long size, std::uint32_t crc);
 
 }  // namespace processor

@@ -328,73 +328,62 @@ std::string Copier::nextPartialName() {
 }
 
 CopyResult Copier::startOpened(dos::Handle in, const dos::EntryStatus& opened, const char* destination,
-                               PendingCopy& copy, const StatedIntegrity* check, const CopyProgress* progress) noexcept {
+                               PendingCopy& copy, const StatedIntegrity* check, const CopyProgress* progress) {
     struct Closing {
         dos::Handle handle;
         ~Closing() { dos::close(handle); }
     } closing{in};
-    try {
-        const long long length = opened.size;  // as the open found it
-        // What the check can tell before the copy, it tells before: a file
-        // of the wrong size, or a stated CRC that no file can have.
-        const CopyOutcome refused = length < 0                                      ? CopyOutcome::CannotCopy
-                                    : check && sizeMismatch(*check, length)         ? CopyOutcome::WrongSize
-                                    : check && check->crcStated && !check->crcValid ? CopyOutcome::WrongCrc
-                                                                                    : CopyOutcome::Copied;
-        if (refused != CopyOutcome::Copied) {
-            copy.size = length;
-            return {refused};
-        }
-        // Which received file this is: only this one is deleted once placed.
-        copy.source = versionOf(opened);
-        copy.destination = destination;
-        copy.directory = directoryOf(destination);
-        // An unnamed file where the file system has them; else a temporary
-        // name, held under the lock.
-        copy.partial.clear();
-        copy.handle = unnamedCopies_ ? dos::createUnnamed(copy.directory.c_str()) : dos::kNoHandle;
-        if (copy.handle == dos::kNoHandle) {
-            copy.partial = copy.directory + nextPartialName();
-            copy.handle = dos::createNew(copy.partial.c_str());
-            if (copy.handle == dos::kNoHandle) return {CopyOutcome::CannotCopy, CopySide::Copy, errno};
-            holdPartial(copy.handle);
-        }
-
-        CopyCrc crc;
-        crc.wanted = check && check->crcStated;
-        CopyResult result = copyContents(in, copy.handle, length, crc, copy.size, buffer_, progress);
-        copy.crc = crc.value;
-        if (result.copied() && crc.wanted && crcMismatch(*check, crc.value)) result = {CopyOutcome::WrongCrc};
-        // A source that changed under the copy (still being received, grown,
-        // cut or written over) is left for the next run: one look after the
-        // copy must find the version the open found. The copy takes its time.
-        dos::EntryStatus after;
-        if (result.copied() && (dos::fileStatus(in, after) != 0 || !(versionOf(after) == copy.source)))
-            result = {CopyOutcome::CannotCopy};
-        if (result.copied())
-            dos::setFileTime(copy.handle, after.modified);
-        else
-            abandonCopy(copy);
-        return result;
-    } catch (...) {
-        abandonCopy(copy);
-        return {CopyOutcome::CannotCopy};
+    const long long length = opened.size;  // as the open found it
+    // What the check can tell before the copy, it tells before: a file
+    // of the wrong size, or a stated CRC that no file can have.
+    const CopyOutcome refused = length < 0                                      ? CopyOutcome::CannotCopy
+                                : check && sizeMismatch(*check, length)         ? CopyOutcome::WrongSize
+                                : check && check->crcStated && !check->crcValid ? CopyOutcome::WrongCrc
+                                                                                : CopyOutcome::Copied;
+    if (refused != CopyOutcome::Copied) {
+        copy.size = length;
+        return {refused};
     }
+    // Which received file this is: only this one is deleted once placed.
+    copy.source = versionOf(opened);
+    copy.destination = destination;
+    copy.directory = directoryOf(destination);
+    // An unnamed file where the file system has them; else a temporary
+    // name, held under the lock.
+    copy.partial.clear();
+    copy.handle = unnamedCopies_ ? dos::createUnnamed(copy.directory.c_str()) : dos::kNoHandle;
+    if (copy.handle == dos::kNoHandle) {
+        copy.partial = copy.directory + nextPartialName();
+        copy.handle = dos::createNew(copy.partial.c_str());
+        if (copy.handle == dos::kNoHandle) return {CopyOutcome::CannotCopy, CopySide::Copy, errno};
+        holdPartial(copy.handle);
+    }
+
+    CopyCrc crc;
+    crc.wanted = check && check->crcStated;
+    CopyResult result = copyContents(in, copy.handle, length, crc, copy.size, buffer_, progress);
+    copy.crc = crc.value;
+    if (result.copied() && crc.wanted && crcMismatch(*check, crc.value)) result = {CopyOutcome::WrongCrc};
+    // A source that changed under the copy (still being received, grown,
+    // cut or written over) is left for the next run: one look after the
+    // copy must find the version the open found. The copy takes its time.
+    dos::EntryStatus after;
+    if (result.copied() && (dos::fileStatus(in, after) != 0 || !(versionOf(after) == copy.source)))
+        result = {CopyOutcome::CannotCopy};
+    if (result.copied())
+        dos::setFileTime(copy.handle, after.modified);
+    else
+        abandonCopy(copy);
+    return result;
 }
 
-CopyResult Copier::start(const char* source, const char* destination, PendingCopy& copy,
-                         const StatedIntegrity* check) noexcept {
-    try {
-        const CopyOutcome free = destinationTest(source, destination);
-        if (free != CopyOutcome::Copied) return {free};
-        dos::EntryStatus opened;
-        const dos::Handle in = dos::open(source, dos::Access::Read, dos::Links::Refuse, opened);
-        if (in == dos::kNoHandle) return {CopyOutcome::CannotCopy, CopySide::Source, errno};
-        return startOpened(in, opened, destination, copy, check);
-    } catch (...) {
-        abandonCopy(copy);
-        return {CopyOutcome::CannotCopy};
-    }
+CopyResult Copier::start(const char* source, const char* destination, PendingCopy& copy, const StatedIntegrity* check) {
+    const CopyOutcome free = destinationTest(source, destination);
+    if (free != CopyOutcome::Copied) return {free};
+    dos::EntryStatus opened;
+    const dos::Handle in = dos::open(source, dos::Access::Read, dos::Links::Refuse, opened);
+    if (in == dos::kNoHandle) return {CopyOutcome::CannotCopy, CopySide::Source, errno};
+    return startOpened(in, opened, destination, copy, check);
 }
 
 CopyResult finishCopy(PendingCopy& copy) noexcept {
@@ -418,6 +407,34 @@ CopyResult finishCopy(PendingCopy& copy) noexcept {
     copy.handle = dos::kNoHandle;
     return result;
 }
+
+PendingCopy::PendingCopy(PendingCopy&& other) noexcept
+    : partial(std::move(other.partial)),
+      destination(std::move(other.destination)),
+      directory(std::move(other.directory)),
+      handle(other.handle),
+      size(other.size),
+      crc(other.crc),
+      source(other.source) {
+    other.handle = dos::kNoHandle;
+}
+
+PendingCopy& PendingCopy::operator=(PendingCopy&& other) noexcept {
+    if (this != &other) {
+        abandonCopy(*this);
+        partial = std::move(other.partial);
+        destination = std::move(other.destination);
+        directory = std::move(other.directory);
+        handle = other.handle;
+        size = other.size;
+        crc = other.crc;
+        source = other.source;
+        other.handle = dos::kNoHandle;
+    }
+    return *this;
+}
+
+PendingCopy::~PendingCopy() { abandonCopy(*this); }
 
 void abandonCopy(PendingCopy& copy) noexcept {
     if (copy.handle == dos::kNoHandle) return;
@@ -498,25 +515,22 @@ void joinGroup(Run& run, Placement& placement, const std::string& inbound) {
     placement.inbound = inbound;
     placement.ticPath = tic.path;
     placement.ticName = tic.name;
-    try {
-        placement.area = tic.areaName;
-        placement.entry = buildListEntry(run, placement.copy.size);
-        run.group.bytes += placement.copy.size;
-        placement.ticFile = tic.file;
-        placement.ticVersion = tic.version;
-        tic.file = dos::kNoHandle;
-        run.group.placements.push_back(std::move(placement));
-    } catch (...) {
-        if (placement.ticFile != dos::kNoHandle) tic.file = placement.ticFile;
-        abandonCopy(placement.copy);
-        return;
-    }
+    placement.area = tic.areaName;
+    placement.entry = buildListEntry(run, placement.copy.size);
+    placement.ticFile = tic.file;
+    placement.ticVersion = tic.version;
+    // The group takes the TIC file over only once the placement is in it:
+    // a failure before leaves the TIC file the run's, and the copy goes
+    // with the placement.
+    run.group.placements.push_back(std::move(placement));
+    tic.file = dos::kNoHandle;
+    run.group.bytes += run.group.placements.back().copy.size;
     if (run.group.full()) settlePlacements(run);
 }
 
 }  // namespace
 
-void placeReceivedFile(Run& run, ReceivedFile& received) noexcept {
+void placeReceivedFile(Run& run, ReceivedFile& received) {
     struct Closing {
         ReceivedFile& file;
         ~Closing() {
@@ -524,20 +538,17 @@ void placeReceivedFile(Run& run, ReceivedFile& received) noexcept {
             file.handle = dos::kNoHandle;
         }
     } closing{received};
-    try {
-        const std::string inbound = inboundPath(run);
-        const std::string destination = run.tic.destination->pathOf(run.tic.fileName);
-        Placement placement;
-        const CopyResult result = copyReceivedFile(run, received, inbound, destination, placement);
-        if (!result.copied()) {
-            treatUncopied(run, result, placement, inbound, destination);
-            return;
-        }
-        // The archive passed the check: now its archiver may see it.
-        if (run.tic.flags.archiveDescriptionWaiting) describeFromArchive(run);
-        joinGroup(run, placement, inbound);
-    } catch (...) {
+    const std::string inbound = inboundPath(run);
+    const std::string destination = run.tic.destination->pathOf(run.tic.fileName);
+    Placement placement;
+    const CopyResult result = copyReceivedFile(run, received, inbound, destination, placement);
+    if (!result.copied()) {
+        treatUncopied(run, result, placement, inbound, destination);
+        return;
     }
+    // The archive passed the check: now its archiver may see it.
+    if (run.tic.flags.archiveDescriptionWaiting) describeFromArchive(run);
+    joinGroup(run, placement, inbound);
 }
 
 std::size_t PlacementGroup::files() noexcept {

@@ -44,8 +44,15 @@ inline constexpr long long kGroupBytes = 64LL << 20;
 // directories, the list, the journal, the file being copied, an archiver's).
 inline constexpr std::size_t kOwnOpenFiles = 64;
 
-// A copy written under its temporary name, not yet under its real one.
+// A copy written under its temporary name, not yet under its real one. It
+// owns its handle: a copy that is neither named nor thrown away by the time
+// it ends (its TIC file given up) is thrown away then.
 struct PendingCopy {
+    PendingCopy() = default;
+    PendingCopy(PendingCopy&& other) noexcept;
+    PendingCopy& operator=(PendingCopy&& other) noexcept;
+    ~PendingCopy();
+
     std::string partial;      // the temporary name's path; empty: unnamed
     std::string destination;  // the real name's path
     std::string directory;    // the destination directory
@@ -78,12 +85,11 @@ public:
     // copy whose CRC-32 is not the one stated is thrown away at its end
     // (WrongCrc).
     CopyResult start(const char* source, const char* destination, PendingCopy& copy,
-                     const StatedIntegrity* check = nullptr) noexcept;
+                     const StatedIntegrity* check = nullptr);
     // The same from a source open already (closed here in every case), as
     // its open found it.
     CopyResult startOpened(dos::Handle source, const dos::EntryStatus& opened, const char* destination,
-                           PendingCopy& copy, const StatedIntegrity* check,
-                           const CopyProgress* progress = nullptr) noexcept;
+                           PendingCopy& copy, const StatedIntegrity* check, const CopyProgress* progress = nullptr);
 
 private:
     // The name of the next temporary copy of this process.
@@ -142,8 +148,10 @@ private:
 // Places the current TIC file's received file: copies it, and lists it and
 // deletes or renames the inbound and TIC files as the configuration says
 // (at once for a duplicate, when its group is settled for a copy). Called
-// only when the received file is there; its handle is closed.
-void placeReceivedFile(Run& run, ReceivedFile& received) noexcept;
+// only when the received file is there; its handle is closed. What it
+// cannot do for want of memory it leaves to the one who gives the TIC file
+// up (an exception).
+void placeReceivedFile(Run& run, ReceivedFile& received);
 
 // Settles the group of copies waiting for their commit.
 void settlePlacements(Run& run) noexcept;

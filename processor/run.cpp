@@ -204,8 +204,7 @@ bool chooseDestination(Run& run) {
 }
 
 // Reads one TIC file and decides what happens with its file.
-void processTicFile(Run& run, const std::string& name) {
-    ++run.counts.processed;
+void takeUpTicFile(Run& run, const std::string& name) {
     run.screen.showTicName(name);
     if (!claimTicFile(run, name)) return;
 
@@ -226,6 +225,23 @@ void processTicFile(Run& run, const std::string& name) {
         placeReceivedFile(run, received);
     else
         treatMissingFile(run);
+}
+
+// One TIC file, and the one place where a TIC file is given up: whatever
+// its steps cannot do for want of memory (the only failure that is not a
+// result) leaves it, and its received file, for the next run. The copy it
+// had made goes with the placement that held it; the TIC file is closed
+// (its claim goes with it) and the run goes on with the next. The run's
+// end says once that files were left for want of memory, and its exit
+// code tells a scheduler.
+void processTicFile(Run& run, const std::string& name) noexcept {
+    ++run.counts.processed;
+    try {
+        takeUpTicFile(run, name);
+    } catch (...) {
+        run.outOfMemory = true;
+        run.tic.reader.attach(dos::kNoHandle);
+    }
     closeTicFile(run);
 }
 

@@ -77,7 +77,7 @@ constexpr long long kLargestArchiveDescription = 64 * 1024;
 // failed (a full disk cut the file short) or a file that is empty, too big
 // or yields no line leaves the TIC description as it is, as when no
 // FILE_ID.DIZ comes out. The file is deleted in every case.
-void takeArchiveDescription(Run& run, bool extracted) noexcept {
+void takeArchiveDescription(Run& run, bool extracted) {
     TicState& tic = run.tic;
     const std::string path = tempDescriptionPath(run);
     if (!extracted) {
@@ -112,7 +112,7 @@ void takeArchiveDescription(Run& run, bool extracted) noexcept {
 
 // The FILE line: takes the file name and, when the received file is an
 // archive of a kind with a configured command, its FILE_ID.DIZ.
-void handleFileLine(Run& run, char* value) noexcept {
+void handleFileLine(Run& run, char* value) {
     TicState& tic = run.tic;
     tic.flags.archiveDescriptionWaiting = false;  // a later FILE line names another file
     config::trimInPlace(value);
@@ -124,9 +124,7 @@ void handleFileLine(Run& run, char* value) noexcept {
     tic.flags.fileNamed = length <= kFileNameMax && isPlainFileName(value);
     // Never in silence: why the value is refused goes with the TIC file's
     // outcome (the missing-file treatment) and is told at its end.
-    try {
-        tic.refusedName = tic.flags.fileNamed ? std::string() : refusedNameReason(value);
-    } catch (...) {}
+    tic.refusedName = tic.flags.fileNamed ? std::string() : refusedNameReason(value);
     // A copy of this name still waiting for its commit: settle it first, so
     // that this TIC file meets the files as the earlier one left them.
     if (tic.flags.fileNamed && run.group.pending(tic.fileName)) settlePlacements(run);
@@ -184,29 +182,25 @@ bool isOwnFile(Run& run, const FileIdentity& file) {
 // directory, and a file of that name came or was placed there. It is then
 // nobody's leftover, and the extraction (which removes an old FILE_ID.DIZ
 // first, writes its own and removes it) would destroy it.
-bool tempDescriptionIsSomeonesFile(const Run& run) noexcept {
-    try {
-        dos::EntryStatus temporary;
-        if (dos::entryStatus(tempDescriptionPath(run).c_str(), temporary) != 0) return false;
-        std::vector<std::string_view> directories{config::fieldText(run.record.inboundDirectory)};
-        for (const auto& destination : run.destinations) directories.push_back(destination->directory());
-        if (run.destinations.empty()) directories.push_back(config::fieldText(run.record.destinationDirectory));
-        for (const std::string_view directory : directories) {
-            const std::string path = std::string(directory) + kArchiveDescriptionName;
-            dos::EntryStatus other;
-            if (dos::entryStatus(path.c_str(), other) == 0 && other.device == temporary.device &&
-                other.inode == temporary.inode)
-                return true;
-        }
-        return false;
-    } catch (...) {
-        return true;  // when in doubt, the file stays
+bool tempDescriptionIsSomeonesFile(const Run& run) {
+    dos::EntryStatus temporary;
+    if (dos::entryStatus(tempDescriptionPath(run).c_str(), temporary) != 0) return false;
+    std::vector<std::string_view> directories{config::fieldText(run.record.inboundDirectory)};
+    for (const auto& destination : run.destinations) directories.push_back(destination->directory());
+    if (run.destinations.empty()) directories.push_back(config::fieldText(run.record.destinationDirectory));
+    for (const std::string_view directory : directories) {
+        const std::string path = std::string(directory) + kArchiveDescriptionName;
+        dos::EntryStatus other;
+        if (dos::entryStatus(path.c_str(), other) == 0 && other.device == temporary.device &&
+            other.inode == temporary.inode)
+            return true;
     }
+    return false;
 }
 
 }  // namespace
 
-void describeFromArchive(Run& run) noexcept {
+void describeFromArchive(Run& run) {
     TicState& tic = run.tic;
     tic.flags.archiveDescriptionWaiting = false;
     settleBeforeChild(run);
@@ -231,13 +225,9 @@ void describeFromArchive(Run& run) noexcept {
     if (tempDescriptionIsSomeonesFile(run)) {
         const char* why = log::kTempDescriptionTaken;
         run.screen.showActivityNote(std::string("No description taken: ") + why);
-        if (!ui::kitInteractive()) {
-            try {
-                std::fprintf(stderr, log::kNoDescription, dos::escapeControls(tic.name).c_str(),
-                             dos::escapeControls(tic.fileName).c_str(), why);
-            } catch (...) {
-            }
-        }
+        if (!ui::kitInteractive())
+            std::fprintf(stderr, log::kNoDescription, dos::escapeControls(tic.name).c_str(),
+                         dos::escapeControls(tic.fileName).c_str(), why);
         return;
     }
     // The extraction removes an earlier archive's FILE_ID.DIZ first, so that
@@ -246,12 +236,7 @@ void describeFromArchive(Run& run) noexcept {
     takeArchiveDescription(run, extracted);
 }
 
-void deleteTempDescription(const Run& run) noexcept {
-    try {
-        const std::string path = tempDescriptionPath(run);
-        dos::remove(path.c_str());
-    } catch (...) {}
-}
+void deleteTempDescription(const Run& run) { dos::remove(tempDescriptionPath(run).c_str()); }
 
 std::string inboundPath(const Run& run) {
     return std::string(config::fieldText(run.record.inboundDirectory)) + run.tic.fileName;
@@ -287,7 +272,7 @@ ReceivedFile openReceivedFile(Run& run) {
     return received;
 }
 
-void readTicLine(Run& run) noexcept {
+void readTicLine(Run& run) {
     TicState& tic = run.tic;
     char* line = tic.lineBuffer;
     if (tic.reader.readLine(line, sizeof tic.lineBuffer) < 0) {
@@ -298,13 +283,7 @@ void readTicLine(Run& run) noexcept {
         char* value = line + 5;
         takeValue(tic.areaName, kAreaNameMax, value);
         // Only a settings file's areas match the whole value.
-        if (run.settings.present) {
-            try {
-                tic.area = value;  // trimmed and upper-cased by takeValue
-            } catch (...) {
-                tic.area.clear();
-            }
-        }
+        if (run.settings.present) tic.area = value;  // trimmed and upper-cased by takeValue
         tic.flags.areaSeen = true;
     } else if (startsWithKeyword(line, "DESC ")) {
         if (tic.flags.archiveDescriptionTaken || tic.flags.longDescriptionSeen) return;

@@ -19,15 +19,15 @@ namespace processor {
 
 // Reads and acts on one line of the run's current TIC file; turns `end of
 // TIC file` on when no line is left.
-void readTicLine(Run& run) noexcept;
+void readTicLine(Run& run);
 
 // Has the archiver extract the received archive's FILE_ID.DIZ and makes it
 // the description (the FILE line does this at once; with /CHECKCRC the
 // placement does it once the copy has passed the check).
-void describeFromArchive(Run& run) noexcept;
+void describeFromArchive(Run& run);
 
 // Deletes tempDirectory + "FILE_ID.DIZ"; a missing file is no failure.
-void deleteTempDescription(const Run& run) noexcept;
+void deleteTempDescription(const Run& run);
 
 // inboundDirectory + the file name.
 std::string inboundPath(const Run& run);

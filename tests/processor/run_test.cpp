@@ -19,6 +19,7 @@
 
 #include "config/archive_kind.h"
 #include "dos/host.h"
+#include "failing_allocation.h"
 #include "processor/options.h"
 #include "processor/run_state.h"
 #include "processor/screen.h"
@@ -273,6 +274,33 @@ TEST_F(RunTest, OutOfMemoryEndsTheRunWithItsOwnExitCode) {
         EXPECT_TRUE(placed("A.ZIP"));
         EXPECT_EQ(placed("B.ZIP"), caught);
     }
+}
+
+// Memory that runs out in the middle of a TIC file's steps gives up that
+// TIC file alone: it and its received file stay for the next run, no copy
+// of it is left behind, and the run goes on with the next TIC file; it ends
+// saying once that files were left, with its own exit code.
+TEST_F(RunTest, MemoryThatRunsOutInATicFileGivesUpThatFileAlone) {
+    for (const char* name : {"A", "B", "C"}) {
+        writeTic(std::string(name) + ".TIC", crlfLines({"Area ONE", std::string("File ") + name + ".zip"}));
+        writeInbound(std::string(name) + ".ZIP", name);
+    }
+    processor::RunHooks hooks;
+    hooks.afterEachTic = [this] {
+        if (lastRun().counts.processed == 1) failNextAllocation();
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({}, nullptr, hooks), processor::kExitOutOfMemory);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ticproc: out of memory: the files not placed are left for the next run\n");
+    EXPECT_TRUE(allocationFailedAsArmed());
+    EXPECT_TRUE(placed("A.ZIP"));
+    EXPECT_FALSE(placed("B.ZIP"));
+    EXPECT_TRUE(placed("C.ZIP"));
+    EXPECT_TRUE(inboundThere("B.ZIP"));
+    EXPECT_TRUE(scratch().exists("TIC/B.TIC"));
+    EXPECT_FALSE(scratch().exists("TIC/A.TIC"));
+    EXPECT_EQ(namesIn("FILES"), (std::vector<std::string>{"A.ZIP", "C.ZIP"}));
 }
 
 // Each TIC file ends with one outcome, kept by the run for whatever reports
