@@ -1,11 +1,9 @@
 // The backend for runs without a terminal: draws nothing, reads no keys.
 // The kit keeps its 80 x 25 model all the same, so a run goes through the
 // same steps with or without a screen.
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 
+#include "dos/dos.h"
 #include "ui/backend.h"
 
 namespace ui {
@@ -29,8 +27,8 @@ public:
 }  // namespace
 
 bool terminalAvailable() {
-    const char* term = std::getenv("TERM");
-    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && term != nullptr && term[0] != '\0' &&
+    const char* term = dos::getEnvironment("TERM");
+    return dos::isTerminal(0) && dos::isTerminal(1) && term != nullptr && term[0] != '\0' &&
            std::strcmp(term, "dumb") != 0;
 }
 

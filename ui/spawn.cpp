@@ -1,10 +1,5 @@
 #include "ui/spawn.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +9,8 @@
 #include <string_view>
 
 #include "dos/child.h"
+#include "dos/dos.h"
+#include "dos/host_files.h"
 #include "dos/path.h"
 #include "dos/unnamed.h"
 #include "ui/internal/kit_state.h"
@@ -51,8 +48,7 @@ std::string programPath(const char* program, bool fresh) {
     // A host path from the root does not depend on the current directory.
     const bool rooted = !lastPath.empty() && lastPath.front() == '/';
     if (!fresh && rooted && lastProgram == program) return lastPath;
-    char cwd[4096];
-    const std::string directory = ::getcwd(cwd, sizeof cwd) ? cwd : "";
+    const std::string directory = dos::currentDirectory();
     if (!fresh && !lastPath.empty() && lastProgram == program && lastDirectory == directory) return lastPath;
     std::string path = dos::hostPath(program);
     if (path.find('/') == std::string::npos) path = "./" + path;
@@ -85,8 +81,9 @@ bool swapRecordLeftBehind(std::string_view record) {
     std::size_t digits = 0;
     while (digits < record.size() && digits < 10 && record[digits] >= '0' && record[digits] <= '9')
         process = process * 10 + (record[digits++] - '0');
-    if (digits == 0 || record.substr(digits, 2) != "\r\n" || process <= 0 || process == ::getpid()) return false;
-    return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
+    if (digits == 0 || record.substr(digits, 2) != "\r\n" || process <= 0 || process == dos::processIdentity())
+        return false;
+    return !dos::processLives(process);
 }
 
 // The kit's record of the swap (who swapped, what runs, since when), kept
@@ -98,7 +95,7 @@ bool createSwapRecord(dos::RecordFile& swap, const char* swapFile, const char* p
     char record[512];
     const int length = std::snprintf(record, sizeof record, "%.*s%ld\r\nstarted %lld\r\nprogram %.400s\r\n",
                                      static_cast<int>(kSwapRecordStart.size()), kSwapRecordStart.data(),
-                                     static_cast<long>(::getpid()), static_cast<long long>(std::time(nullptr)), program);
+                                     dos::processIdentity(), static_cast<long long>(std::time(nullptr)), program);
     const std::size_t size = length < 0 ? 0 : std::min(sizeof record - 1, static_cast<std::size_t>(length));
     try {
         return swap.create(swapFile, record, size, swapRecordLeftBehind);
@@ -112,16 +109,8 @@ bool createSwapRecord(dos::RecordFile& swap, const char* swapFile, const char* p
 // it is an ordinary file, so that the terminal can never be named), else
 // nowhere: -1.
 int openChildLog() noexcept {
-    const char* name = std::getenv(kChildLogVariable);
-    if (name == nullptr || *name == '\0') return -1;
-    const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    const char* name = dos::getEnvironment(kChildLogVariable);
+    return name == nullptr ? -1 : dos::openLog(name);
 }
 
 // The line that tells, in the log, which command the output after it
@@ -138,7 +127,7 @@ void logCommand(int log, const char* program, std::string_view tail, std::string
     for (std::size_t i = 0; i < size; ++i)
         if (static_cast<unsigned char>(line[i]) < 32 || line[i] == 127) line[i] = '?';
     line[size++] = '\n';
-    [[maybe_unused]] const ssize_t written = ::write(log, line, size);
+    dos::writeLog(log, std::string_view(line, size));
 }
 
 // Starts the child, its output to `log` (or nowhere when -1), and waits for
@@ -226,7 +215,7 @@ int spawnHostProgram(const HostProgram& program, const char* shownProgram, std::
         setup.directory = program.directory;
         setup.fileSizeLimit = program.fileSizeLimit;
         end = dos::runChild(program.path, program.args, setup);
-        if (log >= 0) ::close(log);
+        if (log >= 0) dos::close(log);
         return end.started ? kSpawnRan : kSpawnNotLoaded;
     } catch (...) {
         end.error = ENOMEM;
@@ -242,11 +231,11 @@ void logChildMessage(std::string_view text) noexcept {
         line.assign(text);
         line += '\n';
     } catch (...) {
-        ::close(log);
+        dos::close(log);
         return;
     }
-    [[maybe_unused]] const ssize_t written = ::write(log, line.data(), line.size());
-    ::close(log);
+    dos::writeLog(log, line);
+    dos::close(log);
 }
 
 int spawnProgram(const char* program, const char* commandTail, std::uint16_t* exitCode, const char* swapFile,
@@ -281,7 +270,7 @@ int spawnProgram(const char* program, const char* commandTail, std::uint16_t* ex
             const std::string fresh = programPath(name, true);
             if (fresh != path) result = runChild(fresh, args, log, code);
         }
-        if (log >= 0) ::close(log);
+        if (log >= 0) dos::close(log);
         return result;
     } catch (...) {
         code = kDosNoMemory;

@@ -175,13 +175,20 @@ TEST_F(HostFilesTest, ALogIsAppendedToAndNeverAnythingButAFile) {
     const std::string log = at("archiver.log");
     dos::Handle h = dos::openLog(log.c_str());
     ASSERT_NE(h, dos::kNoHandle);
-    EXPECT_EQ(dos::write(h, "one\n", 4), 4);
+    EXPECT_EQ(dos::writeLog(h, "one\n"), 4);
     dos::close(h);
     EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     h = dos::openLog(log.c_str());
     ASSERT_NE(h, dos::kNoHandle);
-    EXPECT_EQ(dos::write(h, "two\n", 4), 4);
+    EXPECT_EQ(dos::writeLog(h, "two\n"), 4);
+    EXPECT_EQ(dos::writeLog(dos::kNoHandle, "lost\n"), -1);
     dos::close(h);
+    // Another mode for a new log, where its owner wants the group to read.
+    const dos::Handle shared = dos::openLog(at("shared.log").c_str(), 0640);
+    ASSERT_NE(shared, dos::kNoHandle);
+    dos::close(shared);
+    EXPECT_EQ(fs::status(dir / "shared.log").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(dir.read("archiver.log"), "one\ntwo\n");
     // Never through a link, never a pipe (whose open would wait for a
     // reader), a directory or a device.

@@ -29,8 +29,6 @@ declare -A exceptions=(
   [tools/msgc.cpp]="the message compiler, a host tool of the build"
   [tools/msgbind.cpp]="the message binder, a host tool of the build"
 )
-# Layers whose sources are not held to the rule yet: listed, not checked.
-pending=(ui)
 
 headers='unistd\.h|fcntl\.h|sys/[a-z_]+\.h|linux/[a-z_]+\.h|dirent\.h|signal\.h|csignal|termios\.h|poll\.h|spawn\.h|pwd\.h|grp\.h|dlfcn\.h|pthread\.h|sched\.h|syslog\.h|filesystem|fstream'
 # Names that are also ordinary words of this code's own (a member open(),
@@ -44,12 +42,6 @@ excepted() {
   for key in "${!exceptions[@]}"; do
     [[ $file == "$key" || ( $key == */ && $file == "$key"* ) ]] && return 0
   done
-  return 1
-}
-
-is_pending() {
-  local layer
-  for layer in "${pending[@]}"; do [ "$1" = "$layer" ] && return 0; done
   return 1
 }
 
@@ -87,7 +79,7 @@ for layer in "${layers[@]}"; do
         [[ $hit == *": calls "* ]] || continue
         echo "$hit"
         counts[$layer]=$(( counts[$layer] + 1 ))
-      elif ! excepted "$file" && ! is_pending "$layer"; then
+      elif ! excepted "$file"; then
         echo "$hit: outside dos/"
         status=1
       fi
