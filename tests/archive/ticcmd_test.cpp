@@ -40,21 +40,27 @@ std::vector<std::string> prepend(std::vector<std::string> args) {
     return args;
 }
 
+// The CRC-16 (polynomial 0xA001) of an LHA member's data.
+unsigned lhaCrc16(const std::string& bytes) {
+    unsigned crc = 0;
+    for (const unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
+}
+
+// Appends `value` as `bytes` little-endian bytes.
+void putLittleEndian(std::string& to, unsigned long long value, int bytes) {
+    for (int i = 0; i < bytes; ++i) to += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
 // An LHA archive of one stored (-lh0-) member with a level-2 header, whose
 // name may be as long as a header allows.
 std::string lhaLevel2(const std::string& name, const std::string& data) {
-    const auto crc16 = [](const std::string& bytes) {
-        unsigned crc = 0;
-        for (const unsigned char byte : bytes) {
-            crc ^= byte;
-            for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-        }
-        return crc;
-    };
+    const auto crc16 = lhaCrc16;
     std::string header;
-    const auto put = [&](unsigned long long value, int bytes) {
-        for (int i = 0; i < bytes; ++i) header += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
+    const auto put = [&](unsigned long long value, int bytes) { putLittleEndian(header, value, bytes); };
     put(0, 2);  // the header's size, set below
     header += "-lh0-";
     put(data.size(), 4);
@@ -75,18 +81,9 @@ std::string lhaLevel2(const std::string& name, const std::string& data) {
 
 // The same member with a level-3 header (four-byte sizes).
 std::string lhaLevel3(const std::string& name, const std::string& data) {
-    const auto crc16 = [](const std::string& bytes) {
-        unsigned crc = 0;
-        for (const unsigned char byte : bytes) {
-            crc ^= byte;
-            for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
-        }
-        return crc;
-    };
+    const auto crc16 = lhaCrc16;
     std::string header;
-    const auto put = [&](unsigned long long value, int bytes) {
-        for (int i = 0; i < bytes; ++i) header += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
+    const auto put = [&](unsigned long long value, int bytes) { putLittleEndian(header, value, bytes); };
     put(4, 2);  // the word size
     header += "-lh0-";
     put(data.size(), 4);

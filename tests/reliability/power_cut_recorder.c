@@ -583,40 +583,31 @@ static void recordCommit(const char* what, int fd, int result) {
     emit(&line);
 }
 
-int fsync(int fd) {
-    REAL(int, fsync, (int));
-    if (!recording()) return real_fsync(fd);
+// A commit call (fsync, fdatasync, syncfs) done by the real one and
+// recorded with its result; errno stays as the real call left it.
+static int recordedCommit(const char* what, int fd, int (*real)(int)) {
     ++inside;
-    const int result = real_fsync(fd);
+    const int result = real(fd);
     const int saved = errno;
-    recordCommit("fsync", fd, result);
+    recordCommit(what, fd, result);
     --inside;
     errno = saved;
     return result;
+}
+
+int fsync(int fd) {
+    REAL(int, fsync, (int));
+    return recording() ? recordedCommit("fsync", fd, real_fsync) : real_fsync(fd);
 }
 
 int fdatasync(int fd) {
     REAL(int, fdatasync, (int));
-    if (!recording()) return real_fdatasync(fd);
-    ++inside;
-    const int result = real_fdatasync(fd);
-    const int saved = errno;
-    recordCommit("fsync", fd, result);
-    --inside;
-    errno = saved;
-    return result;
+    return recording() ? recordedCommit("fsync", fd, real_fdatasync) : real_fdatasync(fd);
 }
 
 int syncfs(int fd) {
     REAL(int, syncfs, (int));
-    if (!recording()) return real_syncfs(fd);
-    ++inside;
-    const int result = real_syncfs(fd);
-    const int saved = errno;
-    recordCommit("syncfs", fd, result);
-    --inside;
-    errno = saved;
-    return result;
+    return recording() ? recordedCommit("syncfs", fd, real_syncfs) : real_syncfs(fd);
 }
 
 int close(int fd) {
