@@ -46,22 +46,15 @@ trap 'rm -rf "$base"/run "$base"/bin "$base"/other' EXIT
 cp "$ticproc" "$ticcmd" "$base/bin/"
 cp "$ticcmd" "$base/other/"
 
-field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
+source "$(dirname "${BASH_SOURCE[0]}")/korveld_cfg.sh"
 
 # The kind's default command in its field; the others empty.
 write_config() {
-    local dir=$1 kind=$2 k
-    {
-        field 'C:\TIC\' 129
-        field 'C:\INBOUND\' 129
-        field 'C:\NEWFILES.TXT' 129
-        field 'C:\FILES\' 129
-        printf '\001\001\000\000'
-        for k in ZIP ARJ LHA ARC; do
-            if [ "$k" = "$kind" ]; then field "$(default_command "$k")" 46; else field '' 46; fi
-        done
-        field 'C:\TEMP\' 129
-    } > "$dir/KORVELD.CFG"
+    local dir=$1 kind=$2 k commands=()
+    for k in ZIP ARJ LHA ARC; do
+        if [ "$k" = "$kind" ]; then commands+=("$(default_command "$k")"); else commands+=(''); fi
+    done
+    korveld_cfg "$dir/KORVELD.CFG" '' "${commands[@]}"
 }
 
 default_command() {

@@ -25,19 +25,14 @@ base=${BENCH_DIR:-$(mktemp -d /tmp/korveld-areas-bench.XXXXXX)}
 mkdir -p "$base"
 trap 'rm -rf "$base"/run' EXIT
 
-field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
+source "$(dirname "${BASH_SOURCE[0]}")/korveld_cfg.sh"
 
 # The layout; with "areas" a korveld.toml naming a directory per area.
 layout() {
     local dir=$1 with=$2 i a name
     rm -rf "$dir"
     mkdir -p "$dir"/TIC "$dir"/INBOUND "$dir"/FILES "$dir"/TEMP
-    {
-        field 'C:\TIC\' 129; field 'C:\INBOUND\' 129; field 'C:\NEWFILES.TXT' 129; field 'C:\FILES\' 129
-        printf '\001\001\000\000'
-        field '' 46; field '' 46; field '' 46; field '' 46
-        field 'C:\TEMP\' 129
-    } > "$dir/KORVELD.CFG"
+    korveld_cfg "$dir/KORVELD.CFG"
     if [ "$with" = areas ]; then
         for ((a = 0; a < areas; a++)); do
             mkdir -p "$dir/AREAS/A$a"

@@ -30,19 +30,10 @@ base=${BENCH_DIR:-$(mktemp -d /tmp/korveld-copy-bench.XXXXXX)}
 mkdir -p "$base"
 trap 'rm -rf "$base"/run "$base"/master.bin' EXIT
 
-field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
+source "$(dirname "${BASH_SOURCE[0]}")/korveld_cfg.sh"
 
-write_config() {
-    {
-        field 'C:\TIC\' 129
-        field 'C:\INBOUND\' 129
-        field 'C:\NEWFILES.TXT' 129
-        field 'C:\FILES\' 129
-        printf '\001%b\000\000' "${2:-\001}"  # delete the TIC file, and the inbound file unless told
-        field '' 46; field '' 46; field '' 46; field '' 46   # no archivers
-        field 'C:\TEMP\' 129
-    } > "$1/KORVELD.CFG"
-}
+# Deletes the TIC file, and the inbound file unless told; no archivers.
+write_config() { korveld_cfg "$1/KORVELD.CFG" "\001${2:-\001}\000\000"; }
 
 crc_of() { python3 -c 'import sys, zlib
 crc = 0

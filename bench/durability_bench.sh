@@ -30,19 +30,13 @@ base=${BENCH_DIR:-$(mktemp -d /tmp/korveld-durability.XXXXXX)}
 mkdir -p "$base"
 trap 'rm -rf "$base"/run' EXIT
 
-# One text field of the configuration record: the text, then NULs to size.
-field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
+source "$(dirname "${BASH_SOURCE[0]}")/korveld_cfg.sh"
 
 layout() {
     local dir=$1 n=$2 i name blob
     rm -rf "$dir"
     mkdir -p "$dir"/TIC "$dir"/INBOUND "$dir"/FILES "$dir"/TEMP
-    {
-        field 'C:\TIC\' 129; field 'C:\INBOUND\' 129; field 'C:\NEWFILES.TXT' 129; field 'C:\FILES\' 129
-        printf '\001\001\000\000'
-        field '' 46; field '' 46; field '' 46; field '' 46
-        field 'C:\TEMP\' 129
-    } > "$dir/KORVELD.CFG"
+    korveld_cfg "$dir/KORVELD.CFG"
     blob=$(head -c 3072 /dev/urandom | base64 -w 0 | head -c 4096)
     for ((i = 0; i < n; i++)); do
         printf -v name 'D%07d' "$i"

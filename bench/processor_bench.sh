@@ -46,21 +46,11 @@ base=${BENCH_DIR:-$(mktemp -d /tmp/korveld-bench.XXXXXX)}
 mkdir -p "$base"
 trap 'rm -rf "$base"/run' EXIT
 
-# One text field of the configuration record: the text, then NULs to size.
-field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
+source "$(dirname "${BASH_SOURCE[0]}")/korveld_cfg.sh"
 
-write_config() {
-    local zip=${2:-}
-    {
-        field 'C:\TIC\' 129
-        field 'C:\INBOUND\' 129
-        field 'C:\NEWFILES.TXT' 129
-        field 'C:\FILES\' 129
-        printf '\001\001\000\000'          # delete TIC and inbound file after placing
-        field "$zip" 46; field '' 46; field '' 46; field '' 46   # no archivers but ZIP when given
-        field 'C:\TEMP\' 129
-    } > "$1/KORVELD.CFG"
-}
+# Deletes the TIC and inbound files after placing; no archivers but ZIP when
+# given.
+write_config() { korveld_cfg "$1/KORVELD.CFG" '' "${2:-}"; }
 
 # The layout: N TIC files and N received files of 4096 bytes.
 layout() {
