@@ -1,13 +1,17 @@
 #include "dos/child.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -180,6 +184,89 @@ bool mayHaveTerminal() {
     return !none;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline`, at least 0, at most what poll takes.
+int msUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : left > 1000000 ? 1000000 : static_cast<int>(left);
+}
+
+// Waits for the child `pid` until `deadline`: true when it has ended (its
+// status in `status`). `collect` is the read end of its output pipe, or -1;
+// what comes through it meanwhile goes to `collected`. The child is watched
+// through a pidfd, so that its end is seen at once, whoever else holds its
+// pipe; where there is none, by a short poll of waitpid.
+bool waitUntil(pid_t pid, int pidfd, Clock::time_point deadline, int& collect, std::string* collected, int& status) {
+    char buffer[8192];
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) return true;
+        if (done < 0 && errno != EINTR) {
+            status = SIGKILL;  // lost: taken as killed
+            return true;
+        }
+        const int wait = msUntil(deadline);
+        if (wait == 0) return false;
+        pollfd fds[2];
+        nfds_t count = 0;
+        if (pidfd >= 0) fds[count++] = pollfd{pidfd, POLLIN, 0};
+        if (collect >= 0) fds[count++] = pollfd{collect, POLLIN, 0};
+        const int ready = ::poll(fds, count, pidfd >= 0 ? wait : std::min(wait, 20));
+        if (ready < 0 && errno != EINTR) ::usleep(20000);
+        if (collect >= 0 && count > 0 && (fds[count - 1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const ssize_t got = ::read(collect, buffer, sizeof buffer);
+            if (got > 0) {
+                if (collected && collected->size() < kCollectLimit)
+                    collected->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                ::close(collect);
+                collect = -1;
+            }
+        }
+    }
+}
+
+// Waits for a child that has a time limit: SIGTERM to its process group
+// when the limit passes, SIGKILL when the grace time passes too. The output
+// that is still in its pipe when it ends is taken; a process it left
+// holding the pipe is not waited for.
+ChildEnd waitWithLimit(pid_t pid, const ChildSetup& setup, int collect) {
+    // A pidfd, where the kernel has them (-1: the poll of waitpid does).
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    int status = 0;
+    const Clock::time_point start = Clock::now();
+    bool timedOut = false, killed = false;
+    if (!waitUntil(pid, pidfd, start + std::chrono::milliseconds(setup.timeLimitMs), collect, setup.collected,
+                   status)) {
+        timedOut = true;
+        ::kill(-pid, SIGTERM);
+        ::kill(pid, SIGTERM);  // should it have left its group
+        const long grace = setup.killGraceMs > 0 ? setup.killGraceMs : 0;
+        if (!waitUntil(pid, pidfd, Clock::now() + std::chrono::milliseconds(grace), collect, setup.collected, status)) {
+            killed = true;
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        }
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    if (collect >= 0) {
+        // What it wrote before its end, without waiting for anyone else.
+        ::fcntl(collect, F_SETFL, ::fcntl(collect, F_GETFL) | O_NONBLOCK);
+        char buffer[8192];
+        ssize_t got;
+        while ((got = ::read(collect, buffer, sizeof buffer)) > 0)
+            if (setup.collected && setup.collected->size() < kCollectLimit)
+                setup.collected->append(buffer, static_cast<std::size_t>(got));
+        ::close(collect);
+    }
+    ChildEnd end = endOf(status);
+    end.timedOut = timedOut;
+    end.killed = killed;
+    return end;
+}
+
 }  // namespace
 
 int shareWithChildren(int handle) {
@@ -195,7 +282,7 @@ ChildEnd runChild(const std::string& path, const std::vector<std::string>& args,
 
     const bool collect = setup.output == kChildCollect;
     int pipeFds[2] = {-1, -1};
-    if (collect && ::pipe2(pipeFds, O_CLOEXEC) != 0) return ChildEnd{false, errno, false, 0};
+    if (collect && ::pipe2(pipeFds, O_CLOEXEC) != 0) return ChildEnd{false, errno, false, 0, false, false};
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
@@ -220,7 +307,13 @@ ChildEnd runChild(const std::string& path, const std::vector<std::string>& args,
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setsigmask(&attr, &none);
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (setup.ownSession && mayHaveTerminal()) flags |= POSIX_SPAWN_SETSID;
+    if (setup.ownSession && mayHaveTerminal()) {
+        flags |= POSIX_SPAWN_SETSID;
+    } else if (setup.timeLimitMs > 0) {
+        // A group of its own, which the time limit ends as a whole.
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
     posix_spawnattr_setflags(&attr, flags);
 
     std::fflush(nullptr);  // our buffered output comes before the child's
@@ -238,8 +331,9 @@ ChildEnd runChild(const std::string& path, const std::vector<std::string>& args,
     relay.watch(error == 0 ? pid : 0);
     if (error != 0) {
         if (collect) ::close(pipeFds[0]);
-        return ChildEnd{false, error, false, 0};
+        return ChildEnd{false, error, false, 0, false, false};
     }
+    if (setup.timeLimitMs > 0) return waitWithLimit(pid, setup, collect ? pipeFds[0] : -1);
 
     if (collect) {
         char buffer[8192];
@@ -256,7 +350,7 @@ ChildEnd runChild(const std::string& path, const std::vector<std::string>& args,
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return ChildEnd{true, errno, true, SIGKILL};
+        if (errno != EINTR) return ChildEnd{true, errno, true, SIGKILL, false, false};
     }
     return endOf(status);
 }

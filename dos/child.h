@@ -15,6 +15,13 @@
 // reach only the caller, which passes them on to the child for the time of the wait (they
 // end the child, not the caller); a caller may ask to pass on the ending
 // signals (SIGTERM, SIGHUP) too.
+//
+// A child may be given a time limit. It then always starts as the leader of
+// a process group of its own (a session of its own is one), and when the
+// limit passes the whole group gets SIGTERM, and SIGKILL once a grace time
+// more has passed: what the child started in its group goes with it. Only
+// the child itself is waited for: a daemon it leaves behind (in a session
+// of its own, holding a copy of its output) never keeps the caller waiting.
 
 #include <sys/types.h>
 
@@ -39,6 +46,8 @@ struct ChildSetup {
     bool passEndingSignals = false;     // SIGTERM and SIGHUP reach the child too
     bool plainLocale = false;           // LC_ALL=C, for output that is parsed
     long fileSizeLimit = 0;             // the largest file the child may write (bytes); 0: no limit
+    long timeLimitMs = 0;               // then SIGTERM to its process group; 0: no limit
+    long killGraceMs = 5000;            // from SIGTERM to SIGKILL
 };
 
 struct ChildEnd {
@@ -46,6 +55,8 @@ struct ChildEnd {
     int error = 0;           // the errno of a failed start
     bool signalled = false;  // ended by signal `code`
     int code = 0;            // its exit code, or the signal that ended it
+    bool timedOut = false;   // its time limit passed: its group was sent SIGTERM
+    bool killed = false;     // and SIGKILL, the grace time passed too
 };
 
 // Keeps an open file open in the programs started from now on (every

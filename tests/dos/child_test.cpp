@@ -1,5 +1,7 @@
 // Child programs started by dos::runChild and dos::execInPlace: real
 // programs (sh) in a scratch directory.
+#include "dos/child.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "dos/child.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -192,6 +196,115 @@ TEST(Child, ExecInPlace) {
         EXPECT_FALSE(scratch.exists("tty")) << "with a terminal: " << terminal;
         EXPECT_EQ(scratch.read("stdin"), "/dev/null\n");
         EXPECT_EQ(scratch.read("limit"), "1\n");  // in 1024-byte blocks, rounded down
+    }
+}
+
+// A pid written by a script into `path`, 0 when it is not (yet) there.
+pid_t pidIn(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    long pid = 0;
+    return in >> pid ? static_cast<pid_t>(pid) : 0;
+}
+
+// True once `pid` is gone (or a zombie left to init), within a few seconds.
+bool goneSoon(pid_t pid) {
+    for (int i = 0; i < 300; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const std::size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+double secondsOf(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A child past its time limit: SIGTERM to its whole group; one that ignores
+// it gets SIGKILL once the grace time is over, and so does what it started
+// in its group. Both with and without a session of its own.
+TEST(Child, TimeLimitEndsTheChildsGroup) {
+    struct Case {
+        const char* script;
+        bool killed;
+    };
+    const Case cases[] = {
+        {"sleep 100 & echo $! > pid; wait", false},
+        {"trap '' TERM; sleep 100 & echo $! > pid; wait; wait", true},
+    };
+    for (const bool session : {true, false}) {
+        for (const Case& c : cases) {
+            ScratchDir scratch;
+            dos::ChildSetup setup;
+            setup.directory = scratch.path().string();
+            setup.ownSession = session;
+            setup.timeLimitMs = 300;
+            setup.killGraceMs = 300;
+            const auto start = std::chrono::steady_clock::now();
+            const dos::ChildEnd end = sh(c.script, setup);
+            const double took = secondsOf(std::chrono::steady_clock::now() - start);
+            EXPECT_TRUE(end.started) << c.script;
+            EXPECT_TRUE(end.timedOut) << c.script;
+            EXPECT_EQ(end.killed, c.killed) << c.script;
+            EXPECT_TRUE(end.signalled) << c.script;
+            EXPECT_EQ(end.code, c.killed ? SIGKILL : SIGTERM) << c.script;
+            EXPECT_LT(took, 5.0) << c.script;
+            const pid_t started = pidIn(scratch / "pid");
+            ASSERT_GT(started, 0) << c.script;
+            EXPECT_TRUE(goneSoon(started)) << c.script << ": what it started in its group stays";
+        }
+    }
+}
+
+// Within its time limit a child ends as it would without one, and what it
+// wrote is collected.
+TEST(Child, WithinTheTimeLimit) {
+    std::string out;
+    dos::ChildSetup setup;
+    setup.timeLimitMs = 10000;
+    setup.output = dos::kChildCollect;
+    setup.collected = &out;
+    const dos::ChildEnd end = sh("echo hello; exit 5", setup);
+    EXPECT_FALSE(end.timedOut);
+    EXPECT_FALSE(end.signalled);
+    EXPECT_EQ(end.code, 5);
+    EXPECT_EQ(out, "hello\n");
+}
+
+// A child that leaves a daemon behind (a session of its own, holding its
+// output) is done when the child is: the daemon is not waited for, neither
+// on a pipe nor on a file.
+TEST(Child, ADaemonItLeavesIsNotWaitedFor) {
+    for (const bool collect : {true, false}) {
+        ScratchDir scratch;
+        const int log = ::open((scratch / "log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(log, 0);
+        std::string out;
+        dos::ChildSetup setup;
+        setup.directory = scratch.path().string();
+        setup.timeLimitMs = 20000;
+        setup.output = collect ? dos::kChildCollect : log;
+        setup.errors = collect ? dos::kChildDiscard : log;
+        setup.collected = &out;
+        const auto start = std::chrono::steady_clock::now();
+        const dos::ChildEnd end = sh("echo before; setsid sleep 30 & echo $! > pid; exit 0", setup);
+        const double took = secondsOf(std::chrono::steady_clock::now() - start);
+        ::close(log);
+        EXPECT_FALSE(end.timedOut);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_LT(took, 5.0) << "collect: " << collect;
+        if (collect) {
+            EXPECT_EQ(out, "before\n");
+        }
+        pid_t daemon = 0;
+        for (int i = 0; i < 200 && daemon == 0; ++i) {
+            daemon = pidIn(scratch / "pid");
+            if (daemon == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GT(daemon, 0);
+        EXPECT_EQ(::kill(daemon, 0), 0) << "the daemon lives on";
+        ::kill(daemon, SIGKILL);
     }
 }
 
