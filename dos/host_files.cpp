@@ -3,11 +3,14 @@
 #include "dos/host_files.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "dos/internal/host_ops.h"
@@ -91,6 +94,73 @@ std::string absoluteHostPath(std::string_view hostPath) {
     std::error_code failed;
     const auto full = std::filesystem::absolute(std::filesystem::path(hostPath), failed);
     return failed ? std::string(hostPath) : full.lexically_normal().string();
+}
+
+namespace {
+
+constexpr const char* kOthersMayRead =
+    "may be read or written by others than its owner (its mode must be 0600 or 0400)";
+
+}  // namespace
+
+int readSecretFile(const char* hostPath, std::size_t most, std::string& text, bool& whole, std::string& why) {
+    text.clear();
+    whole = true;
+    const int fd = ::open(hostPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::string("cannot be opened: ") + std::strerror(errno);
+        return -1;
+    }
+    struct Closing {
+        int fd;
+        ~Closing() { ::close(fd); }
+    } closing{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        why = std::string("cannot be looked at: ") + std::strerror(errno);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "is not an ordinary file";
+        return -1;
+    }
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        why = kOthersMayRead;
+        return -1;
+    }
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+        why = "belongs to another user";
+        return -1;
+    }
+    text.resize(most + 1);
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::string("cannot be read: ") + std::strerror(errno);
+            wipeSecret(text.data(), text.size());
+            text.clear();
+            return -1;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    whole = got <= most;
+    if (!whole) wipeSecret(text.data() + most, got - most);
+    text.resize(std::min(got, most));
+    return 0;
+}
+
+std::string secretFileTrouble(const char* hostPath) {
+    struct stat st {};
+    if (::stat(hostPath, &st) != 0) return std::string("cannot be looked at: ") + std::strerror(errno);
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) return kOthersMayRead;
+    return std::string();
+}
+
+void wipeSecret(void* data, std::size_t size) noexcept {
+    if (data != nullptr && size > 0) ::explicit_bzero(data, size);
 }
 
 }  // namespace dos

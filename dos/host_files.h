@@ -9,6 +9,7 @@
 // map and no case matching, and a backslash is part of a name. Results
 // follow dos.h: 0 on success, -1 with errno on failure.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -64,5 +65,19 @@ void closeSystemLog();
 // components resolved by their names alone (no link is followed). The
 // path itself when the current directory cannot be told.
 std::string absoluteHostPath(std::string_view hostPath);
+
+// Reads a small file that holds a secret (a password): only an ordinary
+// file, never through a link, that no one but its owner may read or write
+// and that belongs to this process's user or root. 0 with at most `most`
+// bytes of it in `text` (`whole` false when there was more); else -1 with
+// why in words for the sysop (never a byte of the file).
+int readSecretFile(const char* hostPath, std::size_t most, std::string& text, bool& whole, std::string& why);
+
+// Empty when the named file (links followed) may be read or written by its
+// owner only; else why not, in words.
+std::string secretFileTrouble(const char* hostPath);
+
+// Wipes memory that held a secret, in a way the compiler keeps.
+void wipeSecret(void* data, std::size_t size) noexcept;
 
 }  // namespace dos
