@@ -179,11 +179,18 @@ std::string linkVerdictText(LinkVerdict verdict, std::string_view from, std::str
     return std::string();
 }
 
+bool senderAddress(std::string_view from, FtnAddress& address) noexcept {
+    if (parseFtnAddress(from, address)) return true;
+    from = trimmedView(from);
+    const std::size_t last = from.find_last_of(" \t,");
+    return last != std::string_view::npos && parseFtnAddress(from.substr(last + 1), address);
+}
+
 LinkVerdict checkLink(const std::vector<Link>& links, std::string_view from, std::string_view password,
                       std::string_view area, const Link** sender) noexcept {
     if (sender) *sender = nullptr;
     FtnAddress address;
-    if (!parseFtnAddress(from, address)) return LinkVerdict::NoSender;
+    if (!senderAddress(from, address)) return LinkVerdict::NoSender;
     const Link* found = nullptr;
     for (const Link& link : links)
         if (link.pattern.matches(address) && (!found || link.pattern.specificity() > found->pattern.specificity()))

@@ -39,6 +39,10 @@ struct FtnAddress {
 // when the text (blanks at its ends aside) is no such address.
 bool parseFtnAddress(std::string_view text, FtnAddress& address) noexcept;
 
+// The sender's address of a From value: the whole value, or its last word
+// ("Harbour Hub, 77:1/1", as some tools write it).
+bool senderAddress(std::string_view from, FtnAddress& address) noexcept;
+
 // A link's address, with "*" parts.
 class FtnPattern {
 public:

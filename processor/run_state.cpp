@@ -19,6 +19,7 @@ void TicState::reset() noexcept {
     flags = TicFlags{};
     signatureByte = 0;
     stated = StatedIntegrity{};
+    echo.clear();
     clearDescription();
     refusedName.clear();
 }

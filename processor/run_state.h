@@ -29,6 +29,7 @@
 #include "dos/dos.h"
 #include "processor/destination.h"
 #include "processor/directory_lock.h"
+#include "processor/echo_lines.h"
 #include "processor/file_identity.h"
 #include "processor/host_problem.h"
 #include "processor/integrity.h"
@@ -98,6 +99,7 @@ struct TicState {
     TicFlags flags;
     std::uint8_t signatureByte = 0;
     StatedIntegrity stated;  // Size and Crc lines, read only with /CHECKCRC
+    EchoLines echo;          // From, Pw, Replaces, Lfile and Fullname lines
     char areaName[kAreaNameMax + 1] = {};  // as the list and the screen show it
     std::string area;                      // the whole AREA value, upper-cased
     char fileName[kFileNameMax + 1] = {};
@@ -113,8 +115,8 @@ struct TicState {
     // again.
     void clearDescription() noexcept;
     // Resets the per-TIC state before a TIC file is read: the flags off,
-    // the signature byte 0, nothing stated, every byte of the description
-    // buffer zero.
+    // the signature byte 0, nothing stated, no echo lines, every byte of the
+    // description buffer zero.
     void reset() noexcept;
 };
 

@@ -301,6 +301,8 @@ void readTicLine(Run& run) {
         takeStatedSize(tic.stated, line + 5);
     } else if (run.options.checkCrc && startsWithKeyword(line, "CRC ")) {
         takeStatedCrc(tic.stated, line + 4);
+    } else {
+        readEchoLine(tic.echo, line);
     }
 }
 

@@ -104,6 +104,8 @@ bool createSwapRecord(dos::RecordFile& swap, const char* swapFile, const char* p
     }
 }
 
+}  // namespace
+
 // Where the child's output goes: the log file named by KORVELD_ARCHIVER_LOG
 // (appended to, created when missing, never through a link, and only when
 // it is an ordinary file, so that the terminal can never be named), else
@@ -116,7 +118,7 @@ int openChildLog() noexcept {
 // The line that tells, in the log, which command the output after it
 // belongs to; control bytes are shown as '?'. The time is the caller's
 // stamp, or the seconds since the epoch without one.
-void logCommand(int log, const char* program, std::string_view tail, std::string_view stamp) noexcept {
+void logChildCommand(int log, const char* program, std::string_view tail, std::string_view stamp) noexcept {
     char line[600];
     const std::string seconds = stamp.empty() ? std::to_string(static_cast<long long>(std::time(nullptr))) : "";
     if (stamp.empty()) stamp = seconds;
@@ -129,6 +131,8 @@ void logCommand(int log, const char* program, std::string_view tail, std::string
     line[size++] = '\n';
     dos::writeLog(log, std::string_view(line, size));
 }
+
+namespace {
 
 // Starts the child, its output to `log` (or nowhere when -1), and waits for
 // it. kSpawnRan with the exit code word set, or kSpawnNotLoaded with a DOS
@@ -208,7 +212,7 @@ int spawnHostProgram(const HostProgram& program, const char* shownProgram, std::
         dos::RecordFile swap;
         if (!createSwapRecord(swap, swapFile, shownProgram)) return kSpawnNoMedium;
         const int log = openChildLog();
-        if (log >= 0) logCommand(log, shownProgram, shownTail, logStamp.substr(0, 64));
+        if (log >= 0) logChildCommand(log, shownProgram, shownTail, logStamp.substr(0, 64));
         dos::ChildSetup setup;
         setup.output = log >= 0 ? log : dos::kChildDiscard;
         setup.errors = setup.output;
@@ -262,7 +266,7 @@ int spawnProgram(const char* program, const char* commandTail, std::uint16_t* ex
             return kSpawnNotLoaded;
         }
         const int log = openChildLog();
-        if (log >= 0) logCommand(log, name, commandTailSeen(commandTail), logStamp.substr(0, 64));
+        if (log >= 0) logChildCommand(log, name, commandTailSeen(commandTail), logStamp.substr(0, 64));
         int result = runChild(path, args, log, code);
         if (result == kSpawnNotLoaded && code == kDosFileNotFound) {
             // The program's file was found under another name last time:

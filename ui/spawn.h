@@ -65,6 +65,15 @@ inline constexpr std::uint16_t kDosGeneralFailure = 31;
 // The environment variable that names the log file of the children's output.
 inline constexpr const char* kChildLogVariable = "KORVELD_ARCHIVER_LOG";
 
+// Opens the log file of the children's output (KORVELD_ARCHIVER_LOG) for
+// appending: -1 when none is named or it is no ordinary file (the output
+// is then discarded). The caller closes it.
+int openChildLog() noexcept;
+// Writes the line that says which command the output after it in the log
+// belongs to ("==== TIME PROGRAM ARGUMENTS"), control bytes as '?'; the
+// time is `stamp`, else the seconds since the epoch.
+void logChildCommand(int log, const char* program, std::string_view arguments, std::string_view stamp = {}) noexcept;
+
 // The longest command tail a child receives.
 inline constexpr std::size_t kCommandTailMax = 127;
 

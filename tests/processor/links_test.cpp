@@ -175,6 +175,7 @@ TEST(CheckLink, PlacesOnlyFromALinkWithItsPasswordAndItsAreas) {
         {"3:1/1", "zone", "INFO", LinkVerdict::UnknownLink},
         {"", "zone", "INFO", LinkVerdict::NoSender},
         {"somebody", "zone", "INFO", LinkVerdict::NoSender},
+        {"Harbour Hub, 1:1/1", "zone", "INFO", LinkVerdict::Allowed},
     };
     for (const auto& c : cases) {
         const Link* sender = nullptr;

@@ -11,6 +11,7 @@
 #include "config/archive_kind.h"
 #include "dos/host.h"
 #include "processor/line_reader.h"
+#include "processor/replaces.h"
 #include "processor/run_state.h"
 #include "processor_fixture.h"
 
@@ -278,6 +279,41 @@ TEST_F(TicReaderTest, AreaWithBlankAndBracketsKeepsItsFirstTenCharacters) {
     EXPECT_TRUE(tic().flags.areaSeen);
     EXPECT_STREQ(tic().fileName, "HBRNEWS.ZIP");
     EXPECT_EQ(description(), "Harbour Net newsletter, issue 12\r\n");
+}
+
+// The lines of a file echo: sender, password, what the file replaces and
+// its long name, kept as read (trimmed, their case kept) and cleared with
+// the next TIC file.
+TEST_F(TicReaderTest, EchoLinesAreKeptForTheirChecks) {
+    readTic(crlfLines({"File NODELIST.Z15", "From   2:5020/1.0 ", "Pw SeCrEt", "Replaces NODELIST.*",
+                       "replaces nodelist.z??", "Lfile nodelist-2024-015.zip", "Area NODELIST"}));
+    EXPECT_EQ(tic().echo.from, "2:5020/1.0");
+    EXPECT_EQ(tic().echo.password, "SeCrEt");
+    EXPECT_EQ(tic().echo.replaces, (std::vector<std::string>{"NODELIST.*", "nodelist.z??"}));
+    EXPECT_EQ(tic().echo.longName, "nodelist-2024-015.zip");
+    EXPECT_FALSE(tic().echo.tooManyReplaces);
+
+    // Fullname is the other spelling of the long name; the last one counts.
+    readTic(crlfLines({"Lfile first.zip", "Fullname Second Name.zip", "Pw one", "PW two"}));
+    EXPECT_EQ(tic().echo.longName, "Second Name.zip");
+    EXPECT_EQ(tic().echo.password, "two");
+    EXPECT_TRUE(tic().echo.from.empty());
+    EXPECT_TRUE(tic().echo.replaces.empty());
+
+    // Too many Replaces lines are told, not taken.
+    std::vector<std::string> many;
+    for (std::size_t i = 0; i <= processor::kMostReplaces; ++i) many.push_back("Replaces F" + std::to_string(i));
+    std::string text;
+    for (const std::string& line : many) text += line + "\r\n";
+    readTic(text);
+    EXPECT_EQ(tic().echo.replaces.size(), processor::kMostReplaces);
+    EXPECT_TRUE(tic().echo.tooManyReplaces);
+
+    // The sample infopack names its sender, password and what it replaces.
+    readTic(fixture("infopack.tic"));
+    EXPECT_EQ(tic().echo.from, "77:1/100");
+    EXPECT_EQ(tic().echo.password, "HARBOUR");
+    EXPECT_EQ(tic().echo.replaces, std::vector<std::string>{"hbrinfo.zip"});
 }
 
 // A fixture that is not in the tree stops the test with its path instead of
