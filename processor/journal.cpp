@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "dos/ascii.h"
 #include "dos/escape.h"
 #include "dos/find.h"
+#include "processor/echo_steps.h"
 #include "processor/file_name.h"
 #include "processor/host_files.h"
 #include "processor/log_texts.h"
@@ -21,6 +23,8 @@ namespace {
 constexpr std::string_view kHeader = "KORVELD JOURNAL 3\n";
 constexpr std::string_view kHeaderVersion2 = "KORVELD JOURNAL 2\n";
 constexpr std::string_view kHeaderVersion1 = "KORVELD JOURNAL 1\n";
+constexpr std::string_view kHeaderVersion4 = "KORVELD JOURNAL 4\n";
+constexpr std::string_view kHeaderStart = "KORVELD JOURNAL ";
 
 std::string formatVersion(const FileVersion& version) {
     if (!version.known()) return "unknown";
@@ -84,10 +88,44 @@ bool takeLine(const std::string& text, std::size_t& at, std::string& line) {
     return true;
 }
 
+// A number line "<word> <n>" in its one spelling.
+bool takeCount(const std::string& text, std::size_t& at, std::string_view word, unsigned long max,
+               unsigned long& count) {
+    std::string line;
+    if (!takeLine(text, at, line) || !line.starts_with(word) || line.size() <= word.size() + 1 ||
+        line[word.size()] != ' ')
+        return false;
+    const std::string digits = line.substr(word.size() + 1);
+    if (digits.size() > 6 || (digits.size() > 1 && digits[0] == '0')) return false;
+    count = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        count = count * 10 + static_cast<unsigned long>(c - '0');
+    }
+    return count <= max;
+}
+
+// The listing and replaced files of a version 3 journal's file.
+bool parseEchoPart(const std::string& text, std::size_t& at, JournalFile& file) {
+    unsigned long format = 0, count = 0;
+    if (!takeCount(text, at, "listing", 2, format) || !takeField(text, at, file.listingName) ||
+        !takeField(text, at, file.listingLines) || !takeCount(text, at, "replaced", 100000, count))
+        return false;
+    file.listing = static_cast<ListingFormat>(format);
+    std::string line;
+    for (unsigned long i = 0; i < count; ++i) {
+        ReplacedFile old;
+        if (!takeLine(text, at, line) || !parseVersion(line, "old", old.version) || !takeField(text, at, old.path))
+            return false;
+        file.replaced.push_back(std::move(old));
+    }
+    return true;
+}
+
 std::string ticDirectory(const Run& run) { return std::string(config::fieldText(run.record.ticDirectory)); }
 
-std::string nextJournalName(Run& run) {
-    return std::string(kJournalPrefix) + std::to_string(dos::processIdentity()) + "-" +
+std::string nextJournalName(Run& run, bool echo) {
+    return std::string(echo ? kEchoJournalPrefix : kJournalPrefix) + std::to_string(dos::processIdentity()) + "-" +
            std::to_string(++run.journalNames);
 }
 
@@ -167,6 +205,13 @@ CopyFound findCopy(const JournalFile& file) {
     if (recorded.known() && there.identity.inode == file.identity.inode && there.size == recorded.size &&
         there.seconds == recorded.seconds && there.nanoseconds == recorded.nanoseconds)
         return CopyFound::Ours;
+    // A same-name replacement that never took the name: the file there is
+    // still the one the copy was to replace, as recorded.
+    for (const ReplacedFile& old : file.replaced)
+        if (dos::equalFolded(old.path, file.destination) && old.version.known() &&
+            there.identity.inode == old.version.identity.inode && there.size == old.version.size &&
+            there.seconds == old.version.seconds && there.nanoseconds == old.version.nanoseconds)
+            return CopyFound::Absent;
     return CopyFound::Unknown;
 }
 
@@ -229,6 +274,16 @@ bool complete(Run& run, const Journal& journal, bool& stays) {
     }
     if (!placed.empty() && !commitDestinations(run, placed)) return false;
     if (!text.empty() && restoreEntries(run, journal.offset, text) != 0) return false;
+    // The listings and the replaced files, as the run that died would have
+    // done them: a listing that cannot be written keeps the journal.
+    if (journal.version >= 4) {
+        const int error = rewriteListings(placed, run.listingNames());
+        if (error != 0) {
+            run.list.error = error;
+            return false;
+        }
+        removeReplacedFiles(placed, [&](const std::string& path, bool removed) { tellReplaced(run, path, removed); });
+    }
     // Only the very files recorded: a new TIC file or a re-sent file that
     // came under a journaled name since is not ours to delete.
     if (!deleteRecordedFiles(run, placed)) stays = true;
@@ -237,8 +292,25 @@ bool complete(Run& run, const Journal& journal, bool& stays) {
 
 }  // namespace
 
+bool needsEchoJournal(const Journal& journal) noexcept {
+    for (const JournalFile& file : journal.files)
+        if (file.listing != ListingFormat::None || !file.replaced.empty()) return true;
+    return false;
+}
+
+bool laterJournal(const std::string& text) noexcept {
+    if (!text.starts_with(kHeaderStart)) return false;
+    int version = 0;
+    std::size_t at = kHeaderStart.size();
+    if (at >= text.size() || text[at] < '1' || text[at] > '9') return false;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && version < 100000)
+        version = version * 10 + (text[at++] - '0');
+    return at < text.size() && text[at] == '\n' && version > 4;
+}
+
 std::string formatJournal(const Journal& journal) {
-    std::string text(kHeader);
+    const bool echo = journal.version >= 4;
+    std::string text(echo ? kHeaderVersion4 : kHeader);
     text += "offset " + std::to_string(journal.offset) + "\n";
     for (const JournalFile& file : journal.files) {
         text += "file " + std::to_string(file.identity.device) + " " + std::to_string(file.identity.inode) + " " +
@@ -250,6 +322,15 @@ std::string formatJournal(const Journal& journal) {
         addField(text, file.inbound);
         addField(text, file.ticPath);
         addField(text, file.entry);
+        if (!echo) continue;
+        text += "listing " + std::to_string(static_cast<int>(file.listing)) + "\n";
+        addField(text, file.listingName);
+        addField(text, file.listingLines);
+        text += "replaced " + std::to_string(file.replaced.size()) + "\n";
+        for (const ReplacedFile& old : file.replaced) {
+            text += "old " + formatVersion(old.version) + "\n";
+            addField(text, old.path);
+        }
     }
     text += "end\n";
     return text;
@@ -259,7 +340,9 @@ bool parseJournal(const std::string& text, Journal& journal) {
     journal = Journal{};
     const bool version1 = text.starts_with(kHeaderVersion1);
     const bool version2 = text.starts_with(kHeaderVersion2);
-    if (!version1 && !version2 && !text.starts_with(kHeader)) return false;
+    const bool echo = text.starts_with(kHeaderVersion4);
+    if (!version1 && !version2 && !echo && !text.starts_with(kHeader)) return false;
+    journal.version = echo ? 4 : version1 ? 1 : version2 ? 2 : 3;
     std::size_t at = kHeader.size();
     std::string line;
     if (!takeLine(text, at, line) || std::sscanf(line.c_str(), "offset %lld", &journal.offset) != 1 ||
@@ -284,6 +367,7 @@ bool parseJournal(const std::string& text, Journal& journal) {
         if (!takeField(text, at, file.destination) || !takeField(text, at, file.inbound) ||
             !takeField(text, at, file.ticPath) || !takeField(text, at, file.entry))
             return false;
+        if (echo && !parseEchoPart(text, at, file)) return false;
         journal.files.push_back(std::move(file));
     }
 }
@@ -291,7 +375,7 @@ bool parseJournal(const std::string& text, Journal& journal) {
 dos::Handle writeJournal(Run& run, const Journal& journal, std::string& path) noexcept {
     try {
         const std::string directory = ticDirectory(run);
-        path = directory + nextJournalName(run);
+        path = directory + nextJournalName(run, journal.version >= 4);
         const dos::Handle handle = dos::createNew(path.c_str());
         if (handle == dos::kNoHandle) return dos::kNoHandle;
         holdPartial(handle);
@@ -381,11 +465,14 @@ namespace {
 template <typename Each>
 void forEachJournal(const Run& run, Each each) {
     const std::string directory = ticDirectory(run);
-    const std::string pattern = directory + std::string(kJournalPrefix) + "*";
+    // Both names: ".%korveld-journal-" and ".%korveld-echojournal-".
+    const std::string pattern = directory + ".%korveld-*";
     dos::FindData found;
     for (int more = dos::findFirst(pattern.c_str(), dos::kAttrArchive | dos::kAttrHidden, found); more == 0;
          more = dos::findNext(found)) {
-        if (!found.name.starts_with(kJournalPrefix) || !isAddressableEntryName(found.name)) continue;
+        if (!(found.name.starts_with(kJournalPrefix) || found.name.starts_with(kEchoJournalPrefix)) ||
+            !isAddressableEntryName(found.name))
+            continue;
         if (!each(directory + found.name)) return;
     }
 }
@@ -420,7 +507,15 @@ bool recoverJournals(Run& run) noexcept {
             holdPartial(handle);
             std::string text;
             Journal journal;
-            const bool whole = readAll(handle, text) && parseJournal(text, journal);
+            const bool read = readAll(handle, text);
+            // A later run's journal: what it asks is not known here.
+            if (read && laterJournal(text)) {
+                dos::close(handle);
+                run.list.error = EPROTO;
+                finished = false;
+                return true;
+            }
+            const bool whole = read && parseJournal(text, journal);
             const ListLock lock(run.list.handle);
             bool stays = false;
             if (!whole) {

@@ -50,6 +50,21 @@
 // size and time); one of version 1 no inbound and TIC lines either, and is
 // read with unknown versions: its entries are written, its files are never
 // deleted.
+//
+// A group that replaces files or writes listings (korveld.toml) has a
+// journal of version 4, ".%korveld-echojournal-<pid>-<n>": a name that runs
+// which do not know it never take up (they would remove it as cut short),
+// so it waits for a run that can finish it. After each file's four fields:
+//   "listing <0 none|1 FILES.BBS|2 DESCRIPT.ION>\n" then two fields, the
+//             name the listing shows and the entry's lines
+//   "replaced <count>\n", per replaced file "old <version>\n" and a
+//             field, its path
+// The recovery of such a file, once its copy bears its name, is the run's
+// own order: the entry, the listing rewritten (the replaced files' lines
+// dropped, the file's own written once), the replaced files removed (each
+// only while it is the very file recorded), the inbound and TIC files. A
+// journal of a later version than a run knows is left alone, and that run
+// places nothing.
 
 #include <cstdint>
 #include <string>
@@ -57,12 +72,20 @@
 
 #include "dos/dos.h"
 #include "processor/file_identity.h"
+#include "processor/listing.h"
 
 namespace processor {
 
 class Run;
 
 inline constexpr std::string_view kJournalPrefix = ".%korveld-journal-";
+inline constexpr std::string_view kEchoJournalPrefix = ".%korveld-echojournal-";
+
+// A file that a placed file replaces, as it was when the group was settled.
+struct ReplacedFile {
+    std::string path;
+    FileVersion version;
+};
 
 struct JournalFile {
     FileIdentity identity;
@@ -75,16 +98,28 @@ struct JournalFile {
     FileVersion inboundVersion;  // the inbound file that was copied
     FileVersion ticVersion;      // the TIC file that named it
     FileVersion copyVersion;     // the copy as committed (unknown before version 3)
+    // Version 4: its listing and the files it replaces.
+    ListingFormat listing = ListingFormat::None;
+    std::string listingName;
+    std::string listingLines;
+    std::vector<ReplacedFile> replaced;
 };
 
 struct Journal {
+    int version = 3;  // 4 with listings or replacements
     long long offset = 0;
     std::vector<JournalFile> files;
 };
 
+// True when a group's journal needs version 4.
+bool needsEchoJournal(const Journal& journal) noexcept;
+
 std::string formatJournal(const Journal& journal);
 // False when the text is not a whole journal (cut short, or not one).
 bool parseJournal(const std::string& text, Journal& journal);
+// True when the text begins as a journal of a later version than this run
+// writes: not to be touched.
+bool laterJournal(const std::string& text) noexcept;
 
 // Writes and commits a journal in the TIC directory, held under its lock;
 // returns its handle (the path in `path`), kNoHandle when it failed.

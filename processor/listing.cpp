@@ -153,14 +153,22 @@ std::string rewrittenListing(ListingFormat format, std::string_view old, const s
     return text;
 }
 
+std::string ListingNames::next() {
+    return std::string(kPartialPrefix) + std::to_string(dos::processIdentity()) + "-L" + std::to_string(++count_);
+}
+
 ListingRewrite::ListingRewrite(ListingRewrite&& other) noexcept
-    : path_(std::move(other.path_)), temporary_(std::move(other.temporary_)), handle_(other.handle_) {
+    : path_(std::move(other.path_)),
+      temporary_(std::move(other.temporary_)),
+      handle_(other.handle_),
+      installed_(other.installed_) {
     other.handle_ = dos::kNoHandle;
 }
 
 int ListingRewrite::stage(const std::string& directory, ListingFormat format, const std::vector<std::string>& dropped,
                           const std::vector<ListingEntry>& added, const std::string& temporaryName) noexcept {
     abandon();
+    installed_ = false;
     try {
         path_ = directory + std::string(listingFileName(format));
         std::string old;
@@ -189,7 +197,7 @@ int ListingRewrite::stage(const std::string& directory, ListingFormat format, co
 }
 
 int ListingRewrite::commit() noexcept {
-    if (handle_ == dos::kNoHandle) return 0;
+    if (handle_ == dos::kNoHandle || installed_) return 0;
     errno = 0;
     if (dos::commit(handle_) == 0) return 0;
     const int reason = errno ? errno : EIO;
@@ -198,23 +206,23 @@ int ListingRewrite::commit() noexcept {
 }
 
 int ListingRewrite::install() noexcept {
-    if (handle_ == dos::kNoHandle) return 0;
+    if (handle_ == dos::kNoHandle || installed_) return 0;
     errno = 0;
     if (dos::replace(temporary_.c_str(), path_.c_str()) != 0) {
         const int reason = errno ? errno : EIO;
         abandon();
         return reason;
     }
-    dos::close(handle_);
-    handle_ = dos::kNoHandle;
+    installed_ = true;
     return 0;
 }
 
 void ListingRewrite::abandon() noexcept {
     if (handle_ == dos::kNoHandle) return;
-    dos::remove(temporary_.c_str());
+    if (!installed_) dos::remove(temporary_.c_str());
     dos::close(handle_);
     handle_ = dos::kNoHandle;
+    installed_ = false;
 }
 
 }  // namespace processor

@@ -32,7 +32,7 @@
 
 namespace processor {
 
-enum class ListingFormat { None, FilesBbs, DescriptIon };
+enum class ListingFormat { None = 0, FilesBbs = 1, DescriptIon = 2 };
 
 inline constexpr std::string_view kDefaultListingPrefix = "+";
 
@@ -57,6 +57,15 @@ std::string entryName(ListingFormat format, std::string_view line);
 std::string rewrittenListing(ListingFormat format, std::string_view old, const std::vector<std::string>& dropped,
                              const std::vector<ListingEntry>& added);
 
+// The temporary names of a run's listings: ".%korveld-partial-<pid>-L<n>".
+class ListingNames {
+public:
+    std::string next();
+
+private:
+    unsigned long count_ = 0;
+};
+
 // One directory's listing being rewritten: stage() writes the new text to a
 // temporary file (".%korveld-partial-...", held under its lock like a
 // temporary copy, so a killed run's leftover is removed as one), commit()
@@ -80,6 +89,8 @@ public:
     bool staged() const noexcept { return handle_ != dos::kNoHandle; }
     dos::Handle handle() const noexcept { return handle_; }
     int commit() noexcept;
+    // After it the handle stays open (on the listing now) until the
+    // rewrite goes, for a commit of its disk.
     int install() noexcept;
     // Throws a staged listing away; the old one stays.
     void abandon() noexcept;
@@ -90,6 +101,7 @@ private:
     std::string path_;       // the listing's
     std::string temporary_;  // the staged text's
     dos::Handle handle_ = dos::kNoHandle;
+    bool installed_ = false;
 };
 
 }  // namespace processor

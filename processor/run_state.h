@@ -34,6 +34,7 @@
 #include "processor/host_problem.h"
 #include "processor/integrity.h"
 #include "processor/line_reader.h"
+#include "processor/listing.h"
 #include "processor/outcome.h"
 #include "processor/own_extraction.h"
 #include "processor/placement.h"
@@ -238,7 +239,11 @@ public:
     PlacementGroup group;
     Copier copier;
     unsigned long journalNames = 0;  // the journals this run wrote
+    ListingNames& listingNames() noexcept { return listingNames_; }
     ProcessorScreen screen;
+
+private:
+    ListingNames listingNames_;
 };
 
 }  // namespace processor

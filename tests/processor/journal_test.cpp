@@ -110,6 +110,46 @@ TEST(PlacementJournal, VersionOneJournalReadsWithUnknownVersions) {
     EXPECT_TRUE(processor::formatJournal(parsed).starts_with("KORVELD JOURNAL 3\n"));
 }
 
+// A group with a listing and replaced files: version 3, under a name that
+// runs which do not know it never take up; every cut refused.
+TEST(PlacementJournal, EchoJournalRoundTripAndEveryCutRefused) {
+    processor::Journal journal = sampleJournal();
+    journal.version = 4;
+    journal.files[0].listing = processor::ListingFormat::FilesBbs;
+    journal.files[0].listingName = "A.ZIP";
+    journal.files[0].listingLines = "A.ZIP        text\r\n";
+    journal.files[0].replaced.push_back({"C:\\FILES\\A.OLD", {{7, 60}, 12, 1700000001, 5}});
+    journal.files[0].replaced.push_back({"C:\\FILES\\A.ZIP", {}});
+    EXPECT_TRUE(processor::needsEchoJournal(journal));
+    const std::string text = processor::formatJournal(journal);
+    EXPECT_TRUE(text.starts_with("KORVELD JOURNAL 4\n"));
+    processor::Journal parsed;
+    ASSERT_TRUE(processor::parseJournal(text, parsed));
+    EXPECT_EQ(parsed.version, 4);
+    ASSERT_EQ(parsed.files.size(), 2u);
+    EXPECT_EQ(parsed.files[0].listing, processor::ListingFormat::FilesBbs);
+    EXPECT_EQ(parsed.files[0].listingLines, "A.ZIP        text\r\n");
+    ASSERT_EQ(parsed.files[0].replaced.size(), 2u);
+    EXPECT_EQ(parsed.files[0].replaced[0].path, "C:\\FILES\\A.OLD");
+    EXPECT_EQ(parsed.files[0].replaced[0].version, (processor::FileVersion{{7, 60}, 12, 1700000001, 5}));
+    EXPECT_FALSE(parsed.files[0].replaced[1].version.known());
+    EXPECT_EQ(parsed.files[1].listing, processor::ListingFormat::None);
+    EXPECT_EQ(processor::formatJournal(parsed), text);
+    for (std::size_t cut = 0; cut < text.size(); ++cut)
+        ASSERT_FALSE(processor::parseJournal(text.substr(0, cut), parsed)) << "cut at " << cut;
+    for (const char* bad : {"listing 3\n", "listing 01\n", "listing -1\n"}) {
+        std::string damaged = text;
+        damaged.replace(damaged.find("listing 1\n"), 10, bad);
+        EXPECT_FALSE(processor::parseJournal(damaged, parsed)) << bad;
+    }
+    EXPECT_FALSE(processor::needsEchoJournal(sampleJournal()));
+    EXPECT_TRUE(processor::laterJournal("KORVELD JOURNAL 5\noffset 0\nend\n"));
+    EXPECT_TRUE(processor::laterJournal("KORVELD JOURNAL 12\n"));
+    for (const char* known : {"KORVELD JOURNAL 4\n", "KORVELD JOURNAL 3\n", "KORVELD JOURNAL 2\n", "KORVELD JOURNAL 5",
+                              "KORVELD JOURNAL x\n", ""})
+        EXPECT_FALSE(processor::laterJournal(known)) << known;
+}
+
 class JournalRecoveryTest : public ProcessorTest {
 protected:
     // A run that died after TEST.ZIP took its name: the journal, the placed
@@ -303,6 +343,63 @@ TEST_F(JournalRecoveryTest, JournalCutShortIsRemovedAndNothingListed) {
     // The TIC file is simply processed again.
     EXPECT_NE(list().find("TEST.ZIP"), std::string::npos);
     EXPECT_EQ(list().find("Recovered"), std::string::npos);
+}
+
+// A run that died after its file replacing an older one took its name:
+// the next run lists it, rewrites the listing without the old file's lines
+// and with its own once, and removes the old file (only that very file).
+TEST_F(JournalRecoveryTest, AReplacementIsFinishedWithItsListing) {
+    for (const bool listingWrittenBefore : {false, true}) {
+        SCOPED_TRACE(listingWrittenBefore);
+        const std::string entry = layOutDeadRun("old\r\n");
+        scratch().write("FILES/NODELIST.008", "old list");
+        scratch().write("FILES/NODELIST.001", "older list, another version since");
+        const std::string listing = "NODELIST.008 Old list\r\n            +second line\r\nKEEP.ZIP     kept\r\n";
+        const std::string entryLines = "TEST.ZIP     Recovered\r\n";
+        scratch().write("FILES/FILES.BBS", listingWrittenBefore ? "KEEP.ZIP     kept\r\n" + entryLines : listing);
+        const dos::Host freshHost;  // nothing known yet of what the test wrote
+        const std::string name = "TIC/" + std::string(processor::kJournalPrefix) + "99999-1";
+        processor::Journal journal;
+        ASSERT_TRUE(processor::parseJournal(scratch().read(name), journal));
+        std::filesystem::remove(scratch() / name);
+        journal.version = 4;
+        journal.files.resize(1);
+        journal.files[0].listing = processor::ListingFormat::FilesBbs;
+        journal.files[0].listingName = "TEST.ZIP";
+        journal.files[0].listingLines = entryLines;
+        processor::ReplacedFile old008{"C:\\FILES\\NODELIST.008", {}};
+        ASSERT_TRUE(processor::pathVersion(old008.path.c_str(), old008.version));
+        processor::ReplacedFile old001{"C:\\FILES\\NODELIST.001", {}};
+        ASSERT_TRUE(processor::pathVersion(old001.path.c_str(), old001.version));
+        old001.version.size += 1;  // another file under its name now
+        journal.files[0].replaced = {old008, old001};
+        scratch().write("TIC/" + std::string(processor::kEchoJournalPrefix) + "99999-1",
+                        processor::formatJournal(journal));
+        ASSERT_EQ(run(), 0);
+        EXPECT_EQ(list(), "old\r\n" + entry);
+        EXPECT_EQ(scratch().read("FILES/FILES.BBS"), "KEEP.ZIP     kept\r\n" + entryLines);
+        EXPECT_FALSE(scratch().exists("FILES/NODELIST.008"));
+        EXPECT_TRUE(scratch().exists("FILES/NODELIST.001"));
+        EXPECT_FALSE(inboundThere("TEST.ZIP"));
+        EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{});  // OTHER.TIC met its duplicate
+        for (const auto& entry2 : std::filesystem::directory_iterator(scratch() / "FILES"))
+            EXPECT_NE(entry2.path().filename().string().rfind(".%korveld", 0), 0u) << entry2.path();
+        std::filesystem::remove(scratch() / "FILES" / "NODELIST.001");
+    }
+}
+
+// A journal of a later version than the run knows is left alone, and the
+// run places nothing while it is there.
+TEST_F(JournalRecoveryTest, ALaterJournalIsLeftAloneAndNothingPlaced) {
+    layOutDeadRun("old\r\n");
+    const std::string later = "TIC/" + std::string(processor::kJournalPrefix) + "99998-1";
+    scratch().write(later, "KORVELD JOURNAL 5\nwhatever comes\n");
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(scratch().exists(later));
+    EXPECT_EQ(scratch().read(later), "KORVELD JOURNAL 5\nwhatever comes\n");
+    // The other journal is finished; the new TIC file waits.
+    EXPECT_TRUE(ticThere("OTHER.TIC"));
+    EXPECT_EQ(list(), "old\r\nTEST.ZIP            5  03-07-95  Recovered\r\n");
 }
 
 }  // namespace

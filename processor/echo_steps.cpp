@@ -1,0 +1,126 @@
+#include "processor/echo_steps.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "dos/ascii.h"
+#include "dos/escape.h"
+#include "dos/unnamed.h"
+#include "processor/host_files.h"
+#include "processor/run_state.h"
+#include "ui/kit.h"
+
+namespace processor {
+namespace {
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t last = path.find_last_of("\\/:");
+    return last == std::string::npos ? std::string() : path.substr(0, last + 1);
+}
+
+std::string nameOf(const std::string& path) {
+    const std::size_t last = path.find_last_of("\\/:");
+    return last == std::string::npos ? path : path.substr(last + 1);
+}
+
+// One listing of the group: its directory, its format, and what changes.
+struct ListingChange {
+    std::string directory;
+    ListingFormat format = ListingFormat::None;
+    std::vector<std::string> dropped;
+    std::vector<ListingEntry> added;
+    ListingRewrite rewrite;
+};
+
+// Commits the disk of each handle once (one commit covers a disk); a disk
+// whose commit failed has each of its handles committed alone. 0 or errno.
+int commitEach(const std::vector<dos::Handle>& handles) {
+    std::vector<std::pair<unsigned long long, bool>> disks;
+    for (const dos::Handle handle : handles) {
+        FileIdentity identity;
+        if (!handleIdentity(handle, identity)) return errno ? errno : EIO;
+        auto disk = std::find_if(disks.begin(), disks.end(), [&](const auto& d) { return d.first == identity.device; });
+        if (disk == disks.end()) {
+            disks.emplace_back(identity.device, dos::commitDisk(handle) == 0);
+            disk = disks.end() - 1;
+        }
+        errno = 0;
+        if (!disk->second && dos::commit(handle) != 0) return errno ? errno : EIO;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int rewriteListings(const std::vector<const JournalFile*>& files, ListingNames& names) noexcept {
+    try {
+        std::vector<ListingChange> changes;
+        for (const JournalFile* file : files) {
+            if (file->listing == ListingFormat::None) continue;
+            const std::string directory = directoryOf(file->destination);
+            auto change = std::find_if(changes.begin(), changes.end(), [&](const ListingChange& c) {
+                return c.directory == directory && c.format == file->listing;
+            });
+            if (change == changes.end()) {
+                changes.emplace_back();
+                change = changes.end() - 1;
+                change->directory = directory;
+                change->format = file->listing;
+            }
+            for (const ReplacedFile& old : file->replaced) change->dropped.push_back(nameOf(old.path));
+            change->added.push_back(ListingEntry{file->listingName, file->listingLines});
+        }
+        std::vector<dos::Handle> staged;
+        for (ListingChange& change : changes) {
+            const int error =
+                change.rewrite.stage(change.directory, change.format, change.dropped, change.added, names.next());
+            if (error != 0) return error;
+            if (change.rewrite.staged()) staged.push_back(change.rewrite.handle());
+        }
+        if (staged.empty()) return 0;
+        if (const int error = commitEach(staged)) return error;
+        for (ListingChange& change : changes)
+            if (const int error = change.rewrite.install()) return error;
+        // The new names on stable storage before anything is removed.
+        return commitEach(staged);
+    } catch (...) {
+        return ENOMEM;
+    }
+}
+
+void removeReplacedFiles(const std::vector<const JournalFile*>& files,
+                         const std::function<void(const std::string& path, bool removed)>& tell) noexcept {
+    try {
+        std::vector<std::string> directories;
+        for (const JournalFile* file : files) {
+            for (const ReplacedFile& old : file->replaced) {
+                // A same-name replacement took the old file's name in its
+                // rename: nothing is left to remove.
+                if (dos::equalFolded(old.path, file->destination)) continue;
+                const bool removed = removeIfSame(old.path.c_str(), old.version) == 0;
+                if (tell) tell(old.path, removed);
+                const std::string directory = directoryOf(old.path);
+                if (removed && std::find(directories.begin(), directories.end(), directory) == directories.end())
+                    directories.push_back(directory);
+            }
+        }
+        for (const std::string& directory : directories)
+            dos::commitDirectory(directory.empty() ? "." : directory.c_str());
+    } catch (...) {}
+}
+
+}  // namespace processor
+
+namespace processor {
+
+void tellReplaced(Run& run, const std::string& path, bool removed) noexcept {
+    try {
+        const std::string text = removed ? "Replaced " + path + ": removed"
+                                         : "Replaced " + path + ": not removed, it is gone or another file now";
+        run.screen.showActivityNote(text);
+        if (!ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", dos::escapeControls(text).c_str());
+    } catch (...) {}
+}
+
+}  // namespace processor

@@ -1,0 +1,44 @@
+#pragma once
+// The steps of settling a group that come after its entries are in the
+// new-files list, when korveld.toml asks for listings or replacements: the
+// listings rewritten, then the replaced files removed. A live run and the
+// recovery of a run that died take the same steps on the same record (the
+// journal's files), so a kill at any point leaves work that the next run
+// finishes the same way: every step can be done again and gives the same.
+//
+// The listings of a group are written as the copies are: all staged, their
+// disks committed once each, all renamed, their disks committed once each;
+// only then are replaced files removed (a crash in between leaves both the
+// new file and the old ones, never neither), and their directories
+// committed before the journal may go.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "processor/journal.h"
+
+namespace processor {
+
+class Run;
+
+// Rewrites the listings of the files' directories: the lines of the files
+// they replace dropped, their own entries written once, in their order. 0,
+// or the host's reason why a listing could not be written (then every
+// listing of the group is as it was, or as it is wanted: the step is to be
+// done again).
+int rewriteListings(const std::vector<const JournalFile*>& files, ListingNames& names) noexcept;
+
+// Removes the files replaced, each only while it is the very file recorded,
+// and commits their directories. `tell` hears each path and whether it was
+// removed (false: it was gone or is another file now, and stays).
+void removeReplacedFiles(const std::vector<const JournalFile*>& files,
+                         const std::function<void(const std::string& path, bool removed)>& tell) noexcept;
+
+}  // namespace processor
+
+namespace processor {
+// Tells that a replaced file was removed (or stays: it is gone already or
+// is another file now), on the screen and in the run's log.
+void tellReplaced(Run& run, const std::string& path, bool removed) noexcept;
+}  // namespace processor
