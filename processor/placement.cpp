@@ -11,9 +11,13 @@
 #include "dos/directory.h"
 #include "dos/escape.h"
 #include "dos/find.h"
+#include "dos/path.h"
+#include "dos/replace.h"
 #include "dos/unnamed.h"
+#include "processor/echo_steps.h"
 #include "processor/file_copy.h"
 #include "processor/file_name.h"
+#include "processor/hook.h"
 #include "processor/host_files.h"
 #include "processor/host_problem.h"
 #include "processor/journal.h"
@@ -23,6 +27,7 @@
 #include "processor/screen.h"
 #include "processor/tic_reader.h"
 #include "ui/kit.h"
+#include "ui/spawn.h"
 
 namespace processor {
 namespace {
@@ -130,6 +135,27 @@ std::string tellFailedCopy(Run& run, const std::string& inbound, const std::stri
     }
 }
 
+// Says that a group's listing could not be written (its disk full): the
+// journal stays, and the next run writes it.
+void tellListingFailed(Run& run, int reason) noexcept {
+    try {
+        const std::string text = std::string("A listing cannot be written: ") + std::strerror(reason) +
+                                 "; nothing more is placed, the next run finishes it";
+        run.screen.showActivityNote(text);
+        if (!ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", text.c_str());
+    } catch (...) {}
+}
+
+// Says how a hook ended; headless, on standard error when it failed.
+void tellHookEnd(Run& run, const HookFile& file, const HookEnd& end, long timeoutSeconds) noexcept {
+    try {
+        const bool failed = !end.started || end.signalled || end.code != 0 || end.timedOut;
+        const std::string text = "Hook for " + file.name + ": " + hookEndText(end, timeoutSeconds);
+        run.screen.showActivityNote(text);
+        if (failed && !ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", dos::escapeControls(text).c_str());
+    } catch (...) {}
+}
+
 // Settling a group: see placement.h and journal.h for the order and why.
 
 // 1. Every copy of the group on stable storage: one commit of each disk the
@@ -178,8 +204,13 @@ Journal commitCopies(Run& run, std::vector<Placement>& placements) {
         file.entry = placement.entry;
         file.inboundVersion = placement.copy.source;
         file.ticVersion = placement.ticVersion;
+        file.listing = placement.echo.listing;
+        file.listingName = placement.echo.listingName;
+        file.listingLines = placement.echo.listingLines;
+        file.replaced = placement.echo.replaced;
         journal.files.push_back(std::move(file));
     }
+    journal.version = needsEchoJournal(journal) ? 4 : 3;
     return journal;
 }
 
@@ -255,7 +286,7 @@ bool deletePlacedFiles(Run& run, const std::vector<const Placement*>& listed,
     return deleted;
 }
 
-void settleGroup(Run& run, std::vector<Placement>& placements) {
+void settleGroup(Run& run, std::vector<Placement>& placements, std::vector<EchoPlan>& hooks) {
     Journal journal = commitCopies(run, placements);
     if (journal.files.empty()) return;
 
@@ -292,10 +323,48 @@ void settleGroup(Run& run, std::vector<Placement>& placements) {
                 outcomeOf(*placement, TicOutcomeKind::NotPlaced, "its entry cannot be written; the next run lists it"));
         return;
     }
+    // 4b. The listings and the replaced files (echo_steps.h): a listing
+    // that cannot be written keeps the journal, as an entry does.
+    if (journal.version >= 4) {
+        const int error = rewriteListings(settled, run.listingNames());
+        if (error != 0) {
+            tellListingFailed(run, error);
+            dos::close(journalHandle);
+            run.list.failed = true;
+            run.list.error = error;
+            for (const Placement* placement : listed)
+                run.settled(outcomeOf(*placement, TicOutcomeKind::NotPlaced,
+                                      "its listing cannot be written; the next run lists it"));
+            return;
+        }
+        removeReplacedFiles(settled, [&](const std::string& path, bool removed) { tellReplaced(run, path, removed); });
+    }
     if (deletePlacedFiles(run, listed, settled))
         removeJournal(run, journalHandle, journalPath);
     else
         dos::close(journalHandle);
+    for (const Placement* placement : listed)
+        if (placement->echo.hooked) hooks.push_back(placement->echo);
+}
+
+// 6. The hooks of the placed files, once their group is settled and its
+// files released. A hook that fails undoes nothing and stops nothing.
+void runHooks(Run& run, std::vector<EchoPlan>& hooks) noexcept {
+    if (hooks.empty()) return;
+    const int log = ui::openChildLog();
+    std::string temporary;
+    try {
+        temporary = dos::hostPath(config::fieldText(run.record.tempDirectory));
+    } catch (...) {}
+    for (const EchoPlan& plan : hooks) {
+        ui::followResize();
+        const EchoSettings* echo = plan.settings;
+        if (!echo) continue;
+        const HookEnd end = runHook(echo->hook, plan.hookFile, temporary, log);
+        tellHookEnd(run, plan.hookFile, end, echo->hook.timeoutSeconds);
+    }
+    if (log >= 0) dos::close(log);
+    hooks.clear();
 }
 
 // Whether the destination is free before the copy: Copied when it is,
@@ -386,12 +455,41 @@ CopyResult Copier::start(const char* source, const char* destination, PendingCop
     return startOpened(in, opened, destination, copy, check);
 }
 
+namespace {
+
+// A same-name replacement: the copy takes the old file's name in one
+// rename over it, so the name always leads to a whole file, the old or the
+// new. An unnamed copy is first linked under a temporary name of its own
+// (held like a temporary copy; a kill leaves it to the next run's
+// removal of leftovers).
+CopyResult replaceInOneRename(PendingCopy& copy) noexcept {
+    if (copy.partial.empty()) {
+        copy.partial = copy.directory + std::string(kPartialPrefix) + std::to_string(dos::processIdentity()) + "-R" +
+                       std::to_string(copy.source.identity.inode);
+        holdPartial(copy.handle);
+        if (dos::linkUnnamed(copy.handle, copy.partial.c_str()) != 0) {
+            const int reason = errno;
+            copy.partial.clear();
+            return {CopyOutcome::CannotCopy, CopySide::Copy, reason};
+        }
+    }
+    if (dos::replace(copy.partial.c_str(), copy.destination.c_str()) == 0) return {};
+    const int reason = errno;
+    dos::remove(copy.partial.c_str());
+    return {CopyOutcome::CannotCopy, CopySide::Copy, reason};
+}
+
+}  // namespace
+
 CopyResult finishCopy(PendingCopy& copy) noexcept {
     // The real name, never replacing: a file that arrived there since the
     // test (a second run, or any file the directory's listing did not know
-    // of) keeps its place, and ours goes.
+    // of) keeps its place, and ours goes. Only a same-name replacement
+    // takes the name over, on purpose.
     CopyResult result;
-    if (copy.partial.empty()) {
+    if (copy.replacing) {
+        result = replaceInOneRename(copy);
+    } else if (copy.partial.empty()) {
         const int linked = dos::linkUnnamed(copy.handle, copy.destination.c_str());
         if (linked == 1)
             result = {takenBy(copy)};
@@ -415,7 +513,8 @@ PendingCopy::PendingCopy(PendingCopy&& other) noexcept
       handle(other.handle),
       size(other.size),
       crc(other.crc),
-      source(other.source) {
+      source(other.source),
+      replacing(other.replacing) {
     other.handle = dos::kNoHandle;
 }
 
@@ -429,6 +528,7 @@ PendingCopy& PendingCopy::operator=(PendingCopy&& other) noexcept {
         size = other.size;
         crc = other.crc;
         source = other.source;
+        replacing = other.replacing;
         other.handle = dos::kNoHandle;
     }
     return *this;
@@ -451,6 +551,13 @@ namespace {
 CopyResult copyReceivedFile(Run& run, ReceivedFile& received, const std::string& inbound,
                             const std::string& destination, Placement& placement) {
     CopyResult result{destinationTest(inbound.c_str(), destination.c_str())};
+    // replace = "same-name": a file of the name is no duplicate but the
+    // file this one replaces.
+    const EchoSettings* echo = run.tic.echoSettings;
+    if (result.outcome == CopyOutcome::Duplicate && echo && echo->replace == ReplaceMode::SameName) {
+        placement.copy.replacing = true;
+        result = {};
+    }
     if (result.copied() && received.handle == dos::kNoHandle) {
         result = {CopyOutcome::CannotCopy, CopySide::Source, received.error};
     } else if (result.copied()) {
@@ -462,8 +569,10 @@ CopyResult copyReceivedFile(Run& run, ReceivedFile& received, const std::string&
         const CopyProgress progress = [&screen, &name](long long copied, long long length) {
             screen.showCopyProgress(name, copied, length);
         };
+        const bool replacing = placement.copy.replacing;
         result = run.copier.startOpened(in, received.status, destination.c_str(), placement.copy,
                                         run.options.checkCrc ? &run.tic.stated : nullptr, &progress);
+        placement.copy.replacing = replacing;
         if (received.status.size >= kProgressFrom) screen.endCopyProgress();
     }
     if (received.handle != dos::kNoHandle) {
@@ -508,7 +617,7 @@ void treatUncopied(Run& run, const CopyResult& result, const Placement& placemen
 
 // A complete copy joins the group, which takes over its TIC file; a full
 // group is settled.
-void joinGroup(Run& run, Placement& placement, const std::string& inbound) {
+void joinGroup(Run& run, Placement& placement, const std::string& inbound, const std::string& name) {
     TicState& tic = run.tic;
     placement.destination = tic.destination;
     placement.fileName = tic.fileName;
@@ -516,6 +625,8 @@ void joinGroup(Run& run, Placement& placement, const std::string& inbound) {
     placement.ticPath = tic.path;
     placement.ticName = tic.name;
     placement.area = tic.areaName;
+    // The plan reads the area flag's state that the entry turns off.
+    placement.echo = planEcho(run, name, placement.copy.destination, placement.copy.size, placement.copy.replacing);
     placement.entry = buildListEntry(run, placement.copy.size);
     placement.ticFile = tic.file;
     placement.ticVersion = tic.version;
@@ -539,7 +650,11 @@ void placeReceivedFile(Run& run, ReceivedFile& received) {
         }
     } closing{received};
     const std::string inbound = inboundPath(run);
-    const std::string destination = run.tic.destination->pathOf(run.tic.fileName);
+    // Its long name where its area takes long names (echo_plan.h).
+    std::string why;
+    const std::string name = storedName(run, why);
+    if (!why.empty()) run.screen.showActivityNote(why);
+    const std::string destination = run.tic.destination->pathOf(name);
     Placement placement;
     const CopyResult result = copyReceivedFile(run, received, inbound, destination, placement);
     if (!result.copied()) {
@@ -548,7 +663,7 @@ void placeReceivedFile(Run& run, ReceivedFile& received) {
     }
     // The archive passed the check: now its archiver may see it.
     if (run.tic.flags.archiveDescriptionWaiting) describeFromArchive(run);
-    joinGroup(run, placement, inbound);
+    joinGroup(run, placement, inbound, name);
 }
 
 std::size_t PlacementGroup::files() noexcept {
@@ -575,13 +690,14 @@ void settleBeforeChild(Run& run) noexcept {
 void settlePlacements(Run& run) noexcept {
     std::vector<Placement>& placements = run.group.placements;
     if (placements.empty()) return;
+    std::vector<EchoPlan> hooks;
     try {
         // Once a group's entries could not be written, later copies are
         // thrown away: their files stay for the next run, untouched.
         if (run.list.failed || run.placingStopped) {
             abandonGroup(run, placements, "an earlier group's entries cannot be written");
         } else {
-            settleGroup(run, placements);
+            settleGroup(run, placements, hooks);
         }
     } catch (...) {
         for (Placement& placement : placements) abandonCopy(placement.copy);
@@ -589,6 +705,7 @@ void settlePlacements(Run& run) noexcept {
     for (Placement& placement : placements) release(placement);
     placements.clear();
     run.group.bytes = 0;
+    runHooks(run, hooks);
 }
 
 }  // namespace processor

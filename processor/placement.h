@@ -24,6 +24,7 @@
 
 #include "dos/dos.h"
 #include "processor/copy_result.h"
+#include "processor/echo_plan.h"
 #include "processor/file_copy.h"
 #include "processor/file_identity.h"
 #include "processor/integrity.h"
@@ -60,6 +61,7 @@ struct PendingCopy {
     long long size = 0;
     std::uint32_t crc = 0;  // the CRC-32 of the bytes copied, when checked
     FileVersion source;     // the received file as it was copied
+    bool replacing = false;  // takes its name over the file there, in one rename
 };
 
 // Gives a committed temporary copy its real name: Copied, Duplicate when a
@@ -121,6 +123,7 @@ struct Placement {
     std::string entry;                     // its list entry, built when its TIC file was read
     dos::Handle ticFile = dos::kNoHandle;  // held (claimed) until settled
     FileVersion ticVersion;                // as it was claimed and read
+    EchoPlan echo;                         // its replacements, listing and hook
     std::size_t journalIndex = 0;          // its file in the group's journal
 };
 

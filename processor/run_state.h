@@ -30,6 +30,7 @@
 #include "processor/destination.h"
 #include "processor/directory_lock.h"
 #include "processor/echo_lines.h"
+#include "processor/echo_settings.h"
 #include "processor/file_identity.h"
 #include "processor/host_problem.h"
 #include "processor/integrity.h"
@@ -107,10 +108,12 @@ struct TicState {
     char description[kDescriptionSize] = {};
     bool descriptionFull = false;  // a line did not fit: later ones are dropped
     char lineBuffer[kLineSize] = {};
-    // Where this TIC file's file goes.
+    // Where this TIC file's file goes, and what its area sets beyond that
+    // (nullptr: placed as without settings).
     Destination* destination = nullptr;
     // Why its FILE value was refused by the name rules (empty: it was not).
     std::string refusedName;
+    const EchoSettings* echoSettings = nullptr;
 
     // Empties the description buffer: all 2450 bytes zero, room for lines
     // again.
