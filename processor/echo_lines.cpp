@@ -34,6 +34,8 @@ void EchoLines::clear() noexcept {
     longName.clear();
 }
 
+void EchoLines::clearPassword() noexcept { wipe(password); }
+
 bool readEchoLine(EchoLines& lines, const char* line) noexcept {
     const std::string_view text(line, ::strnlen(line, 4096));
     const auto value = [&](std::string_view keyword, std::string_view& out) {

@@ -28,6 +28,8 @@ struct EchoLines {
     EchoLines(const EchoLines&) = delete;
     EchoLines& operator=(const EchoLines&) = delete;
     void clear() noexcept;
+    // Wipes the password once it has been compared.
+    void clearPassword() noexcept;
 };
 
 // Takes the line when it is one of these keywords (without regard to ASCII

@@ -14,17 +14,18 @@
 namespace processor {
 
 enum class TicOutcomeKind : std::uint8_t {
-    Placed,        // copied under its name and listed
-    Duplicate,     // a file of the name is in the destination
-    Missing,       // no received file of the name (or no plain name at all)
-    BadCrc,        // /CHECKCRC: not the size or CRC-32 its TIC file states
-    RejectedArea,  // an area the run does not carry
-    NotPlaced,     // it could not be placed now; left for the next run
+    Placed,         // copied under its name and listed
+    Duplicate,      // a file of the name is in the destination
+    Missing,        // no received file of the name (or no plain name at all)
+    BadCrc,         // /CHECKCRC: not the size or CRC-32 its TIC file states
+    RejectedArea,   // an area the run does not carry
+    NotPlaced,      // it could not be placed now; left for the next run
+    RefusedSender,  // not from a configured link, its password or an area it may send
 };
-inline constexpr std::size_t kTicOutcomeKinds = 6;
+inline constexpr std::size_t kTicOutcomeKinds = 7;
 
 // The word for an outcome ("placed", "duplicate", "missing", "bad CRC",
-// "rejected area", "not placed").
+// "rejected area", "not placed", "refused sender").
 std::string_view outcomeWord(TicOutcomeKind kind) noexcept;
 
 struct TicOutcome {

@@ -30,6 +30,7 @@
 #include "processor/placement.h"
 #include "processor/run_state.h"
 #include "processor/screen.h"
+#include "processor/sender.h"
 #include "processor/summary.h"
 #include "processor/tic_reader.h"
 #include "ui/kit.h"
@@ -214,6 +215,13 @@ void takeUpTicFile(Run& run, const std::string& name) {
     run.tic.reader.attach(dos::kNoHandle);
 
     run.screen.showFileLine(run.tic.fileName, run.tic.areaName);
+    // Nothing is done on the strength of a TIC file from a sender not let in.
+    if (!senderAllowed(run)) {
+        dos::close(run.tic.file);
+        run.tic.file = dos::kNoHandle;
+        return;
+    }
+    run.tic.echoSettings = run.echoConfig.of(run.tic.areaName);
     // The TIC file stays open (and claimed) while it is renamed or deleted;
     // a placed file's group takes it over until it is settled.
     if (!chooseDestination(run)) {

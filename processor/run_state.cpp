@@ -32,6 +32,7 @@ std::string_view outcomeWord(TicOutcomeKind kind) noexcept {
         case TicOutcomeKind::BadCrc: return "bad CRC";
         case TicOutcomeKind::RejectedArea: return "rejected area";
         case TicOutcomeKind::NotPlaced: return "not placed";
+        case TicOutcomeKind::RefusedSender: return "refused sender";
     }
     return "not placed";
 }

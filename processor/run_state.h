@@ -41,6 +41,7 @@
 #include "processor/placement.h"
 #include "processor/run_log.h"
 #include "processor/screen.h"
+#include "processor/sender.h"
 #include "processor/settings.h"
 #include "ui/backend.h"
 
@@ -174,6 +175,9 @@ public:
     config::Record record{};
     // korveld.toml, when there is one (settings.present).
     Settings settings;
+    // The file-echo settings of korveld.toml: links, and per area its
+    // replacements, listing, hook and long names.
+    EchoConfig echoConfig;
 
     // Start-up: the kinds with a configured command (their rows' bits), and
     // the command interpreter: COMSPEC, else the ticcmd installed beside

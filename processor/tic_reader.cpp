@@ -143,8 +143,9 @@ void handleFileLine(Run& run, char* value) {
     const config::ArchiveKind* kind = config::archiveKindOfSignature(tic.signatureByte);
     if (kind == nullptr || (run.archiveKindMask & kind->bit) == 0) return;
     // With the check, the Size and Crc lines may still follow, and the
-    // archive goes to its archiver only once its copy has passed.
-    if (run.options.checkCrc) {
+    // archive goes to its archiver only once its copy has passed; with
+    // links, only once its sender has passed (sender.h).
+    if (run.options.checkCrc || run.echoConfig.linksConfigured()) {
         tic.flags.archiveDescriptionWaiting = true;
         return;
     }

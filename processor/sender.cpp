@@ -1,0 +1,56 @@
+#include "processor/sender.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "dos/escape.h"
+#include "processor/run_state.h"
+#include "ui/kit.h"
+
+namespace processor {
+
+const EchoSettings* EchoConfig::of(const std::string& area) const noexcept {
+    const auto found = areas.find(area);
+    if (found != areas.end()) return found->second.plain() ? nullptr : &found->second;
+    return defaultsPlain ? nullptr : &defaults;
+}
+
+namespace {
+
+// The TIC file to .SEC, never replacing a file: it is not taken up again.
+void refuseSender(Run& run, const std::string& why) noexcept {
+    try {
+        TicState& tic = run.tic;
+        std::string renamed = tic.path;
+        renamed.replace(renamed.size() - 3, 3, "SEC");
+        std::string renamedName = tic.name;
+        renamedName.replace(renamedName.size() - 3, 3, "SEC");
+        const bool done = dos::rename(tic.path.c_str(), renamed.c_str()) == 0;
+        const std::string what = done ? "TIC file renamed to " + renamedName
+                                      : "TIC file not renamed to " + renamedName + ": " + std::strerror(errno);
+        run.settled(run.ticOutcome(TicOutcomeKind::RefusedSender, why + "; " + what));
+        run.screen.showActivityNote("Not placed: " + why);
+        if (!ui::kitInteractive())
+            std::fprintf(stderr, "ticproc: %s: %s not placed: %s\n", dos::escapeControls(tic.name).c_str(),
+                         dos::escapeControls(tic.fileName).c_str(), dos::escapeControls(why + "; " + what).c_str());
+    } catch (...) {}
+}
+
+}  // namespace
+
+bool senderAllowed(Run& run) noexcept {
+    const EchoConfig& config = run.echoConfig;
+    if (!config.linksConfigured()) return true;
+    TicState& tic = run.tic;
+    const std::string area = tic.flags.areaSeen ? std::string(tic.areaName) : std::string();
+    const LinkVerdict verdict = checkLink(config.links, tic.echo.from, tic.echo.password, area);
+    // The password is done with, whatever the verdict.
+    tic.echo.clearPassword();
+    if (verdict == LinkVerdict::Allowed) return true;
+    if (!config.requireLinks && (verdict == LinkVerdict::NoSender || verdict == LinkVerdict::UnknownLink)) return true;
+    refuseSender(run, linkVerdictText(verdict, tic.echo.from, area));
+    return false;
+}
+
+}  // namespace processor
