@@ -34,6 +34,12 @@ void spawnAndWait(benchmark::State& state) {
 }
 BENCHMARK(spawnAndWait)->UseRealTime();
 
+void childWithoutTimeLimit(benchmark::State& state) {
+    const dos::ChildSetup setup;
+    for (auto _ : state) benchmark::DoNotOptimize(dos::runChild("/bin/true", {"true"}, setup));
+}
+BENCHMARK(childWithoutTimeLimit)->UseRealTime();
+
 void childWithTimeLimit(benchmark::State& state) {
     dos::ChildSetup setup;
     setup.timeLimitMs = 60000;
