@@ -15,8 +15,7 @@
 //   [[link]]       address = "2:5020/*"   password = "..." or
 //                  password_file = "<path>"   areas = ["NAME", "WILD*"]
 //
-// A key is read into EchoValues (what a table gives); an area's settings
-// are its own values over the defaults (resolveEcho).
+// A key is read into EchoValues (echo_settings.h: what a table gives).
 
 #include <optional>
 #include <string>
@@ -29,18 +28,6 @@
 #include <toml++/toml.h>
 
 namespace processor {
-
-struct EchoValues {
-    std::optional<ReplaceMode> replace;
-    std::optional<unsigned> keep;
-    std::optional<std::string> keepMask;
-    std::optional<ListingFormat> listing;
-    std::optional<std::string> listingPrefix;
-    std::optional<std::vector<std::string>> exec;
-    std::optional<long> execTimeout;
-    std::optional<bool> longNames;
-    int keepLine = 0, keepColumn = 0;  // where keep stands, for its problem
-};
 
 // Where a key is wrong, and what is wrong there.
 struct KeyProblem {
@@ -60,9 +47,6 @@ inline constexpr std::string_view kEchoKeyNames =
 
 // A table's values checked as a whole (keep needs keep_mask).
 bool checkEchoValues(const EchoValues& values, KeyProblem& problem);
-
-// An area's settings: its own values over the defaults.
-EchoSettings resolveEcho(const EchoValues& defaults, const EchoValues& own);
 
 // Reads a [[link]] table; with `readSecrets`, a password_file is read too
 // (and must be one only its owner may read). `settingsHostPath` is the

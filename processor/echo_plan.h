@@ -24,6 +24,7 @@ struct EchoSettings;
 struct EchoPlan {
     const EchoSettings* settings = nullptr;  // its area's
     bool sameName = false;                   // replaces a file of its own name, in one rename
+    std::string storedName;                  // its long name, when it is stored under one
     ListingFormat listing = ListingFormat::None;
     std::string listingName;
     std::string listingLines;

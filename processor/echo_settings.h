@@ -4,7 +4,9 @@
 // values, else the file's defaults, else these; with none of them set a
 // file is placed exactly as without settings.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "processor/hook.h"
 #include "processor/listing.h"
@@ -27,5 +29,22 @@ struct EchoSettings {
                !longNames;
     }
 };
+
+// What one table of korveld.toml gives (the file's defaults, or an area's
+// own): each key only where it is written.
+struct EchoValues {
+    std::optional<ReplaceMode> replace;
+    std::optional<unsigned> keep;
+    std::optional<std::string> keepMask;
+    std::optional<ListingFormat> listing;
+    std::optional<std::string> listingPrefix;
+    std::optional<std::vector<std::string>> exec;
+    std::optional<long> execTimeout;
+    std::optional<bool> longNames;
+    int keepLine = 0, keepColumn = 0;  // where keep stands, for its problem
+};
+
+// An area's settings: its own values over the defaults.
+EchoSettings resolveEcho(const EchoValues& defaults, const EchoValues& own);
 
 }  // namespace processor

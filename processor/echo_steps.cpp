@@ -119,6 +119,7 @@ void tellReplaced(Run& run, const std::string& path, bool removed) noexcept {
         const std::string text = removed ? "Replaced " + path + ": removed"
                                          : "Replaced " + path + ": not removed, it is gone or another file now";
         run.screen.showActivityNote(text);
+        run.log.write(dos::escapeControls(text), !removed);
         if (!ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", dos::escapeControls(text).c_str());
     } catch (...) {}
 }

@@ -52,7 +52,8 @@ TicOutcome outcomeOf(const Placement& placement, TicOutcomeKind kind, std::strin
     outcome.kind = kind;
     outcome.ticName = placement.ticName;
     outcome.area = placement.area;
-    outcome.fileName = placement.fileName;
+    // The log shows a long name as the file is stored.
+    outcome.fileName = placement.echo.storedName.empty() ? placement.fileName : placement.echo.storedName;
     outcome.size = placement.copy.size;
     outcome.directory = placement.destination ? placement.destination->directory() : placement.copy.directory;
     outcome.reason = std::move(reason);
@@ -142,6 +143,7 @@ void tellListingFailed(Run& run, int reason) noexcept {
         const std::string text = std::string("A listing cannot be written: ") + std::strerror(reason) +
                                  "; nothing more is placed, the next run finishes it";
         run.screen.showActivityNote(text);
+        run.log.write(text, true);
         if (!ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", text.c_str());
     } catch (...) {}
 }
@@ -152,6 +154,7 @@ void tellHookEnd(Run& run, const HookFile& file, const HookEnd& end, long timeou
         const bool failed = !end.started || end.signalled || end.code != 0 || end.timedOut;
         const std::string text = "Hook for " + file.name + ": " + hookEndText(end, timeoutSeconds);
         run.screen.showActivityNote(text);
+        run.log.write(dos::escapeControls(text), failed);
         if (failed && !ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", dos::escapeControls(text).c_str());
     } catch (...) {}
 }
@@ -627,6 +630,7 @@ void joinGroup(Run& run, Placement& placement, const std::string& inbound, const
     placement.area = tic.areaName;
     // The plan reads the area flag's state that the entry turns off.
     placement.echo = planEcho(run, name, placement.copy.destination, placement.copy.size, placement.copy.replacing);
+    if (name != tic.fileName) placement.echo.storedName = name;
     placement.entry = buildListEntry(run, placement.copy.size);
     placement.ticFile = tic.file;
     placement.ticVersion = tic.version;

@@ -221,7 +221,7 @@ void takeUpTicFile(Run& run, const std::string& name) {
         run.tic.file = dos::kNoHandle;
         return;
     }
-    run.tic.echoSettings = run.echoConfig.of(run.tic.areaName);
+    run.tic.echoSettings = run.echoConfig.of(run.tic.flags.areaSeen ? run.tic.area : std::string());
     // The TIC file stays open (and claimed) while it is renamed or deleted;
     // a placed file's group takes it over until it is settled.
     if (!chooseDestination(run)) {
@@ -361,6 +361,19 @@ Step answerCommandLine(int argc, const char* const* argv) {
     return std::nullopt;
 }
 
+// The file-echo part of the settings as the run uses it: the links (their
+// passwords move here), and each area's settings over the defaults.
+void takeEchoSettings(Run& run) {
+    Settings& settings = run.settings;
+    EchoConfig& echo = run.echoConfig;
+    echo.links = std::move(settings.links);
+    settings.links.clear();
+    echo.requireLinks = settings.requireLinks.value_or(true);
+    echo.defaults = resolveEcho({}, settings.echoDefaults);
+    echo.defaultsPlain = echo.defaults.plain();
+    for (const AreaSetting& area : settings.areas) echo.areas[area.key] = resolveEcho(settings.echoDefaults, area.echo);
+}
+
 // KORVELD.CFG, the archiver commands of its record and COMSPEC.
 Step readConfiguration(Run& run) {
     run.record = config::Record{};
@@ -382,6 +395,7 @@ Step readConfiguration(Run& run) {
         std::fprintf(stderr, log::kLine, settingsProblemText(problem).c_str());
         return kExitBadSettings;
     }
+    takeEchoSettings(run);
     return std::nullopt;
 }
 
@@ -498,6 +512,10 @@ void logRunEnd(Run& run, int code) noexcept {
         if (code != kExitNormal) text += " (exit code " + std::to_string(code) + ")";
         text += ":";
         for (std::size_t kind = 0; kind < kTicOutcomeKinds; ++kind) {
+            // Refused senders are counted where there are links to refuse them.
+            if (static_cast<TicOutcomeKind>(kind) == TicOutcomeKind::RefusedSender &&
+                !run.echoConfig.linksConfigured() && run.counts.outcomes[kind] == 0)
+                continue;
             text += kind == 0 ? " " : ", ";
             text += std::to_string(run.counts.outcomes[kind]) + " " +
                     std::string(outcomeWord(static_cast<TicOutcomeKind>(kind)));

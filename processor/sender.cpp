@@ -43,7 +43,8 @@ bool senderAllowed(Run& run) noexcept {
     const EchoConfig& config = run.echoConfig;
     if (!config.linksConfigured()) return true;
     TicState& tic = run.tic;
-    const std::string area = tic.flags.areaSeen ? std::string(tic.areaName) : std::string();
+    // The whole AREA value, as the link's areas name it.
+    const std::string area = tic.flags.areaSeen ? tic.area : std::string();
     const LinkVerdict verdict = checkLink(config.links, tic.echo.from, tic.echo.password, area);
     // The password is done with, whatever the verdict.
     tic.echo.clearPassword();

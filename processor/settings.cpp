@@ -9,6 +9,7 @@
 #include "dos/escape.h"
 #include "dos/host_files.h"
 #include "dos/path.h"
+#include "processor/echo_keys.h"
 
 #include <toml++/toml.h>
 
@@ -101,9 +102,19 @@ bool readArea(const toml::node& node, bool check, Settings& settings, SettingsPr
             if (!directoryOf(value, "directory", check, area.directory, problem)) return false;
             placed = true;
         } else {
-            problem = at(key.source(), "unknown key " + quoted(key.str()) + " in an area (name, directory)");
+            KeyProblem wrong;
+            const KeyRead read = readEchoKey(key.str(), value, area.echo, wrong);
+            if (read == KeyRead::Read) continue;
+            problem = read == KeyRead::Wrong
+                          ? SettingsProblem{wrong.line, wrong.column, wrong.what}
+                          : at(key.source(), "unknown key " + quoted(key.str()) + " in an area (name, directory, " +
+                                                 std::string(kEchoKeyNames) + ")");
             return false;
         }
+    }
+    if (KeyProblem wrong; !checkEchoValues(area.echo, wrong)) {
+        problem = SettingsProblem{wrong.line, wrong.column, wrong.what};
+        return false;
     }
     if (!named || !placed) {
         problem = at(table->source(), std::string("an area without a ") + (named ? "directory" : "name"));
@@ -141,7 +152,8 @@ bool readLog(const toml::node& node, Settings& settings, SettingsProblem& proble
     return true;
 }
 
-bool readTopLevel(const toml::table& table, bool check, Settings& settings, SettingsProblem& problem) {
+bool readTopLevel(const toml::table& table, bool check, const std::string& hostPath, Settings& settings,
+                  SettingsProblem& problem) {
     const toml::node* unknownAreas = nullptr;
     for (auto&& [key, value] : table) {
         if (key.str() == "unknown_areas") {
@@ -171,11 +183,44 @@ bool readTopLevel(const toml::table& table, bool check, Settings& settings, Sett
                 if (!readArea(area, check, settings, problem)) return false;
         } else if (key.str() == "log") {
             if (!readLog(value, settings, problem)) return false;
+        } else if (key.str() == "link") {
+            const toml::array* links = value.as_array();
+            if (links == nullptr) {
+                problem = at(value.source(), "link must be a list of tables ([[link]])");
+                return false;
+            }
+            for (const toml::node& node : *links) {
+                Link link;
+                KeyProblem wrong;
+                if (!readLink(node, check, check ? hostPath : std::string(), link, wrong)) {
+                    problem = SettingsProblem{wrong.line, wrong.column, wrong.what};
+                    return false;
+                }
+                settings.links.push_back(std::move(link));
+            }
+        } else if (key.str() == "require_links") {
+            const std::optional<bool> on = value.value_exact<bool>();
+            if (!on) {
+                problem = at(value.source(), "require_links must be true or false");
+                return false;
+            }
+            settings.requireLinks = *on;
         } else {
-            problem =
-                at(key.source(), "unknown key " + quoted(key.str()) + " (unknown_areas, areas_root, [[area]], [log])");
+            KeyProblem wrong;
+            const KeyRead read = readEchoKey(key.str(), value, settings.echoDefaults, wrong);
+            if (read == KeyRead::Read) continue;
+            problem = read == KeyRead::Wrong
+                          ? SettingsProblem{wrong.line, wrong.column, wrong.what}
+                          : at(key.source(), "unknown key " + quoted(key.str()) +
+                                                 " (unknown_areas, areas_root, [[area]], [log], [[link]], "
+                                                 "require_links, " +
+                                                 std::string(kEchoKeyNames) + ")");
             return false;
         }
+    }
+    if (KeyProblem wrong; !checkEchoValues(settings.echoDefaults, wrong)) {
+        problem = SettingsProblem{wrong.line, wrong.column, wrong.what};
+        return false;
     }
     if (settings.unknownAreas == UnknownAreas::Create && settings.areasRoot.empty()) {
         problem = at(unknownAreas->source(), "unknown_areas = \"create\" needs areas_root");
@@ -230,13 +275,14 @@ std::string directoryTrouble(std::string_view directory) {
     return "is not a directory: " + dos::escapeControls(host);
 }
 
-bool parseSettings(std::string_view text, Settings& settings, SettingsProblem& problem, bool checkDirectories) {
+bool parseSettings(std::string_view text, Settings& settings, SettingsProblem& problem, bool checkDirectories,
+                   const std::string& hostPath) {
     settings = Settings{};
     try {
         // No source path: the messages name the file themselves, and every
         // node would hold a copy of it.
         const toml::table table = toml::parse(text);
-        if (!readTopLevel(table, checkDirectories, settings, problem)) {
+        if (!readTopLevel(table, checkDirectories, hostPath, settings, problem)) {
             settings = Settings{};
             return false;
         }
@@ -286,7 +332,13 @@ SettingsRead readSettings(Settings& settings, SettingsProblem& problem) {
         problem = SettingsProblem{1, 1, "cannot be read"};
         return SettingsRead::Broken;
     }
-    return parseSettings(text, settings, problem) ? SettingsRead::Read : SettingsRead::Broken;
+    std::string host;
+    try {
+        host = dos::hostPath("KORVELD.TOML");
+    } catch (...) {
+        host = kSettingsFileName;
+    }
+    return parseSettings(text, settings, problem, true, host) ? SettingsRead::Read : SettingsRead::Broken;
 }
 
 std::string areaDirectoryName(std::string_view area) {

@@ -18,9 +18,13 @@
 // is refused with where it is wrong: the run then touches nothing.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "processor/echo_settings.h"
+#include "processor/links.h"
 
 namespace processor {
 
@@ -37,6 +41,7 @@ struct AreaSetting {
     std::string directory;  // a DOS directory text, ending in its separator
     int line = 0;
     int column = 0;
+    EchoValues echo;  // its own file-echo keys (echo_keys.h)
 };
 
 struct LogSettings {
@@ -50,6 +55,10 @@ struct Settings {
     UnknownAreas unknownAreas = UnknownAreas::Default;
     std::string areasRoot;  // a DOS directory text, ending in its separator
     LogSettings log;
+    // The file echoes (echo_keys.h): the default of every area, the links.
+    EchoValues echoDefaults;
+    std::vector<Link> links;
+    std::optional<bool> requireLinks;
 };
 
 // Where the settings file is wrong, and what is wrong there.
@@ -64,8 +73,12 @@ std::string settingsProblemText(const SettingsProblem& problem);
 
 // Reads and checks a settings text: false, with the first problem, when it
 // is not a whole and valid settings file. With `checkDirectories`, each
-// directory named must be there, a directory and no symbolic link.
-bool parseSettings(std::string_view text, Settings& settings, SettingsProblem& problem, bool checkDirectories = true);
+// directory named must be there, a directory and no symbolic link, and
+// each link's password file is read. `hostPath` is the file's own host
+// path: a password written in it needs a file only its owner may read
+// (empty: not looked at).
+bool parseSettings(std::string_view text, Settings& settings, SettingsProblem& problem, bool checkDirectories = true,
+                   const std::string& hostPath = {});
 
 enum class SettingsRead { Absent, Read, Broken };
 

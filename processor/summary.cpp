@@ -26,6 +26,7 @@ std::string runSummary(const Run& run) {
     add(counts.of(Kind::Missing), run.record.renameTicWhenMissing ? "missing (.FIL)" : "missing");
     add(counts.of(Kind::BadCrc), "not placed (bad CRC)");
     add(counts.of(Kind::RejectedArea), "not placed (rejected area)");
+    add(counts.of(Kind::RefusedSender), "not placed (refused sender, .SEC)");
     add(counts.of(Kind::NotPlaced), "not placed (left for the next run)");
     std::int32_t settled = 0;
     for (const std::int32_t n : counts.outcomes) settled += n;
