@@ -448,6 +448,10 @@ Step finishInterruptedRuns(Run& run, const RunHooks& hooks) {
         closeList(run);
         return stopForList(run, hooks, unfinishedJournalProblem(run));
     }
+    // What the dead run left under temporary names (a listing it was
+    // writing, a copy) goes now: its TIC files may all be settled, and a run
+    // without TIC files looks for no leftovers.
+    for (const auto& destination : run.destinations) destination->removeLeftoverCopies(run.list.handle);
     return std::nullopt;
 }
 
