@@ -602,5 +602,73 @@ TEST(CheckedCopyKillTest, KillDuringACheckedCopyLeavesNothingPartialAndListsNoth
     std::printf("kill points: %ld file-changing system calls of a checked run, each killed\n", calls);
 }
 
+// ---- Kills during a replacement and a listing write ------------------------
+
+// An area with replace = "same-name" and FILES.BBS: NODELIST.015 replaces
+// NODELIST.001 and NODELIST.008 by its Replaces line, and INFO.ZIP replaces
+// the INFO.ZIP there by its name. Killed at every file-changing call: the
+// listing is always a whole one (the old or the new), INFO.ZIP always a
+// whole file (the old or the new), and a replaced file is never gone while
+// its new file is not placed and listed; the run after it finishes the
+// work: the old files gone, the new ones placed, each listed once in the
+// new-files list and in FILES.BBS, the sysop's header line kept.
+TEST(EchoSystemCallKillTest, AReplacementAndItsListingAreWholeAtEveryCall) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    const std::string header = "; Nodelists of zone 2\r\n";
+    const std::string oldListing = header + "NODELIST.001 Old list\r\n            +its second line\r\n" +
+                                   "NODELIST.008 Newer list\r\nINFO.ZIP     Old info\r\n";
+    const Received list015{"NODE0015.TIC", "NODELIST.015", contentsFor(15, 40000), "NODELIST"};
+    const Received info{"INFO0002.TIC", "INFO.ZIP", contentsFor(2, 3000), "NODELIST"};
+    ScratchDir scratch;
+    const auto layOut = [&](const fs::path& root) {
+        fs::remove_all(root);
+        Installation installation(root, Options{});
+        installation.giveArea("NODELIST", "NODELIST", "replace = \"same-name\"\nlisting = \"files.bbs\"\n");
+        const fs::path area = root / "NODELIST";
+        installation.writeFile(area / "NODELIST.001", "the oldest list");
+        installation.writeFile(area / "NODELIST.008", "an older list");
+        installation.writeFile(area / "INFO.ZIP", "old info");
+        installation.writeFile(area / "FILES.BBS", oldListing);
+        installation.writeFile(installation.inboundDir() / list015.file, list015.bytes);
+        installation.writeFile(installation.ticDir() / list015.tic, ticFor(list015) + "Replaces NODELIST.0*\r\n");
+        installation.receive(info);
+        return installation;
+    };
+    const long calls = runKilledAtCall(layOut(scratch / "COUNT"), 0);
+    if (calls < 0) GTEST_SKIP() << "ptrace is not permitted here";
+    ASSERT_GT(calls, 10);
+    const fs::path done = scratch / "COUNT" / "NODELIST";
+    const std::string finalListing = readBytes(done / "FILES.BBS");
+    ASSERT_TRUE(finalListing.starts_with(header)) << finalListing;
+    ASSERT_EQ(namesIn(done), (std::vector<std::string>{"FILES.BBS", "INFO.ZIP", "NODELIST.015"}));
+    for (long killAt = 1; killAt <= calls; ++killAt) {
+        const Installation installation = layOut(scratch / "RUN");
+        const fs::path area = installation.root() / "NODELIST";
+        runKilledAtCall(installation, killAt);
+        const std::string at = "killed at file-changing call " + std::to_string(killAt);
+        const std::string listing = readBytes(area / "FILES.BBS");
+        ASSERT_TRUE(listing == oldListing || listing == finalListing) << at << ":\n" << listing;
+        const std::string infoBytes = readBytes(area / "INFO.ZIP");
+        ASSERT_TRUE(infoBytes == "old info" || infoBytes == info.bytes) << at;
+        const bool placed = readBytes(area / list015.file) == list015.bytes;
+        const bool oldGone = !fs::exists(area / "NODELIST.001") || !fs::exists(area / "NODELIST.008");
+        const ListContents list = readList(readBytes(installation.listPath()));
+        if (oldGone) {
+            ASSERT_TRUE(placed) << at << ": an old list gone, the new one not placed";
+            ASSERT_TRUE(list.entries.contains(list015.file)) << at << ": an old list gone, the new one not listed";
+            ASSERT_EQ(listing, finalListing) << at << ": an old list gone, the listing not written";
+        }
+        const RunResult clean = installation.run();
+        ASSERT_EQ(clean.status, 0) << at << "\n" << clean.err;
+        ASSERT_EQ(namesIn(area), (std::vector<std::string>{"FILES.BBS", "INFO.ZIP", "NODELIST.015"})) << at;
+        ASSERT_EQ(readBytes(area / "INFO.ZIP"), info.bytes) << at;
+        ASSERT_EQ(readBytes(area / "FILES.BBS"), finalListing) << at;
+        const ListContents after = readList(readBytes(installation.listPath()));
+        ASSERT_EQ(after.entries, (std::map<std::string, int>{{"INFO.ZIP", 1}, {"NODELIST.015", 1}})) << at;
+        ASSERT_EQ(namesIn(installation.ticDir()), std::vector<std::string>{}) << at;
+    }
+    std::printf("kill points: %ld file-changing system calls of a replacement with its listing, each killed\n", calls);
+}
+
 }  // namespace
 }  // namespace korveld::test

@@ -1,9 +1,9 @@
 #include "reliability/harness.h"
-#include "support/installation.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +16,8 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+
+#include "support/installation.h"
 
 extern char** environ;
 
@@ -110,13 +112,26 @@ void Installation::receive(const Received& received) const {
     writeFile(ticDir() / received.tic, ticFor(received));
 }
 
-void Installation::giveArea(const std::string& area, const std::string& directory) {
+void Installation::giveArea(const std::string& area, const std::string& directory, const std::string& keys) {
     areas_[area] = directory;
+    areaKeys_[area] = keys;
     fs::create_directories(root_ / directory);
-    std::string text;
+    writeSettings();
+}
+
+void Installation::settingsTop(const std::string& text) {
+    settingsTop_ = text;
+    writeSettings();
+}
+
+void Installation::writeSettings() const {
+    // The top's tables ([[link]]) come after its keys and before the areas.
+    std::string text = settingsTop_;
     for (const auto& [name, where] : areas_)
-        text += "[[area]]\nname = \"" + name + "\"\ndirectory = 'K:\\" + where + "\\'\n";
+        text += "[[area]]\nname = \"" + name + "\"\ndirectory = 'K:\\" + where + "\\'\n" + areaKeys_.at(name);
     writeFile(root_ / "korveld.toml", text);
+    // It may hold a password: only its owner may read it.
+    ::chmod((root_ / "korveld.toml").c_str(), 0600);
 }
 
 fs::path Installation::destinationOf(const Received& received) const {

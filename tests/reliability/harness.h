@@ -89,7 +89,10 @@ public:
     void receive(const Received& received) const;
     // Gives an area a directory of its own (below the root, made now) in
     // korveld.toml, which is written anew with every area given so far.
-    void giveArea(const std::string& area, const std::string& directory);
+    // `keys` are more lines of its table (the file-echo keys).
+    void giveArea(const std::string& area, const std::string& directory, const std::string& keys = {});
+    // Lines at the top of korveld.toml, before the areas (defaults, links).
+    void settingsTop(const std::string& text);
     // Where a received file belongs: its area's directory, else FILES.
     std::filesystem::path destinationOf(const Received& received) const;
 
@@ -119,7 +122,10 @@ private:
     std::filesystem::path root_;
     std::filesystem::path logs_;
     config::Record record_{};
+    void writeSettings() const;
     std::map<std::string, std::string> areas_;      // area -> its directory below the root
+    std::map<std::string, std::string> areaKeys_;   // area -> the further lines of its table
+    std::string settingsTop_;
     mutable std::map<pid_t, std::string> outputs_;  // run -> its output files' base path
 };
 
