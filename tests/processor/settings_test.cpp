@@ -127,6 +127,17 @@ TEST_F(SettingsTest, TheShippedExampleIsValid) {
     EXPECT_EQ(settings.unknownAreas, processor::UnknownAreas::Create);
     EXPECT_EQ(settings.areas.size(), 5u);
     EXPECT_EQ(settings.areas[4].directory, "C:\\BBS\\FILES\\HAM\\");
+    // Its file echoes: a listing for every area, one link, the nodelist's
+    // replacement, keep and hook.
+    EXPECT_EQ(settings.echoDefaults.listing, processor::ListingFormat::FilesBbs);
+    ASSERT_EQ(settings.links.size(), 1u);
+    EXPECT_EQ(settings.links[0].areas.size(), 4u);
+    const processor::EchoSettings nodelist = processor::resolveEcho(settings.echoDefaults, settings.areas[1].echo);
+    EXPECT_EQ(nodelist.replace, processor::ReplaceMode::SameName);
+    EXPECT_EQ(nodelist.keep, 4u);
+    EXPECT_EQ(nodelist.listing, processor::ListingFormat::FilesBbs);
+    EXPECT_EQ(nodelist.hook.timeoutSeconds, 300);
+    EXPECT_TRUE(processor::resolveEcho(settings.echoDefaults, settings.areas[2].echo).hook.argv.empty());
 }
 
 TEST_F(SettingsTest, FoundInAnyLetterCaseAndAbsentIsNoSettings) {
