@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "dos/directory.h"
 #include "dos/escape.h"
 #include "dos/find.h"
 #include "dos/path.h"
+#include "dos/wildcard.h"
 #include "processor/echo_settings.h"
 #include "processor/file_name.h"
 #include "processor/host_files.h"
@@ -35,7 +37,7 @@ void tell(Run& run, const std::string& text) noexcept {
 
 // True when the directory is the TIC or the inbound directory: files of
 // the mailer's and of the run's own, never to be replaced.
-bool isRunsOwnDirectory(const Run& run, const std::string& directory) {
+bool runsOwnDirectory(const Run& run, const std::string& directory) {
     dos::EntryStatus target;
     if (dos::entryStatus(directory.empty() ? "." : directory.c_str(), target) != 0) return true;
     for (const std::string_view own :
@@ -49,12 +51,31 @@ bool isRunsOwnDirectory(const Run& run, const std::string& directory) {
     return false;
 }
 
+// The same, looked at once per directory and run.
+bool isRunsOwnDirectory(Run& run, const std::string& directory) {
+    auto& known = run.echoConfig.ownDirectories;
+    const auto found = known.find(directory);
+    if (found != known.end()) return found->second;
+    const bool own = runsOwnDirectory(run, directory);
+    known.emplace(directory, own);
+    return own;
+}
+
 // The files of the directory that a pattern matches (the DOS layer's
 // search, on its listing of the directory) and that may be replaced at
 // all; with `timed`, their modification times too (for keep).
 std::vector<AreaFile> matchingFiles(const std::string& directory, const std::string& pattern, bool timed) {
     std::vector<std::string> names;
-    dos::findNames((directory + pattern).c_str(), dos::kAttrArchive, names);
+    if (!dos::hasWildcards(pattern)) {
+        // One name: the directory's listing answers for a name it does not
+        // hold, without a search (a weekly "Replaces NODELIST.008").
+        const std::string path = directory + pattern;
+        dos::EntryStatus status;
+        if (dos::mayExist(path.c_str()) && dos::entryStatus(path.c_str(), status) == 0 && status.ordinary)
+            names.push_back(pattern);
+    } else {
+        dos::findNames((directory + pattern).c_str(), dos::kAttrArchive, names);
+    }
     std::vector<AreaFile> files;
     files.reserve(names.size());
     for (std::string& name : names) {

@@ -24,15 +24,6 @@ std::string nameOf(const std::string& path) {
     return last == std::string::npos ? path : path.substr(last + 1);
 }
 
-// One listing of the group: its directory, its format, and what changes.
-struct ListingChange {
-    std::string directory;
-    ListingFormat format = ListingFormat::None;
-    std::vector<std::string> dropped;
-    std::vector<ListingEntry> added;
-    ListingRewrite rewrite;
-};
-
 // Commits the disk of each handle once (one commit covers a disk); a disk
 // whose commit failed has each of its handles committed alone. 0 or errno.
 int commitEach(const std::vector<dos::Handle>& handles) {
@@ -51,37 +42,100 @@ int commitEach(const std::vector<dos::Handle>& handles) {
     return 0;
 }
 
+// What a batch is staged for: each file's destination, in order.
+std::string signatureOf(const std::vector<const JournalFile*>& files) {
+    std::string signature;
+    for (const JournalFile* file : files)
+        if (file->listing != ListingFormat::None) signature.append(file->destination).append(1, '\0');
+    return signature;
+}
+
 }  // namespace
 
-int rewriteListings(const std::vector<const JournalFile*>& files, ListingNames& names) noexcept {
+// One listing of the group: its directory, its format, and what changes.
+struct ListingBatch::Change {
+    std::string directory;
+    ListingFormat format = ListingFormat::None;
+    std::vector<std::string> dropped;
+    std::vector<ListingEntry> added;
+    ListingRewrite rewrite;
+};
+
+ListingBatch::ListingBatch() = default;
+ListingBatch::~ListingBatch() { abandon(); }
+
+int ListingBatch::stage(const std::vector<const JournalFile*>& files, ListingNames& names) noexcept {
+    abandon();
     try {
-        std::vector<ListingChange> changes;
         for (const JournalFile* file : files) {
             if (file->listing == ListingFormat::None) continue;
             const std::string directory = directoryOf(file->destination);
-            auto change = std::find_if(changes.begin(), changes.end(), [&](const ListingChange& c) {
+            auto change = std::find_if(changes_.begin(), changes_.end(), [&](const Change& c) {
                 return c.directory == directory && c.format == file->listing;
             });
-            if (change == changes.end()) {
-                changes.emplace_back();
-                change = changes.end() - 1;
+            if (change == changes_.end()) {
+                changes_.emplace_back();
+                change = changes_.end() - 1;
                 change->directory = directory;
                 change->format = file->listing;
             }
             for (const ReplacedFile& old : file->replaced) change->dropped.push_back(nameOf(old.path));
             change->added.push_back(ListingEntry{file->listingName, file->listingLines});
         }
-        std::vector<dos::Handle> staged;
-        for (ListingChange& change : changes) {
+        for (Change& change : changes_) {
             const int error =
                 change.rewrite.stage(change.directory, change.format, change.dropped, change.added, names.next());
-            if (error != 0) return error;
-            if (change.rewrite.staged()) staged.push_back(change.rewrite.handle());
+            if (error != 0) {
+                abandon();
+                return error;
+            }
         }
+        stagedFor_ = signatureOf(files);
+        return 0;
+    } catch (...) {
+        abandon();
+        return ENOMEM;
+    }
+}
+
+bool ListingBatch::stagedFor(const std::vector<const JournalFile*>& files) const {
+    return !changes_.empty() && stagedFor_ == signatureOf(files);
+}
+
+std::vector<dos::Handle> ListingBatch::handles() const {
+    std::vector<dos::Handle> staged;
+    for (const Change& change : changes_)
+        if (change.rewrite.staged()) staged.push_back(change.rewrite.handle());
+    return staged;
+}
+
+int ListingBatch::commit() noexcept {
+    try {
+        return commitEach(handles());
+    } catch (...) {
+        return ENOMEM;
+    }
+}
+
+int ListingBatch::install() noexcept {
+    for (Change& change : changes_)
+        if (const int error = change.rewrite.install()) return error;
+    return 0;
+}
+
+void ListingBatch::abandon() noexcept {
+    changes_.clear();  // each rewrite not installed removes its temporary file
+    stagedFor_.clear();
+}
+
+int rewriteListings(const std::vector<const JournalFile*>& files, ListingNames& names) noexcept {
+    try {
+        ListingBatch batch;
+        if (const int error = batch.stage(files, names)) return error;
+        const std::vector<dos::Handle> staged = batch.handles();
         if (staged.empty()) return 0;
         if (const int error = commitEach(staged)) return error;
-        for (ListingChange& change : changes)
-            if (const int error = change.rewrite.install()) return error;
+        if (const int error = batch.install()) return error;
         // The new names on stable storage before anything is removed.
         return commitEach(staged);
     } catch (...) {

@@ -22,6 +22,35 @@ namespace processor {
 
 class Run;
 
+// The listings of a group, rewritten together. stage() writes each new
+// listing to its temporary file; the caller may have them committed with
+// the group's copies (one commit of each disk covers both); commit() puts
+// them on stable storage on their own; install() gives them their names.
+// A listing that changes nothing is not staged.
+class ListingBatch {
+public:
+    ListingBatch();
+    ~ListingBatch();
+    ListingBatch(const ListingBatch&) = delete;
+    ListingBatch& operator=(const ListingBatch&) = delete;
+
+    // 0, or the host's reason why a listing could not be staged (then none
+    // is).
+    int stage(const std::vector<const JournalFile*>& files, ListingNames& names) noexcept;
+    // True when the batch was staged for exactly these files.
+    bool stagedFor(const std::vector<const JournalFile*>& files) const;
+    // The open staged files, for a commit of their disks.
+    std::vector<dos::Handle> handles() const;
+    int commit() noexcept;
+    int install() noexcept;
+    void abandon() noexcept;
+
+private:
+    struct Change;
+    std::vector<Change> changes_;
+    std::string stagedFor_;
+};
+
 // Rewrites the listings of the files' directories: the lines of the files
 // they replace dropped, their own entries written once, in their order. 0,
 // or the host's reason why a listing could not be written (then every

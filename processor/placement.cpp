@@ -165,7 +165,7 @@ void tellHookEnd(Run& run, const HookFile& file, const HookEnd& end, long timeou
 // group's copies are on (areas may lie on several). The journal's record of
 // each copy that is, with its version; a copy that is not is left for the
 // next run.
-Journal commitCopies(Run& run, std::vector<Placement>& placements) {
+Journal commitCopies(Run& run, std::vector<Placement>& placements, const std::vector<dos::Handle>& alsoOnDisk) {
     const config::Record& configuration = run.record;
     // The commits of the disks can take long: the screen shows the group's
     // last files for them.
@@ -214,6 +214,16 @@ Journal commitCopies(Run& run, std::vector<Placement>& placements) {
         journal.files.push_back(std::move(file));
     }
     journal.version = needsEchoJournal(journal) ? 4 : 3;
+    // Other files of the group (its staged listings) ride on the same
+    // commits; one on a disk whose commit failed or was not made is
+    // committed on its own.
+    for (const dos::Handle handle : alsoOnDisk) {
+        FileIdentity identity;
+        const bool onCommitted = handleIdentity(handle, identity) &&
+                                 std::any_of(disks.begin(), disks.end(),
+                                             [&](const auto& d) { return d.first == identity.device && d.second; });
+        if (!onCommitted) dos::commit(handle);
+    }
     return journal;
 }
 
@@ -289,8 +299,47 @@ bool deletePlacedFiles(Run& run, const std::vector<const Placement*>& listed,
     return deleted;
 }
 
+// What a group's listings are staged from before its copies are committed:
+// each copy's listing entry and the files it replaces, by its destination.
+std::vector<JournalFile> listingRecords(const std::vector<Placement>& placements) {
+    std::vector<JournalFile> records;
+    for (const Placement& placement : placements) {
+        if (placement.echo.listing == ListingFormat::None || placement.copy.handle == dos::kNoHandle) continue;
+        JournalFile record;
+        record.destination = placement.copy.destination;
+        record.listing = placement.echo.listing;
+        record.listingName = placement.echo.listingName;
+        record.listingLines = placement.echo.listingLines;
+        record.replaced = placement.echo.replaced;
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+// A listing that cannot be written keeps the journal, as an entry does: the
+// run places nothing more, and the next run writes both.
+void listingFailed(Run& run, dos::Handle journalHandle, const std::vector<const Placement*>& listed, int error) {
+    tellListingFailed(run, error);
+    dos::close(journalHandle);
+    run.list.failed = true;
+    run.list.error = error;
+    for (const Placement* placement : listed)
+        run.settled(
+            outcomeOf(*placement, TicOutcomeKind::NotPlaced, "its listing cannot be written; the next run lists it"));
+}
+
 void settleGroup(Run& run, std::vector<Placement>& placements, std::vector<EchoPlan>& hooks) {
-    Journal journal = commitCopies(run, placements);
+    // The listings are staged first, so that the commit of the copies' disks
+    // covers them too (they lie in the copies' directories).
+    ListingBatch listings;
+    int listingError = 0;
+    {
+        const std::vector<JournalFile> records = listingRecords(placements);
+        std::vector<const JournalFile*> planned;
+        for (const JournalFile& record : records) planned.push_back(&record);
+        if (!planned.empty()) listingError = listings.stage(planned, run.listingNames());
+    }
+    Journal journal = commitCopies(run, placements, listings.handles());
     if (journal.files.empty()) return;
 
     const ListLock lock(run.list.handle);
@@ -300,12 +349,26 @@ void settleGroup(Run& run, std::vector<Placement>& placements, std::vector<EchoP
 
     std::vector<const Placement*> listed;
     const std::string entries = nameCopies(run, placements, listed);
+    std::vector<const JournalFile*> settled;
+    for (const Placement* placement : listed) settled.push_back(&journal.files[placement->journalIndex]);
+    // 3b. The listings take their names with the copies, before the commit
+    // of their directories: staged again on their own when not every copy
+    // took its name.
+    if (journal.version >= 4 && listingError == 0) {
+        if (!listings.stagedFor(settled)) {
+            listingError = listings.stage(settled, run.listingNames());
+            if (listingError == 0) listingError = listings.commit();
+        }
+        if (listingError == 0) listingError = listings.install();
+    }
+    if (journal.version >= 4 && listingError != 0) {
+        listingFailed(run, journalHandle, listed, listingError);
+        return;
+    }
     // 4. The entries go into the list at the journal's offset. When they
     // could not be written, the journal stays, and the next run writes them
     // and deletes the files. The run then places nothing more: its copies
     // would only pile up unlisted.
-    std::vector<const JournalFile*> settled;
-    for (const Placement* placement : listed) settled.push_back(&journal.files[placement->journalIndex]);
     // The names on stable storage before their entries are written: while
     // a destination directory cannot be committed (told), nothing is listed
     // or deleted, the journal stays, and the run places nothing more.
@@ -326,22 +389,10 @@ void settleGroup(Run& run, std::vector<Placement>& placements, std::vector<EchoP
                 outcomeOf(*placement, TicOutcomeKind::NotPlaced, "its entry cannot be written; the next run lists it"));
         return;
     }
-    // 4b. The listings and the replaced files (echo_steps.h): a listing
-    // that cannot be written keeps the journal, as an entry does.
-    if (journal.version >= 4) {
-        const int error = rewriteListings(settled, run.listingNames());
-        if (error != 0) {
-            tellListingFailed(run, error);
-            dos::close(journalHandle);
-            run.list.failed = true;
-            run.list.error = error;
-            for (const Placement* placement : listed)
-                run.settled(outcomeOf(*placement, TicOutcomeKind::NotPlaced,
-                                      "its listing cannot be written; the next run lists it"));
-            return;
-        }
+    // 4b. Only with the new files named and listed, and the listings
+    // without the old files' lines, are the replaced files removed.
+    if (journal.version >= 4)
         removeReplacedFiles(settled, [&](const std::string& path, bool removed) { tellReplaced(run, path, removed); });
-    }
     if (deletePlacedFiles(run, listed, settled))
         removeJournal(run, journalHandle, journalPath);
     else

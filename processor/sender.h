@@ -31,6 +31,9 @@ struct EchoConfig {
     bool defaultsPlain = true;
     // Per area (the whole AREA value, upper-cased): its settings.
     std::unordered_map<std::string, EchoSettings> areas;
+    // Whether a destination directory is the TIC or the inbound directory
+    // (nothing is ever replaced there), looked at once per directory.
+    std::unordered_map<std::string, bool> ownDirectories;
 
     bool linksConfigured() const noexcept { return !links.empty(); }
     // The settings of an area, or nullptr where nothing differs from a run
