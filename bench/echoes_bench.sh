@@ -1,0 +1,104 @@
+#!/bin/bash
+# ticproc with file echoes' listings and replacements against the same areas
+# without them.
+#
+#   bench/echoes_bench.sh TICPROC [N [AREAS]]       (default: 10000 files, 100 areas)
+#
+# Lays out N TIC files naming N received files of 4 KiB, spread evenly over
+# AREAS areas, each area a directory of its own in korveld.toml. Every TIC
+# file has a Replaces line, and every BENCH_REPLACED-th (default 10; 0:
+# none) names a file that is there (an older F<n>.OLD of its area), which
+# the new file replaces. It times
+# BENCH_PAIRS (default 3) pairs on fresh copies of the layout: a run with
+# listing = "files.bbs" and replace = "honor", and a run of the same files
+# and areas without them (the Replaces lines then count for nothing and the
+# old files stay). It prints the medians and the median of the pair ratios
+# (echoes / areas alone); the goal is at most 1.2.
+# BENCH_DIR picks the scratch place (default: a new directory under /tmp);
+# BENCH_VERBOSE=1 prints each pair's times on standard error. With strace
+# installed (BENCH_STRACE=0 leaves it out) it also counts the system calls
+# per placed file of one run of each kind: a figure the machine's load does
+# not change.
+set -euo pipefail
+export LC_ALL=C
+
+ticproc=$(realpath "${1:?usage: $0 TICPROC [N [AREAS]]}")
+n=${2:-10000}
+areas=${3:-100}
+pairs=${BENCH_PAIRS:-3}
+replaced=${BENCH_REPLACED:-10}
+base=${BENCH_DIR:-$(mktemp -d /tmp/korveld-echoes-bench.XXXXXX)}
+mkdir -p "$base"
+trap 'rm -rf "$base"/run' EXIT
+
+field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
+
+# The layout: a korveld.toml naming a directory per area, with "echoes" the
+# listing and the replacements as the default of every area.
+layout() {
+    local dir=$1 with=$2 i a name
+    rm -rf "$dir"
+    mkdir -p "$dir"/TIC "$dir"/INBOUND "$dir"/FILES "$dir"/TEMP
+    {
+        field 'C:\TIC\' 129; field 'C:\INBOUND\' 129; field 'C:\NEWFILES.TXT' 129; field 'C:\FILES\' 129
+        printf '\001\001\000\000'
+        field '' 46; field '' 46; field '' 46; field '' 46
+        field 'C:\TEMP\' 129
+    } > "$dir/KORVELD.CFG"
+    {
+        [ "$with" = echoes ] && printf 'listing = "files.bbs"\nreplace = "honor"\n'
+        for ((a = 0; a < areas; a++)); do
+            mkdir -p "$dir/AREAS/A$a"
+            printf '[[area]]\nname = "BENCH_%d"\ndirectory = '"'"'C:\\AREAS\\A%d'"'"'\n' "$a" "$a"
+        done
+    } > "$dir/korveld.toml"
+    local blob
+    blob=$(head -c 3072 /dev/urandom | base64 -w 0 | head -c 4096)
+    for ((i = 0; i < n; i++)); do
+        printf -v name 'F%07d' "$i"
+        printf 'Area BENCH_%d\r\nFile %s.ZIP\r\nDesc Benchmark file %d of %d.\r\nReplaces %s.OLD\r\n' \
+            "$((i % areas))" "$name" "$i" "$n" "$name" > "$dir/TIC/$name.TIC"
+        printf '%s' "$blob" > "$dir/INBOUND/$name.ZIP"
+        [ "$replaced" != 0 ] && [ $((i % replaced)) = 0 ] && printf 'old' > "$dir/AREAS/A$((i % areas))/$name.OLD"
+    done
+    sync
+}
+
+now() { date +%s.%N; }
+run_ticproc() {
+    local dir=$1 start end
+    start=$(now)
+    (cd "$dir" && KORVELD_DRIVES="C=$dir" "$ticproc" </dev/null >/dev/null)
+    end=$(now)
+    [ -z "$(ls -A "$dir/TIC")" ] || { echo "ticproc left TIC files in $dir/TIC" >&2; exit 1; }
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+withAreas=() oneDestination=() ratios=()
+for ((p = 0; p < pairs; p++)); do
+    layout "$base/run" echoes
+    t=$(run_ticproc "$base/run" 2>/dev/null)
+    old=$(find "$base/run/AREAS" -name '*.OLD' | wc -l)
+    [ "$old" = 0 ] || { echo "ticproc left $old replaced files" >&2; exit 1; }
+    layout "$base/run" areas
+    b=$(run_ticproc "$base/run")
+    withAreas+=("$t") oneDestination+=("$b")
+    [ "${BENCH_VERBOSE:-0}" = 1 ] && printf 'pair %d: echoes %.3fs, areas alone %.3fs\n' "$p" "$t" "$b" >&2
+    ratios+=("$(awk -v a="$t" -v b="$b" 'BEGIN { printf "%.6f", a / b }')")
+done
+# System calls per placed file of one run of each kind, when strace is there.
+calls() {
+    layout "$base/run" "$1"
+    (cd "$base/run" && KORVELD_DRIVES="C=$base/run" strace -c -f -o "$base/strace.txt" "$ticproc" </dev/null >/dev/null)
+    awk -v n="$n" '$NF == "total" { printf "%.1f", $4 / n }' "$base/strace.txt"
+}
+callsAreas="-" callsOne="-"
+if [ "${BENCH_STRACE:-1}" = 1 ] && command -v strace >/dev/null; then
+    callsAreas=$(calls echoes)
+    callsOne=$(calls areas)
+fi
+printf '%8s %6s %12s %16s %8s %13s %13s\n' N areas echoes areas-alone ratio calls/file calls/file-alone
+printf '%8d %6d %11.3fs %15.3fs %7.2fx %13s %13s\n' "$n" "$areas" \
+    "$(printf '%s\n' "${withAreas[@]}" | median)" "$(printf '%s\n' "${oneDestination[@]}" | median)" \
+    "$(printf '%s\n' "${ratios[@]}" | median)" "$callsAreas" "$callsOne"
