@@ -4,8 +4,10 @@
 #
 #   bench/copy_bench.sh TICPROC
 #
-# Two rows, each from alternating runs on fresh layouts, the median of
-# BENCH_PAIRS (default 3) rounds (BENCH_BIG_MIB=0 leaves the second out):
+# Two rows, each from runs on fresh layouts, BENCH_ROUNDS (default 3;
+# BENCH_PAIRS is the old name) rounds with the order of the contestants
+# rotated from one round to the next, medians and [min-max] (BENCH_BIG_MIB=0
+# leaves the second row out):
 #   - N (BENCH_FILES, default 10000; 0 leaves this row out) TIC files naming received files of
 #     4 KiB, each TIC file with its Size and Crc lines: ticproc without and
 #     with /CHECKCRC (target: at most 1.05 times);
@@ -14,17 +16,23 @@
 #     ticproc at most 1.05 times cp + sync + rm and 1.2 times cp + sync; the
 #     throughput with /CHECKCRC at least 0.9 times the throughput without).
 # Both delete flags are on and no archiver is configured. The CRCs of the
-# TIC files come from Python's zlib (python3), outside the project.
+# TIC files come from Python's zlib (python3), outside the project. After
+# every run the script checks that it did all of its work (exit code 0,
+# every file placed whole and listed once, nothing left behind; see
+# benchlib.py verify); a run that falls short stops it with what the run
+# said on standard error.
 # BENCH_DIR picks the scratch place (default: a new directory under /tmp);
 # it should be on the disk whose speed matters, and have room for three
 # times the large file.
 set -euo pipefail
 export LC_ALL=C
 
+here=$(dirname "$(realpath "$0")")
+lib() { python3 "$here/benchlib.py" "$@"; }
 ticproc=$(realpath "${1:?usage: $0 TICPROC}")
 files=${BENCH_FILES:-10000}
 big_mib=${BENCH_BIG_MIB:-1024}
-pairs=${BENCH_PAIRS:-3}
+pairs=${BENCH_ROUNDS:-${BENCH_PAIRS:-3}}
 command -v python3 >/dev/null || { echo "python3 computes the CRCs of the TIC files: install it" >&2; exit 2; }
 base=${BENCH_DIR:-$(mktemp -d /tmp/korveld-copy-bench.XXXXXX)}
 mkdir -p "$base"
@@ -50,18 +58,8 @@ fresh() {
 
 # N TIC files with Size and Crc lines, N received files of 4096 bytes.
 layout_small() {
-    local dir=$1 i name
-    fresh "$dir"
-    local blob crc
-    blob=$(head -c 3072 /dev/urandom | base64 -w 0 | head -c 4096)
-    printf '%s' "$blob" > "$base/blob"
-    crc=$(crc_of "$base/blob")
-    for ((i = 0; i < files; i++)); do
-        printf -v name 'F%07d' "$i"
-        printf 'Area BENCH\r\nFile %s.BIN\r\nDesc Benchmark file %d\r\nSize 4096\r\nCrc %s\r\n' \
-            "$name" "$i" "$crc" > "$dir/TIC/$name.TIC"
-        printf '%s' "$blob" > "$dir/INBOUND/$name.BIN"
-    done
+    fresh "$1"
+    lib layout "$1" "$files" 4096 --suffix .BIN --crc
     sync
 }
 
@@ -75,74 +73,119 @@ layout_big() {
     sync
 }
 
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", b - a }'; }
 divide() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# "median [min-max]" with a printf format for the numbers.
+spread() {
+    local format=$1
+    shift
+    printf '%s\n' "$@" | sort -g | awk -v f="$format" '{ v[NR] = $1 }
+        END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf f " [" f "-" f "]", m, v[1], v[NR] }'
+}
+# The contestants of round r in their order: the list rotated by r places.
+rotated() {
+    local r=$1
+    shift
+    local list=("$@") count=$# i
+    for ((i = 0; i < count; i++)); do printf '%s ' "${list[$(((i + r) % count))]}"; done
+}
 
+# Tells why a run fell short and stops.
+fell_short() {
+    local what=$1 dir=$2 wall=$3 rc=$4 problems=$5 err=$6
+    {
+        printf '\n%s FELL SHORT after %.3fs, exit code %s, in %s:\n' "$what" "$wall" "$rc" "$dir"
+        printf '%s\n' "$problems" | sed 's/^/  /'
+        if [ -s "$err" ]; then
+            echo "  its standard error:"
+            sed 's/^/    /' "$err" | head -40
+        else
+            echo "  its standard error was empty"
+        fi
+    } >&2
+    trap - EXIT
+    exit 1
+}
+
+# Runs ticproc with the arguments after the check's options (benchlib.py
+# verify, up to "--") and checks its work. Sets r_wall and r_cpu (user +
+# system: on a disk that other work shares, the commits wait for that work's
+# writes too, and only the processor time shows what the check itself
+# costs).
 run_ticproc() {
-    local dir=$1 start end
+    local dir=$1 n=$2 what=$3
+    shift 3
+    local options=()
+    while [ "$1" != -- ]; do options+=("$1"); shift; done
     shift
-    start=$(now)
-    (cd "$dir" && KORVELD_DRIVES="C=$dir" "$ticproc" "$@" </dev/null >/dev/null)
-    end=$(now)
-    [ -z "$(ls -A "$dir/TIC")" ] || { echo "ticproc left TIC files in $dir/TIC" >&2; exit 1; }
-    elapsed "$start" "$end"
+    local err=$base/ticproc.err rc problems
+    read -r r_wall r_cpu _ _ _ rc < <(cd "$dir" && KORVELD_DRIVES="C=$dir" lib run "$err" -- "$ticproc" "$@")
+    problems=$(lib verify "$dir" "$n" "${options[@]}" 2>&1) || true
+    if [ "$rc" != 0 ] || [ -n "$problems" ]; then
+        fell_short "$what" "$dir" "$r_wall" "$rc" "${problems:-every file placed and listed}" "$err"
+    fi
 }
 
+# cp + sync (+ rm of the received and the TIC file when REMOVE is 1), and
+# the check that the copy is whole (and the two files gone). Sets r_wall.
 run_cp() {
-    local dir=$1 remove=$2 start end
-    start=$(now)
-    cp --reflink=never "$dir/INBOUND/BIG.BIN" "$dir/FILES/BIG.BIN"
-    sync
-    [ "$remove" = 1 ] && rm -f "$dir/INBOUND/BIG.BIN" "$dir/TIC/BIG.TIC"
-    end=$(now)
-    elapsed "$start" "$end"
-}
-
-# Wall time and the processor time (user + system) of the run: on a disk
-# that other work shares, the commits wait for that work's writes too, and
-# only the processor time shows what the check itself costs.
-run_ticproc_cpu() {
-    local dir=$1 TIMEFORMAT='%R %U %S'
-    shift
-    { time (cd "$dir" && KORVELD_DRIVES="C=$dir" "$ticproc" "$@" </dev/null >/dev/null); } 2>&1 |
-        awk '{ printf "%s %.3f\n", $1, $2 + $3 }'
+    local dir=$1 remove=$2 rc size left=""
+    read -r r_wall _ _ _ _ rc < <(cd "$dir" && lib run "$base/cp.err" -- bash -c \
+        "cp --reflink=never INBOUND/BIG.BIN FILES/BIG.BIN && sync && { [ $remove = 0 ] || rm -f INBOUND/BIG.BIN TIC/BIG.TIC; }")
+    size=$(stat -c %s "$dir/FILES/BIG.BIN" 2>/dev/null || echo none)
+    [ "$remove" = 0 ] || left=$(find "$dir/INBOUND" "$dir/TIC" -mindepth 1 | head -3)
+    if [ "$rc" != 0 ] || [ "$size" != "$((big_mib * 1048576))" ] || [ -n "$left" ]; then
+        fell_short "cp" "$dir" "$r_wall" "$rc" "the copy's size: $size; left: ${left:-nothing}" "$base/cp.err"
+    fi
 }
 
 if [ "$files" -gt 0 ]; then
-echo "$files TIC files of 4 KiB with Size and Crc lines, $pairs rounds"
+echo "$files TIC files of 4 KiB with Size and Crc lines, $pairs rounds (order rotated)"
 plain=() checked=() ratios=() plain_cpu=() checked_cpu=() cpu_ratios=()
+small=(4096 --names 'F{:07d}.BIN' --desc 'Benchmark file')
 for ((r = 0; r < pairs; r++)); do
-    layout_small "$base/run"; read -r p pc < <(run_ticproc_cpu "$base/run")
-    [ -z "$(ls -A "$base/run/TIC")" ] || { echo "ticproc left TIC files" >&2; exit 1; }
-    layout_small "$base/run"; read -r c cc < <(run_ticproc_cpu "$base/run" /CHECKCRC)
-    [ -z "$(ls -A "$base/run/TIC")" ] || { echo "ticproc /CHECKCRC left TIC files" >&2; exit 1; }
+    for contestant in $(rotated "$r" plain checked); do
+        layout_small "$base/run"
+        if [ "$contestant" = plain ]; then
+            run_ticproc "$base/run" "$files" "ticproc (round $((r + 1)))" "${small[@]}" --
+            p=$r_wall pc=$r_cpu
+        else
+            run_ticproc "$base/run" "$files" "ticproc /CHECKCRC (round $((r + 1)))" "${small[@]}" -- /CHECKCRC
+            c=$r_wall cc=$r_cpu
+        fi
+    done
     plain+=("$p") checked+=("$c") ratios+=("$(divide "$c" "$p")")
     plain_cpu+=("$pc") checked_cpu+=("$cc") cpu_ratios+=("$(divide "$cc" "$pc")")
 done
-printf '%10s %12s %12s %14s %10s %10s %13s\n' files ticproc /CHECKCRC 'time chk/plain' cpu cpu-chk \
-    'cpu chk/plain'
-printf '%10d %11.3fs %11.3fs %13.3fx %9.3fs %9.3fs %12.3fx\n' "$files" "$(median "${plain[@]}")" \
-    "$(median "${checked[@]}")" "$(median "${ratios[@]}")" "$(median "${plain_cpu[@]}")" \
-    "$(median "${checked_cpu[@]}")" "$(median "${cpu_ratios[@]}")"
-rm -rf "$base/run" "$base/blob"
+printf '  ticproc            %s\n  ticproc /CHECKCRC  %s\n  time chk/plain     %s\n' \
+    "$(spread '%.3fs' "${plain[@]}")" "$(spread '%.3fs' "${checked[@]}")" "$(spread '%.3fx' "${ratios[@]}")"
+printf '  cpu                %s\n  cpu /CHECKCRC      %s\n  cpu chk/plain      %s\n' \
+    "$(spread '%.3fs' "${plain_cpu[@]}")" "$(spread '%.3fs' "${checked_cpu[@]}")" \
+    "$(spread '%.3fx' "${cpu_ratios[@]}")"
+rm -rf "$base/run"
 fi
 
 [ "$big_mib" -gt 0 ] || exit 0
 echo
-echo "one file of $big_mib MiB, $pairs rounds"
+echo "one file of $big_mib MiB, $pairs rounds (order rotated)"
 head -c "$((big_mib * 1048576))" /dev/urandom > "$base/master.bin"
 big_crc=$(crc_of "$base/master.bin")
 # ticproc deletes the received file, as cp + sync + rm does; "kept" is
 # ticproc with the inbound delete flag off, the same work as cp + sync.
 t_plain=() t_check=() t_kept=() t_cprm=() t_cp=() r_cprm=() r_cp=() r_kept=() r_check=()
+big=("$((big_mib * 1048576))" --names BIG.BIN --desc 'One large file')
 for ((r = 0; r < pairs; r++)); do
-    layout_big "$base/run"; a=$(run_ticproc "$base/run")
-    layout_big "$base/run"; b=$(run_ticproc "$base/run" /CHECKCRC)
-    layout_big "$base/run" '\000'; k=$(run_ticproc "$base/run")
-    layout_big "$base/run"; c=$(run_cp "$base/run" 1)
-    layout_big "$base/run"; d=$(run_cp "$base/run" 0)
+    for contestant in $(rotated "$r" plain check kept cprm cp); do
+        case $contestant in
+        plain) layout_big "$base/run"; run_ticproc "$base/run" 1 "ticproc" "${big[@]}" --; a=$r_wall ;;
+        check) layout_big "$base/run"; run_ticproc "$base/run" 1 "ticproc /CHECKCRC" "${big[@]}" -- /CHECKCRC
+            b=$r_wall ;;
+        kept) layout_big "$base/run" '\000'; run_ticproc "$base/run" 1 "ticproc (kept)" "${big[@]}" --kept --
+            k=$r_wall ;;
+        cprm) layout_big "$base/run"; run_cp "$base/run" 1; c=$r_wall ;;
+        cp) layout_big "$base/run"; run_cp "$base/run" 0; d=$r_wall ;;
+        esac
+    done
     t_plain+=("$a") t_check+=("$b") t_kept+=("$k") t_cprm+=("$c") t_cp+=("$d")
     r_cprm+=("$(divide "$a" "$c")") r_cp+=("$(divide "$a" "$d")") r_kept+=("$(divide "$k" "$d")")
     r_check+=("$(divide "$a" "$b")")
@@ -154,8 +197,8 @@ printf '%8s %9.3fs %9.3fs %9.3fs %10.3fs %9.3fs\n' seconds "$(median "${t_plain[
 printf '%8s %10s %10s %10s %11s %10s\n' MiB/s "$(mib_s "$(median "${t_plain[@]}")")" \
     "$(mib_s "$(median "${t_check[@]}")")" "$(mib_s "$(median "${t_kept[@]}")")" \
     "$(mib_s "$(median "${t_cprm[@]}")")" "$(mib_s "$(median "${t_cp[@]}")")"
-echo "medians of the ratios of each round:"
-printf '  ticproc / (cp+sync+rm)      %6.3fx   (target at most 1.05)\n' "$(median "${r_cprm[@]}")"
-printf '  ticproc / (cp+sync)         %6.3fx   (target at most 1.2)\n' "$(median "${r_cp[@]}")"
-printf '  kept / (cp+sync)            %6.3fx\n' "$(median "${r_kept[@]}")"
-printf '  throughput checked / plain  %6.3fx   (target at least 0.9)\n' "$(median "${r_check[@]}")"
+echo "the ratios of each round, median [min-max]:"
+printf '  ticproc / (cp+sync+rm)      %s   (target at most 1.05)\n' "$(spread '%.3fx' "${r_cprm[@]}")"
+printf '  ticproc / (cp+sync)         %s   (target at most 1.2)\n' "$(spread '%.3fx' "${r_cp[@]}")"
+printf '  kept / (cp+sync)            %s\n' "$(spread '%.3fx' "${r_kept[@]}")"
+printf '  throughput checked / plain  %s   (target at least 0.9)\n' "$(spread '%.3fx' "${r_check[@]}")"
