@@ -1,11 +1,11 @@
-// Directory search by wildcard over a snapshot of the directory.
+// Directory search by wildcard, reading the directory as the search goes.
 
 #include "dos/find.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -30,66 +30,100 @@ bool wanted(int directory, std::string_view name, unsigned char kind, unsigned a
     return kind == DT_REG;  // devices, pipes and sockets are no files to DOS
 }
 
-// Fills in the entry of the snapshot at data.next with its own attributes
-// and size as they are now; a name removed since keeps its place in the
-// search with no attributes and size 0. 0 when there was one more.
-int advance(FindData& data) {
-    if (data.next >= data.snapshot.size()) {
-        data.handle.reset();
-        data.name.clear();
-        data.attributes = 0;
-        data.size = 0;
-        return -1;
-    }
-    data.name = data.snapshot[data.next++];
+// Fills in the entry's own attributes and size as they are now; a name
+// removed since its reading comes with no attributes and size 0.
+void look(FindData& data) {
     data.attributes = 0;
     data.size = 0;
     struct stat st {};
-    if (data.handle && ::fstatat(*data.handle, data.name.c_str(), &st, 0) == 0) {
+    if (::fstatat(data.search->directory(), data.name.c_str(), &st, 0) == 0) {
         data.attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
         if (data.name.front() == '.') data.attributes |= kAttrHidden;
         if (!(st.st_mode & 0222)) data.attributes |= kAttrReadOnly;
         if (!S_ISDIR(st.st_mode)) data.size = static_cast<long long>(st.st_size);
     }
-    return 0;
 }
 
+int advance(FindData& data) {
+    if (data.search && data.search->next(data.name)) {
+        look(data);
+        return 0;
+    }
+    data.search.reset();
+    data.name.clear();
+    data.attributes = 0;
+    data.size = 0;
+    return -1;
+}
 
-// Takes the snapshot of a search: the matching names in byte order, and the
-// directory held open. -1 when the directory cannot be read.
-int takeSnapshot(const char* pattern, unsigned attributes, std::vector<std::string>& names,
-                 std::shared_ptr<const int>& held, std::string& directory) {
+}  // namespace
+
+struct NameSearch::State {
+    DIR* stream = nullptr;  // reads the directory in batches (getdents64)
+    std::string wildcard;
+    unsigned attributes = 0;
+
+    ~State() {
+        if (stream) ::closedir(stream);
+    }
+};
+
+NameSearch::NameSearch() = default;
+NameSearch::~NameSearch() = default;
+NameSearch::NameSearch(NameSearch&&) noexcept = default;
+NameSearch& NameSearch::operator=(NameSearch&&) noexcept = default;
+
+int NameSearch::start(const char* pattern, unsigned attributes) {
+    state_.reset();
     const auto where = internal::resolve(pattern);
-    directory = where.directory;
     // The last component is the pattern; it was matched as a name during
     // resolution, so take it as the caller wrote it.
     std::string_view text = pattern;
     const auto cut = text.find_last_of("\\/:");
     const std::string_view wildcard = cut == std::string_view::npos ? text : text.substr(cut + 1);
     if (wildcard.empty()) return -1;
-
-    // The directory stays open for the search: its entries are looked at
-    // relative to it (in a kept directory, the one kept).
+    // A directory of its own, open for the search: its entries are looked at
+    // relative to it (in a kept directory, the one kept), and its reading
+    // position is the search's alone.
     const int handle = ::openat(where.at(), where.kept ? "." : where.directory.empty() ? "." : where.directory.c_str(),
                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0) return -1;
-    held = std::shared_ptr<const int>(new int(handle), [](const int* fd) {
-        ::close(*fd);
-        delete fd;
-    });
-    if (!forEachEntry(handle, ".", [&](std::string_view name, unsigned char kind) {
-            if (wildcardMatch(wildcard, name) && wanted(handle, name, kind, attributes)) names.emplace_back(name);
-        }))
+    DIR* stream = ::fdopendir(handle);
+    if (stream == nullptr) {
+        ::close(handle);
         return -1;
-    std::sort(names.begin(), names.end());
+    }
+    state_ = std::make_unique<State>();
+    state_->stream = stream;
+    state_->wildcard = std::string(wildcard);
+    state_->attributes = attributes;
     return 0;
 }
 
-}  // namespace
+bool NameSearch::next(std::string& name) {
+    if (!state_) return false;
+    const int handle = ::dirfd(state_->stream);
+    while (const dirent* entry = ::readdir(state_->stream)) {
+        const std::string_view found = entry->d_name;
+        if (found == "." || found == "..") continue;
+        if (!wildcardMatch(state_->wildcard, found) || !wanted(handle, found, entry->d_type, state_->attributes))
+            continue;
+        name.assign(found);
+        return true;
+    }
+    state_.reset();
+    return false;
+}
+
+int NameSearch::directory() const noexcept { return state_ ? ::dirfd(state_->stream) : -1; }
 
 int findFirst(const char* pattern, unsigned attributes, FindData& data) {
     data = FindData{};
-    if (takeSnapshot(pattern, attributes, data.snapshot, data.handle, data.directory) != 0) return -1;
+    data.search = std::make_shared<NameSearch>();
+    if (data.search->start(pattern, attributes) != 0) {
+        data.search.reset();
+        return -1;
+    }
     return advance(data);
 }
 
@@ -97,9 +131,11 @@ int findNext(FindData& data) { return advance(data); }
 
 int findNames(const char* pattern, unsigned attributes, std::vector<std::string>& names) {
     names.clear();
-    std::shared_ptr<const int> held;
-    std::string directory;
-    return takeSnapshot(pattern, attributes, names, held, directory);
+    NameSearch search;
+    if (search.start(pattern, attributes) != 0) return -1;
+    for (std::string name; search.next(name);) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return 0;
 }
 
 }  // namespace dos

@@ -7,11 +7,16 @@
 // character or none at the end of the name or the extension. Names longer
 // than 8.3 are matched and returned in full.
 //
-// A search takes a snapshot of the matching names, in byte order, when it
-// starts; find next walks the snapshot. A name removed since is still
-// returned (the open that follows fails, as it would on DOS), with no
-// attributes and size 0; every other entry comes with its own attributes
-// and size as they are when find first or find next returns it.
+// A search reads its directory as it goes, one buffer of entries at a time
+// (the directory's own batches, getdents64), and returns the matching names
+// in the directory's own order, as DOS's find next does: what a search
+// holds does not grow with the directory. An entry that is there for the
+// whole search is returned exactly once; one removed or renamed before the
+// search reaches it is not returned (a renamed or deleted TIC file is never
+// seen again); one that arrives meanwhile may be. Each entry comes with its
+// own attributes and size as they are when find first or find next returns
+// it; one removed between its reading and its look comes with no
+// attributes and size 0 (the open that follows fails, as it would on DOS).
 
 #include <cstdint>
 #include <memory>
@@ -29,16 +34,37 @@ inline constexpr unsigned kAttrSystem = 0x04;
 inline constexpr unsigned kAttrDirectory = 0x10;
 inline constexpr unsigned kAttrArchive = 0x20;
 
+// A search in progress over one directory: the directory held open, the
+// wildcard, and the entries of the last batch read.
+class NameSearch {
+public:
+    NameSearch();
+    ~NameSearch();
+    NameSearch(NameSearch&&) noexcept;
+    NameSearch& operator=(NameSearch&&) noexcept;
+    NameSearch(const NameSearch&) = delete;
+    NameSearch& operator=(const NameSearch&) = delete;
+
+    // Starts a search; 0, or -1 when the directory cannot be read.
+    int start(const char* pattern, unsigned attributes);
+    // The next matching name in the directory's order; false when there is
+    // none left (the directory is then let go).
+    bool next(std::string& name);
+    // The directory being searched, open (-1 when none).
+    int directory() const noexcept;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 struct FindData {
     std::string name;       // the host name of the entry, in full
     unsigned attributes = 0;
     long long size = 0;
 
-    // The search's snapshot; the caller leaves it alone.
-    std::vector<std::string> snapshot;
-    std::string directory;  // host directory of the snapshot
-    std::shared_ptr<const int> handle;  // the directory, open while the search lasts
-    std::size_t next = 0;
+    // The search; the caller leaves it alone.
+    std::shared_ptr<NameSearch> search;
 };
 
 // Attribute 0x20 (or 0) returns ordinary files only: no directories, links to
@@ -48,9 +74,10 @@ struct FindData {
 int findFirst(const char* pattern, unsigned attributes, FindData& data);
 int findNext(FindData& data);
 
-// The names alone, as find first / find next would return them one by one
-// (the same snapshot, in byte order), without looking at each entry's
-// attributes and size: for a caller that opens each name itself anyway.
+// Every name a search matches at once, sorted in byte order, without
+// looking at each entry's attributes and size: for a caller that wants the
+// few names a pattern picks out of a directory together and opens each
+// itself anyway (it holds them all, so not for the TIC files of a run).
 // 0, or -1 when the directory cannot be read.
 int findNames(const char* pattern, unsigned attributes, std::vector<std::string>& names);
 

@@ -65,15 +65,20 @@ std::string chooseCommandInterpreter() {
     return "COMMAND.COM";
 }
 
-// The TIC files of the run: one snapshot of the TIC directory's *.TIC
-// names in byte order, counted and then walked. Names that cannot be
-// addressed as DOS paths inside the TIC directory are passed over (they
-// are neither counted nor touched).
-std::vector<std::string> ticFiles(const std::string& pattern) {
-    std::vector<std::string> names;
-    dos::findNames(pattern.c_str(), kTicSearchAttributes, names);
-    std::erase_if(names, [](const std::string& name) { return !isAddressableEntryName(name); });
-    return names;
+// The TIC files of the run are taken up as the directory search gives them,
+// in the directory's own order, while it reads the directory: nothing holds
+// all of their names. Names that cannot be addressed as DOS paths inside
+// the TIC directory are passed over (they are neither counted nor touched).
+//
+// The progress line's total: a pass of its own over the directory that
+// counts and keeps no name.
+std::int32_t countTicFiles(const std::string& pattern) {
+    dos::NameSearch search;
+    if (search.start(pattern.c_str(), kTicSearchAttributes) != 0) return 0;
+    std::int32_t count = 0;
+    for (std::string name; search.next(name);)
+        if (isAddressableEntryName(name)) ++count;
+    return count;
 }
 
 // The missing-file treatment: the TIC file goes to .FIL when so configured.
@@ -458,26 +463,28 @@ Step finishInterruptedRuns(Run& run, const RunHooks& hooks) {
 // Counts the TIC files and takes them up one by one, while the run may go on.
 Step walkTicFiles(Run& run, const RunHooks& hooks) {
     const std::string pattern = std::string(config::fieldText(run.record.ticDirectory)) + "*.TIC";
-    std::vector<std::string> names = ticFiles(pattern);
-    run.counts.total = static_cast<std::int32_t>(names.size());
+    run.counts.total = countTicFiles(pattern);
     if (run.log.active())
-        run.log.write("run started: " + std::to_string(names.size()) + " TIC files in " +
+        run.log.write("run started: " + std::to_string(run.counts.total) + " TIC files in " +
                       dos::escapeControls(config::fieldText(run.record.ticDirectory)));
+    if (run.counts.total == 0) return std::nullopt;
 
-    if (!names.empty()) {
-        std::string problem;
-        if (run.list.handle == dos::kNoHandle && !openListForRun(run, problem)) return stopForList(run, hooks, problem);
-        for (const auto& destination : run.destinations) destination->removeLeftoverCopies(run.list.handle);
-        if (!inboundDirectoryThere(run)) names.clear();
-    }
+    std::string problem;
+    if (run.list.handle == dos::kNoHandle && !openListForRun(run, problem)) return stopForList(run, hooks, problem);
+    for (const auto& destination : run.destinations) destination->removeLeftoverCopies(run.list.handle);
+    if (!inboundDirectoryThere(run)) return std::nullopt;
     const std::string ticDirectory(config::fieldText(run.record.ticDirectory));
-    for (const std::string& name : names) {
-        if (run.list.failed || run.placingStopped || !run.stopReason.empty()) break;
+    dos::NameSearch search;
+    if (search.start(pattern.c_str(), kTicSearchAttributes) != 0) return std::nullopt;
+    for (std::string name; !run.list.failed && !run.placingStopped && run.stopReason.empty() && search.next(name);) {
+        if (!isAddressableEntryName(name)) continue;
         // Named by a journal whose copy could not be recognised (told at
         // its recovery): not taken up, so never taken for a duplicate.
         if (std::find(run.heldTicFiles.begin(), run.heldTicFiles.end(), ticDirectory + name) != run.heldTicFiles.end())
             continue;
         processTicFile(run, name);
+        // One that arrived after the count: the total grows with it.
+        if (run.counts.processed > run.counts.total) run.counts.total = run.counts.processed;
         run.screen.showProgress(run.counts.processed, run.counts.total);
         run.screen.endActivityLine();
         if (hooks.afterEachTic) hooks.afterEachTic();

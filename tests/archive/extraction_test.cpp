@@ -2,6 +2,7 @@
 // processed by ticproc with COMSPEC naming ticcmd and the default commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "dos/host.h"
 #include "processor/screen.h"
 #include "processor_fixture.h"
+#include "support/search_order.h"
 #include "ui/kit.h"
 #include "ui/spawn.h"
 
@@ -287,35 +289,41 @@ TEST_F(ExtractionTest, AFramedFileIdDizBecomesTheEntryLineForLine) {
 // from its FILE_ID.DIZ.
 TEST_F(ExtractionTest, AGroupSettledBeforeTheArchiverKeepsEveryEntryInOrder) {
     skipWithout(kindInfo(Kind::Zip));
-    constexpr int kPlain = 140;
-    for (int i = 0; i < kPlain; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "P%04d", i);
-        writeInbound(std::string(name) + ".DAT", "plain");
-        writeTic(std::string(name) + ".TIC", crlfLines({"Area PLAIN", "File " + std::string(name) + ".DAT",
-                                                        "Desc Plain file " + std::to_string(i)}));
-    }
     inboundArchive(Kind::Zip, "Q0000.ZIP", {{"FILE_ID.DIZ", kDizUpper}});
     writeTic("Q0000.TIC", crlfLines({"Area PLAIN", "File Q0000.ZIP", "Desc From the TIC"}));
     writeInbound("R0000.DAT", "after");
     writeTic("R0000.TIC", crlfLines({"Area PLAIN", "File R0000.DAT", "Desc After the archive"}));
+    // Plain files until more than a settled group's worth of them comes
+    // before the archive in the order the run takes them up.
+    const auto before = [] {
+        const std::vector<std::string> order = searchOrder("C:\\TIC\\*.TIC");
+        return static_cast<std::size_t>(std::find(order.begin(), order.end(), "Q0000.TIC") - order.begin());
+    };
+    int plain = 0;
+    for (; plain < 4000 && (plain < 140 || before() <= processor::kGroupFilesBeforeChild + 10); ++plain) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%04d", plain);
+        writeInbound(std::string(name) + ".DAT", "plain");
+        writeTic(std::string(name) + ".TIC", crlfLines({"Area PLAIN", "File " + std::string(name) + ".DAT",
+                                                        "Desc Plain file " + std::to_string(plain)}));
+    }
+    ASSERT_GT(before(), processor::kGroupFilesBeforeChild);
+    const std::vector<std::string> order = searchOrder("C:\\TIC\\*.TIC");
     ASSERT_EQ(runTicproc(), 0);
     const std::string list = this->list();
     std::size_t at = 0;
-    for (int i = 0; i < kPlain; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "P%04d.DAT", i);
-        const std::size_t found = list.find(name, at);
-        ASSERT_NE(found, std::string::npos) << name << "\n" << list;
+    for (const std::string& tic : order) {
+        const std::string stem = tic.substr(0, tic.size() - 4);
+        const std::string entry = stem + (stem == "Q0000" ? ".ZIP" : ".DAT");
+        const std::size_t found = list.find(entry, at);
+        ASSERT_NE(found, std::string::npos) << entry << "\n" << list;
         at = found;
-    }
-    for (const char* text : {"Q0000.ZIP", "Dizzy upper: from the archive", "R0000.DAT"}) {
-        const std::size_t found = list.find(text, at);
-        ASSERT_NE(found, std::string::npos) << text << "\n" << list;
-        at = found;
+        if (stem == "Q0000") {
+            EXPECT_EQ(list.find("Dizzy upper: from the archive", at), at + 33) << list;
+        }
     }
     EXPECT_EQ(list.find("From the TIC"), std::string::npos);
-    EXPECT_EQ(namesIn("FILES").size(), static_cast<std::size_t>(kPlain + 2));
+    EXPECT_EQ(namesIn("FILES").size(), static_cast<std::size_t>(plain + 2));
     EXPECT_TRUE(namesIn("TIC").empty());
     expectNoLeftovers();
 }

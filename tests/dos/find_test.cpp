@@ -1,8 +1,10 @@
 // Wildcard search: DOS matching without regard to case, regular files only
-// for attribute 0x20, a snapshot in byte order.
+// for attribute 0x20, in the directory's own order as the search reads it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <vector>
 
 #include "dos/dos.h"
@@ -75,7 +77,20 @@ std::vector<std::string> findAll(const char* pattern, unsigned attributes) {
     return names;
 }
 
-TEST(Find, OrdinaryFilesOnlyInByteOrder) {
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> searchNames(const char* pattern, unsigned attributes) {
+    std::vector<std::string> names;
+    dos::NameSearch search;
+    if (search.start(pattern, attributes) != 0) return names;
+    for (std::string name; search.next(name);) names.push_back(name);
+    return names;
+}
+
+TEST(Find, OrdinaryFilesOnly) {
     ScratchDir dir;
     dir.write("tic/b.tic", "1");
     dir.write("tic/A.TIC", "22");
@@ -85,8 +100,9 @@ TEST(Find, OrdinaryFilesOnlyInByteOrder) {
     std::filesystem::create_symlink(dir / "tic/dir.tic", dir / "tic/link.tic");
     std::filesystem::create_symlink(dir / "tic/b.tic", dir / "tic/filelink.tic");
     CurrentDir here(dir.path());
-    EXPECT_EQ(findAll("TIC\\*.TIC", dos::kAttrArchive), (std::vector<std::string>{"A.TIC", "b.tic", "filelink.tic"}));
-    EXPECT_EQ(findAll("tic/*.tic", dos::kAttrArchive | dos::kAttrDirectory),
+    EXPECT_EQ(sorted(findAll("TIC\\*.TIC", dos::kAttrArchive)),
+              (std::vector<std::string>{"A.TIC", "b.tic", "filelink.tic"}));
+    EXPECT_EQ(sorted(findAll("tic/*.tic", dos::kAttrArchive | dos::kAttrDirectory)),
               (std::vector<std::string>{"A.TIC", "b.tic", "dir.tic", "filelink.tic", "link.tic"}));
     EXPECT_TRUE(findAll("TIC\\*.ARJ", dos::kAttrArchive).empty());
     EXPECT_TRUE(findAll("NONE\\*.TIC", dos::kAttrArchive).empty());
@@ -95,12 +111,21 @@ TEST(Find, OrdinaryFilesOnlyInByteOrder) {
     ASSERT_EQ(dos::findFirst("TIC\\A.TIC", dos::kAttrArchive, data), 0);
     EXPECT_EQ(data.size, 2);
 
-    // The names alone: the same snapshot.
+    // The names alone: the same names in the same order.
+    EXPECT_EQ(searchNames("TIC\\*.TIC", dos::kAttrArchive), findAll("TIC\\*.TIC", dos::kAttrArchive));
+    EXPECT_EQ(searchNames("tic/*.tic", dos::kAttrArchive | dos::kAttrDirectory),
+              findAll("tic/*.tic", dos::kAttrArchive | dos::kAttrDirectory));
+    dos::NameSearch none;
+    EXPECT_EQ(none.start("NONE\\*.TIC", dos::kAttrArchive), -1);
+    std::string name;
+    EXPECT_FALSE(none.next(name));
+
+    // All the names at once: the same names, in byte order.
     std::vector<std::string> names;
     ASSERT_EQ(dos::findNames("TIC\\*.TIC", dos::kAttrArchive, names), 0);
-    EXPECT_EQ(names, findAll("TIC\\*.TIC", dos::kAttrArchive));
+    EXPECT_EQ(names, sorted(findAll("TIC\\*.TIC", dos::kAttrArchive)));
     ASSERT_EQ(dos::findNames("tic/*.tic", dos::kAttrArchive | dos::kAttrDirectory, names), 0);
-    EXPECT_EQ(names, findAll("tic/*.tic", dos::kAttrArchive | dos::kAttrDirectory));
+    EXPECT_EQ(names, sorted(findAll("tic/*.tic", dos::kAttrArchive | dos::kAttrDirectory)));
     EXPECT_EQ(dos::findNames("NONE\\*.TIC", dos::kAttrArchive, names), -1);
     EXPECT_TRUE(names.empty());
 }
@@ -125,6 +150,7 @@ TEST(Find, EachEntryComesWithItsOwnAttributesAndSize) {
          r = dos::findNext(data))
         seen.push_back({data.name, data.attributes, data.size});
     std::filesystem::permissions(dir / "c.tic", std::filesystem::perms::owner_all);
+    std::sort(seen.begin(), seen.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     const std::vector<Entry> expected = {
         {".d.tic", dos::kAttrArchive | dos::kAttrHidden, 2},
         {"a.tic", dos::kAttrArchive, 4},
@@ -140,27 +166,36 @@ TEST(Find, EachEntryComesWithItsOwnAttributesAndSize) {
     }
 }
 
-TEST(Find, TheSnapshotOutlivesChangesDuringTheSearch) {
+// The search reads the directory as it goes: what it has not reached yet it
+// sees as it is then. Processing renames the current TIC file and removes
+// others; none of them comes back, and each name that stays is returned
+// exactly once.
+TEST(Find, TheSearchReadsTheDirectoryAsItGoes) {
     ScratchDir dir;
-    for (const char* name : {"1.tic", "2.tic", "3.tic"}) dir.write(name, "x");
+    // Enough entries that the directory is read in several batches.
+    constexpr int kFiles = 5000;
+    for (int i = 0; i < kFiles; ++i) dir.write("T" + std::to_string(100000 + i) + ".TIC", "x");
     CurrentDir here(dir.path());
+    const std::vector<std::string> order = findAll("*.TIC", dos::kAttrArchive);
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(kFiles));
+
     dos::FindData data;
     ASSERT_EQ(dos::findFirst("*.TIC", dos::kAttrArchive, data), 0);
-    EXPECT_EQ(data.name, "1.tic");
-    // Processing renames the current one and removes a later one; a new one
-    // arrives. The search goes on over what it saw at its start.
-    ASSERT_EQ(dos::rename("1.TIC", "1.FIL"), 0);
-    ASSERT_EQ(dos::remove("3.TIC"), 0);
-    dir.write("0.tic", "x");
-    ASSERT_EQ(dos::findNext(data), 0);
-    EXPECT_EQ(data.name, "2.tic");
-    ASSERT_EQ(dos::findNext(data), 0);
-    EXPECT_EQ(data.name, "3.tic");
-    EXPECT_EQ(data.attributes, 0u);  // removed: its own (empty) data
-    EXPECT_EQ(data.size, 0);
-    EXPECT_EQ(dos::open("3.TIC", dos::Access::Read), dos::kNoHandle);
+    EXPECT_EQ(data.name, order.front());
+    ASSERT_EQ(dos::rename(data.name.c_str(), (data.name.substr(0, data.name.size() - 3) + "FIL").c_str()), 0);
+    // The last hundred in the directory's order go before the search
+    // reaches them; a removed one was never returned.
+    std::set<std::string> removed;
+    for (std::size_t i = order.size() - 100; i < order.size(); ++i) {
+        ASSERT_EQ(dos::remove(order[i].c_str()), 0);
+        removed.insert(order[i]);
+    }
+    std::vector<std::string> rest;
+    while (dos::findNext(data) == 0) rest.push_back(data.name);
+    const std::vector<std::string> expected(order.begin() + 1, order.end() - 100);
+    EXPECT_EQ(rest, expected);
+    for (const std::string& name : rest) EXPECT_EQ(removed.count(name), 0u) << name;
     EXPECT_EQ(dos::findNext(data), -1);
-    EXPECT_EQ(findAll("*.TIC", dos::kAttrArchive), (std::vector<std::string>{"0.tic", "2.tic"}));
 }
 
 }  // namespace

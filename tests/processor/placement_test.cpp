@@ -20,6 +20,7 @@
 #include "processor/run_state.h"
 #include "processor_fixture.h"
 #include "support/pattern.h"
+#include "support/search_order.h"
 
 namespace korveld::test {
 namespace {
@@ -360,17 +361,19 @@ TEST_P(CopyWayTest, ManyFilesSettledInGroupsAllListedInOrder) {
         writeTic(std::string(name) + ".TIC", crlfLines({"File " + std::string(name) + ".BIN"}));
         writeInbound(std::string(name) + ".BIN", name);
     }
+    // The entries follow the order in which the run takes the TIC files up.
+    const std::vector<std::string> order = searchOrder("C:\\TIC\\*.TIC");
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(count));
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{});
     EXPECT_EQ(namesIn("INBOUND"), std::vector<std::string>{});
     EXPECT_EQ(namesIn("FILES").size(), static_cast<std::size_t>(count));
     const std::string listed = list();
     std::size_t at = 0;
-    for (int i = 0; i < count; ++i) {
-        char line[64];
-        std::snprintf(line, sizeof line, "F%04d.BIN           5  03-07-95  \r\n", i);
-        ASSERT_EQ(listed.compare(at, std::strlen(line), line), 0) << i;
-        at += std::strlen(line);
+    for (const std::string& tic : order) {
+        const std::string line = tic.substr(0, 5) + ".BIN           5  03-07-95  \r\n";
+        ASSERT_EQ(listed.compare(at, line.size(), line), 0) << tic;
+        at += line.size();
     }
     EXPECT_EQ(at, listed.size());
 }

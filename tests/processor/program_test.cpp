@@ -107,9 +107,13 @@ TEST_F(ProgramTest, HeadlessRunDoesTheWorkAndPrintsNothing) {
     const std::string list = this->list();
     std::string dashed = processor::listDate(dos::today());
     dashed[2] = dashed[5] = '-';
-    // Byte order: TEST0002.TIC comes before test0001.tic.
-    EXPECT_TRUE(list.starts_with("TEST.ZIP        40000  " + dashed + "  Weekly\r\n")) << list;
-    EXPECT_NE(list.find("\r\nHBRINFO.ZIP        12  " + dashed + "  "), std::string::npos);
+    // Each entry begins a line (which comes first is the TIC directory's
+    // order).
+    const auto startsAnEntry = [&list](const std::string& header) {
+        return list.starts_with(header) || list.find("\r\n" + header) != std::string::npos;
+    };
+    EXPECT_TRUE(startsAnEntry("TEST.ZIP        40000  " + dashed + "  Weekly\r\n")) << list;
+    EXPECT_TRUE(startsAnEntry("HBRINFO.ZIP        12  " + dashed + "  ")) << list;
     EXPECT_NE(list.find("| Uploaded by: Korveld " + processor::listDate(dos::today()) + " Area: HBR_INFO\r\n"),
               std::string::npos);
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "processor/screen.h"
 #include "processor_fixture.h"
 #include "support/environment.h"
+#include "support/search_order.h"
 #include "ui/kit.h"
 
 namespace korveld::test {
@@ -285,6 +287,10 @@ TEST_F(RunTest, MemoryThatRunsOutInATicFileGivesUpThatFileAlone) {
         writeTic(std::string(name) + ".TIC", crlfLines({"Area ONE", std::string("File ") + name + ".zip"}));
         writeInbound(std::string(name) + ".ZIP", name);
     }
+    // The second TIC file the search gives is the one given up.
+    const std::vector<std::string> order = searchOrder("C:\\TIC\\*.TIC");
+    ASSERT_EQ(order.size(), 3u);
+    const std::string first = order[0].substr(0, 1), second = order[1].substr(0, 1), third = order[2].substr(0, 1);
     processor::RunHooks hooks;
     hooks.afterEachTic = [this] {
         if (lastRun().counts.processed == 1) failNextAllocation();
@@ -294,13 +300,15 @@ TEST_F(RunTest, MemoryThatRunsOutInATicFileGivesUpThatFileAlone) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ticproc: out of memory: the files not placed are left for the next run\n");
     EXPECT_TRUE(allocationFailedAsArmed());
-    EXPECT_TRUE(placed("A.ZIP"));
-    EXPECT_FALSE(placed("B.ZIP"));
-    EXPECT_TRUE(placed("C.ZIP"));
-    EXPECT_TRUE(inboundThere("B.ZIP"));
-    EXPECT_TRUE(scratch().exists("TIC/B.TIC"));
-    EXPECT_FALSE(scratch().exists("TIC/A.TIC"));
-    EXPECT_EQ(namesIn("FILES"), (std::vector<std::string>{"A.ZIP", "C.ZIP"}));
+    EXPECT_TRUE(placed(first + ".ZIP"));
+    EXPECT_FALSE(placed(second + ".ZIP"));
+    EXPECT_TRUE(placed(third + ".ZIP"));
+    EXPECT_TRUE(inboundThere(second + ".ZIP"));
+    EXPECT_TRUE(scratch().exists("TIC/" + second + ".TIC"));
+    EXPECT_FALSE(scratch().exists("TIC/" + first + ".TIC"));
+    std::vector<std::string> placedNames{first + ".ZIP", third + ".ZIP"};
+    std::sort(placedNames.begin(), placedNames.end());
+    EXPECT_EQ(namesIn("FILES"), placedNames);
 }
 
 // Each TIC file ends with one outcome, kept by the run for whatever reports
@@ -315,6 +323,7 @@ TEST_F(RunTest, EachTicFileHasOneOutcome) {
     writeInbound("B.ZIP", "b");
     scratch().write("FILES/B.ZIP", "an older b");
     writeInbound("D.ZIP", "d");
+    const std::vector<std::string> order = searchOrder("C:\\TIC\\*.TIC");
     ASSERT_EQ(run({"/CHECKCRC"}), 0);
     using Kind = processor::TicOutcomeKind;
     struct Expected {
@@ -324,17 +333,21 @@ TEST_F(RunTest, EachTicFileHasOneOutcome) {
         const char* file;
         const char* reason;  // how it starts
     };
-    // Duplicates, missing files and failed checks are final at once; a copy
-    // when its group is settled.
-    const Expected expected[] = {
+    // Duplicates, missing files and failed checks are final at once, in the
+    // order the TIC files are taken up; a copy when its group is settled.
+    const Expected atOnce[] = {
         {Kind::Duplicate, "B.TIC", "ONE", "B.ZIP", ""},
         {Kind::Missing, "C.TIC", "TWO", "C.ZIP", ""},
         {Kind::BadCrc, "D.TIC", "TWO", "D.ZIP", "CRC "},
-        {Kind::Placed, "A.TIC", "ONE", "A.ZIP", ""},
     };
+    std::vector<Expected> expected;
+    for (const std::string& tic : order)
+        for (const Expected& each : atOnce)
+            if (tic == each.tic) expected.push_back(each);
+    expected.push_back({Kind::Placed, "A.TIC", "ONE", "A.ZIP", ""});
     const processor::Run& done = lastRun();
-    ASSERT_EQ(done.outcomes.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
+    ASSERT_EQ(done.outcomes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
         const processor::TicOutcome& outcome = done.outcomes[i];
         SCOPED_TRACE(outcome.ticName);
         EXPECT_EQ(processor::outcomeWord(outcome.kind), processor::outcomeWord(expected[i].kind));
@@ -516,18 +529,20 @@ TEST_F(RunTest, TitleBoxOpensLowAndRisesIntoPlace) {
 
 TEST_F(RunTest, ActivityWindowScrollsAndShowsHostileBytesAsGlyphs) {
     for (int i = 0; i < 12; ++i) writeTic(std::string("T").append(std::to_string(10 + i)).append(".TIC"), crlfLines({"File x\x1B[2J.zip"}));
+    const std::vector<std::string> order = searchOrder("C:\\TIC\\*.TIC");
+    ASSERT_EQ(order.size(), 12u);
     int calls = 0;
     processor::RunHooks hooks;
     hooks.afterEachTic = [&] {
         if (++calls != 12) return;
         // Nine rows, the last one the cursor's: each TIC file's line with
-        // the note of its refused FILE value under it, and the first ones
-        // scrolled away. The bytes stand as glyphs in the file line; the
-        // note shows them escaped.
+        // the note of its refused FILE value under it, and the first ones (in
+        // the order the search gives) scrolled away. The bytes stand as
+        // glyphs in the file line; the note shows them escaped.
         int last = 0;
         for (int row = 7; row <= 15; ++row) {
-            EXPECT_NE(text(row, 9, 4), "T10.") << row;
-            if (text(row, 9, 4) == "T21.") last = row;
+            EXPECT_NE(text(row, 9, 4), order.front().substr(0, 4)) << row;
+            if (text(row, 9, 4) == order.back().substr(0, 4)) last = row;
         }
         ASSERT_GT(last, 0) << "the last TIC file is not in the activity window";
         EXPECT_EQ(text(last, 25, 12), "-> X\x1B[2J.ZIP");

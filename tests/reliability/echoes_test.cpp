@@ -18,6 +18,7 @@
 
 #include "reliability/harness.h"
 #include "support/scratch_dir.h"
+#include "support/search_order.h"
 
 namespace korveld::test {
 namespace {
@@ -210,6 +211,13 @@ TEST_F(ListingOnAFullDisk, TheNextRunWritesItOnce) {
                          contentsFor(static_cast<std::uint64_t>(i), 20000), "SMALL"});
         receiveWith(installation, files.back(), {});
     }
+    // The listing's entries come in the order the run takes up the TIC
+    // files.
+    std::string entries;
+    for (const std::string& tic : searchOrder((installation.ticDir() / "*.TIC").c_str())) {
+        const std::string name = "NEW" + tic.substr(7, 1) + ".ZIP";
+        entries += name + "     " + name + " of the week\r\n";
+    }
     const RunResult full = installation.run();
     EXPECT_EQ(full.status, 1) << full.err;
     EXPECT_NE(full.err.find("A listing cannot be written: No space left on device"), std::string::npos) << full.err;
@@ -223,9 +231,7 @@ TEST_F(ListingOnAFullDisk, TheNextRunWritesItOnce) {
     EXPECT_EQ(namesIn(installation.ticDir()), std::vector<std::string>{});
     const std::string written = readBytes(area / "FILES.BBS");
     ASSERT_TRUE(written.starts_with(listing));
-    EXPECT_EQ(written.substr(listing.size()),
-              "NEW0.ZIP     NEW0.ZIP of the week\r\nNEW1.ZIP     NEW1.ZIP of the week\r\n"
-              "NEW2.ZIP     NEW2.ZIP of the week\r\n");
+    EXPECT_EQ(written.substr(listing.size()), entries);
     const ListContents list = readList(readBytes(installation.listPath()));
     EXPECT_EQ(list.entries, (std::map<std::string, int>{{"NEW0.ZIP", 1}, {"NEW1.ZIP", 1}, {"NEW2.ZIP", 1}}));
 }
