@@ -36,10 +36,16 @@ class Run;
 
 // A group is settled when it holds this many files or bytes. Each group
 // costs one commit of the disk, which waits for every byte written: the
-// fewer groups, the less waiting (10 commits at 10,000 small files). Each
-// pending file holds two open files (its copy and its TIC file): where the
-// host lets the run hold fewer than a full group needs, groups are smaller.
-inline constexpr std::size_t kGroupFiles = 1024;
+// fewer groups, the less waiting (3 commits at 10,000 small files). And
+// each commit writes again every block the group changed that the commit
+// before wrote already: the inbound and destination directories' blocks,
+// the inode table blocks of the deleted files; in directories of 200,000
+// entries a group of 1,024 files changes some 700 blocks of each, so with
+// small groups each small file cost some 12 KB of writes beside its data.
+// Each pending file holds two open files (its copy and its TIC file):
+// where the host lets the run hold fewer than a full group needs, groups
+// are smaller.
+inline constexpr std::size_t kGroupFiles = 4096;
 inline constexpr long long kGroupBytes = 64LL << 20;
 // The open files the run keeps for itself beside a group's (its
 // directories, the list, the journal, the file being copied, an archiver's).
