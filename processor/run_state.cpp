@@ -49,6 +49,7 @@ void Run::settled(TicOutcome outcome) noexcept {
                       outcome.kind != TicOutcomeKind::Placed && outcome.kind != TicOutcomeKind::Duplicate);
         } catch (...) {}
     }
+    if (!variant.keepOutcomes) return;
     try {
         outcomes.push_back(std::move(outcome));
     } catch (...) {}

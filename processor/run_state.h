@@ -71,6 +71,10 @@ struct RunVariant {
     // Copies as unnamed files where the file system has them; off, every
     // copy takes the temporary-name way, as where it has none.
     bool unnamedCopies = true;
+    // Each TIC file's outcome kept in `Run::outcomes` for whoever looks at
+    // the run afterwards. Off, only the counts are kept: a run over a
+    // million TIC files would otherwise hold a record of each.
+    bool keepOutcomes = false;
 };
 
 // The TIC state flags, reset before each TIC file.
@@ -189,7 +193,7 @@ public:
     bool interpreterProblemTold = false;
 
     RunCounts counts;
-    std::vector<TicOutcome> outcomes;  // in the order they became final
+    std::vector<TicOutcome> outcomes;  // in the order they became final (RunVariant::keepOutcomes)
     ListState list;
     // The configuration as the run read it (a FILE value must not name it).
     bool configKnown = false;

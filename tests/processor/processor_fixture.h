@@ -54,7 +54,8 @@ protected:
     std::vector<std::string> namesIn(std::string_view directory) const;
 
     // Runs the processor in this process on a test backend, as a Run of
-    // variant() (the sample date unless a test chose another); `backend`
+    // variant() (the sample date and kept outcomes unless a test chose
+    // otherwise); `backend`
     // receives the backend's address.
     int run(std::vector<std::string> arguments = {}, ui::TestBackend** backend = nullptr,
             const processor::RunHooks& hooks = {});
@@ -71,7 +72,12 @@ private:
     std::unique_ptr<CurrentDir> here_;
     config::Record record_{};
     ui::Kit kit_;  // the runs' kit: what they leave in it ends with the test
-    processor::RunVariant variant_{sampleDate};
+    // Tests look at each TIC file's outcome.
+    processor::RunVariant variant_ = [] {
+        processor::RunVariant variant{sampleDate};
+        variant.keepOutcomes = true;
+        return variant;
+    }();
     std::unique_ptr<processor::Run> run_;
 };
 

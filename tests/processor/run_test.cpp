@@ -361,6 +361,20 @@ TEST_F(RunTest, EachTicFileHasOneOutcome) {
     EXPECT_EQ(done.counts.of(Kind::NotPlaced), 0);
 }
 
+// A run as ticproc makes it keeps the counts of the outcomes, not a record
+// of each TIC file: what it holds does not grow with the TIC directory.
+TEST_F(RunTest, ARunOfTheProgramKeepsCountsNotEachOutcome) {
+    variant().keepOutcomes = false;
+    writeTic("A.TIC", crlfLines({"Area ONE", "File a.zip"}));
+    writeTic("B.TIC", crlfLines({"Area ONE", "File b.zip"}));
+    writeInbound("A.ZIP", "a");
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(lastRun().outcomes.empty());
+    EXPECT_EQ(lastRun().counts.of(processor::TicOutcomeKind::Placed), 1);
+    EXPECT_EQ(lastRun().counts.of(processor::TicOutcomeKind::Missing), 1);
+    EXPECT_TRUE(placed("A.ZIP"));
+}
+
 // A copy that cannot be made is not placed, and says why.
 TEST_F(RunTest, AnOutcomeOfNotPlacedSaysWhy) {
     config::setField(configuration().destinationDirectory, "C:\\NODIR\\");
