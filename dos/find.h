@@ -12,11 +12,12 @@
 // in the directory's own order, as DOS's find next does: what a search
 // holds does not grow with the directory. An entry that is there for the
 // whole search is returned exactly once; one removed or renamed before the
-// search reaches it is not returned (a renamed or deleted TIC file is never
-// seen again); one that arrives meanwhile may be. Each entry comes with its
-// own attributes and size as they are when find first or find next returns
-// it; one removed between its reading and its look comes with no
-// attributes and size 0 (the open that follows fails, as it would on DOS).
+// search reads the batch that holds it is not returned (a renamed or
+// deleted TIC file is never seen again); one that arrives meanwhile may be.
+// Each entry comes with its own attributes and size as they are when find
+// first or find next returns it; one removed after its batch was read comes
+// with no attributes and size 0 (the open that follows fails, as it would
+// on DOS).
 
 #include <cstdint>
 #include <memory>

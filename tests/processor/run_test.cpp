@@ -98,6 +98,35 @@ TEST_F(RunTest, ListThatIsADirectoryCannotBeOpened) {
     EXPECT_EQ(run(), 1);
 }
 
+// TIC files that arrive while the run reads the directory may be taken up
+// too (the search reads the directory a batch at a time, and more than one
+// batch is left when they come): the progress line's total grows with them,
+// and never shows fewer than those processed.
+TEST_F(RunTest, TicFilesArrivingDuringTheRunNeverOutrunTheTotal) {
+    constexpr int kAtStart = 2500;  // three batches of the directory's reading
+    for (int i = 0; i < kAtStart; ++i)
+        writeTic("T" + std::to_string(10000 + i) + ".TIC", crlfLines({"Area ONE", "File GONE.ZIP"}));
+    int calls = 0;
+    processor::RunHooks hooks;
+    hooks.afterEachTic = [&] {
+        ++calls;
+        const processor::RunCounts& counts = lastRun().counts;
+        EXPECT_LE(counts.processed, counts.total);
+        const std::string shown =
+            "[ Processed " + std::to_string(counts.processed) + " of " + std::to_string(counts.total) + " ]";
+        EXPECT_EQ(ui::rowBytes(ui::kitScreen(), 16, 14, static_cast<int>(shown.size())), shown);
+        if (calls > 200) return;
+        const std::string name = "N" + std::to_string(calls);
+        writeTic(name + ".TIC", crlfLines({"Area ONE", "File " + name + ".ZIP"}));
+        writeInbound(name + ".ZIP", name);
+    };
+    ASSERT_EQ(run({}, nullptr, hooks), 0);
+    const processor::RunCounts& counts = lastRun().counts;
+    EXPECT_GT(counts.total, kAtStart);  // some of the new ones were taken up
+    EXPECT_EQ(counts.processed, counts.total);
+    EXPECT_EQ(counts.of(processor::TicOutcomeKind::Placed), counts.total - kAtStart);
+}
+
 TEST_F(RunTest, AnUnopenableTicFileIsStillCounted) {
     writeTic("A.TIC", crlfLines({"Area ONE", "File a.zip", "Desc first"}));
     writeTic("B.TIC", crlfLines({"Area TWO", "File b.zip", "Desc second"}));
@@ -105,20 +134,23 @@ TEST_F(RunTest, AnUnopenableTicFileIsStillCounted) {
     writeInbound("A.ZIP", "a");
     writeInbound("B.ZIP", "b");
     writeInbound("C.ZIP", "c");
+    // The last one the search gives goes once the first is done: the search
+    // read it already (the three lie in one batch), and its open now fails.
+    const std::vector<std::string> order = searchOrder("C:\\TIC\\*.TIC");
+    ASSERT_EQ(order.size(), 3u);
+    const std::string gone = order.back().substr(0, 1) + ".ZIP";
     std::vector<std::string> progress;
     processor::RunHooks hooks;
     hooks.afterEachTic = [&] {
         progress.push_back(ui::rowBytes(ui::kitScreen(), 16, 14, 20));
-        // The search's snapshot still holds B.TIC; its open now fails.
-        if (progress.size() == 1) std::filesystem::remove(scratch() / "TIC" / "B.TIC");
+        if (progress.size() == 1) std::filesystem::remove(scratch() / "TIC" / order.back());
     };
     ASSERT_EQ(run({}, nullptr, hooks), 0);
     EXPECT_EQ(progress, (std::vector<std::string>{"[ Processed 1 of 3 ]", "[ Processed 2 of 3 ]",
                                                   "[ Processed 3 of 3 ]"}));
-    EXPECT_TRUE(inboundThere("B.ZIP"));
-    EXPECT_FALSE(placed("B.ZIP"));
-    EXPECT_TRUE(placed("A.ZIP"));
-    EXPECT_TRUE(placed("C.ZIP"));
+    EXPECT_TRUE(inboundThere(gone));
+    EXPECT_FALSE(placed(gone));
+    for (const std::string& tic : {order[0], order[1]}) EXPECT_TRUE(placed(tic.substr(0, 1) + ".ZIP")) << tic;
 }
 
 // A TIC file that the search found, replaced before its open by a pipe or
