@@ -49,7 +49,10 @@ void Run::settled(TicOutcome outcome) noexcept {
                       outcome.kind != TicOutcomeKind::Placed && outcome.kind != TicOutcomeKind::Duplicate);
         } catch (...) {}
     }
-    if (!variant.keepOutcomes) return;
+    // What the summary names one by one is kept; a placed file and a
+    // duplicate are only counted.
+    if (!variant.keepOutcomes && (outcome.kind == TicOutcomeKind::Placed || outcome.kind == TicOutcomeKind::Duplicate))
+        return;
     try {
         outcomes.push_back(std::move(outcome));
     } catch (...) {}

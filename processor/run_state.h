@@ -72,8 +72,9 @@ struct RunVariant {
     // copy takes the temporary-name way, as where it has none.
     bool unnamedCopies = true;
     // Each TIC file's outcome kept in `Run::outcomes` for whoever looks at
-    // the run afterwards. Off, only the counts are kept: a run over a
-    // million TIC files would otherwise hold a record of each.
+    // the run afterwards. Off, placed files and duplicates are only counted
+    // (the summary names the others one by one): a run over a million TIC
+    // files would otherwise hold a record of each.
     bool keepOutcomes = false;
 };
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <string>
 #include <thread>
@@ -393,15 +394,17 @@ TEST_F(RunTest, EachTicFileHasOneOutcome) {
     EXPECT_EQ(done.counts.of(Kind::NotPlaced), 0);
 }
 
-// A run as ticproc makes it keeps the counts of the outcomes, not a record
-// of each TIC file: what it holds does not grow with the TIC directory.
+// A run as ticproc makes it counts its placed files and duplicates and
+// keeps a record only of the others, which its summary names: what it holds
+// does not grow with the files it places.
 TEST_F(RunTest, ARunOfTheProgramKeepsCountsNotEachOutcome) {
     variant().keepOutcomes = false;
     writeTic("A.TIC", crlfLines({"Area ONE", "File a.zip"}));
     writeTic("B.TIC", crlfLines({"Area ONE", "File b.zip"}));
     writeInbound("A.ZIP", "a");
     ASSERT_EQ(run(), 0);
-    EXPECT_TRUE(lastRun().outcomes.empty());
+    ASSERT_EQ(lastRun().outcomes.size(), 1u);
+    EXPECT_EQ(lastRun().outcomes.front().ticName, "B.TIC");
     EXPECT_EQ(lastRun().counts.of(processor::TicOutcomeKind::Placed), 1);
     EXPECT_EQ(lastRun().counts.of(processor::TicOutcomeKind::Missing), 1);
     EXPECT_TRUE(placed("A.ZIP"));
@@ -621,6 +624,7 @@ TEST_F(RunTest, PercentSignsInNamesStandOnTheActivityLineAsTheyAre) {
 // FILE value says why, on standard error too, instead of turning its TIC
 // file into .FIL in silence.
 TEST_F(RunTest, TheSummaryCountsEachOutcomeAndNotesTheFilesNotPlaced) {
+    variant().keepOutcomes = false;  // as the program runs
     configuration().renameTicWhenDuplicate = 1;
     configuration().renameTicWhenMissing = 1;
     writeConfig();
@@ -633,6 +637,7 @@ TEST_F(RunTest, TheSummaryCountsEachOutcomeAndNotesTheFilesNotPlaced) {
     writeTic("D.TIC", crlfLines({"Area ONE", "File WIN$1.ZIP"}));
     writeTic("E.TIC", crlfLines({"Area ONE", "File e.zip", "Size 3"}));
     writeInbound("E.ZIP", "12345");
+    const std::vector<std::string> order = searchOrder("C:\\TIC\\*.TIC");
     processor::RunHooks hooks;
     ui::TestBackend* backend = nullptr;
     hooks.afterEachTic = [&] { backend->setInteractive(false); };  // told on standard error at once
@@ -644,13 +649,17 @@ TEST_F(RunTest, TheSummaryCountsEachOutcomeAndNotesTheFilesNotPlaced) {
     const std::string refused =
         "FILE value \"WIN$1.ZIP\" refused: it holds '$', which a shell expands; taken as a missing file";
     EXPECT_NE(told.find("ticproc: D.TIC: " + refused + "\n"), std::string::npos) << told;
-    EXPECT_EQ(summary,
-              "ticproc: 5 TIC files: 1 placed, 1 duplicate (.EXT), 2 missing (.FIL), 1 not placed (bad CRC)\n"
-              "  C.TIC: C.ZIP: missing\n"
-              "  D.TIC: WIN$1.ZIP: " +
-                  refused +
-                  "\n"
-                  "  E.TIC: E.ZIP: size 5, the TIC file says 3\n");
+    // The files not placed, in the order the run took them up.
+    const std::map<std::string, std::string> notes = {
+        {"C.TIC", "  C.TIC: C.ZIP: missing\n"},
+        {"D.TIC", "  D.TIC: WIN$1.ZIP: " + refused + "\n"},
+        {"E.TIC", "  E.TIC: E.ZIP: size 5, the TIC file says 3\n"},
+    };
+    std::string expected =
+        "ticproc: 5 TIC files: 1 placed, 1 duplicate (.EXT), 2 missing (.FIL), 1 not placed (bad CRC)\n";
+    for (const std::string& tic : order)
+        if (notes.count(tic)) expected += notes.at(tic);
+    EXPECT_EQ(summary, expected);
     EXPECT_TRUE(ticThere("D.FIL"));
 
     // Headless without /VERBOSE, a run says nothing on standard output; a
