@@ -8,12 +8,14 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dos/host.h"
 #include "processor/host_files.h"
 #include "processor/journal.h"
 #include "processor/run.h"
 #include "processor_fixture.h"
+#include "support/search_order.h"
 
 namespace korveld::test {
 namespace {
@@ -178,6 +180,7 @@ TEST_F(AreasTest, TheLogHasALinePerTicFileAndPerRunStartAndEnd) {
     writeTic("C.TIC", crlfLines({"Area X\x1b[2J", "File c.zip"}));
     writeInbound("A.ZIP", "abc");
     writeInbound("C.ZIP", "c");
+    const std::vector<std::string> order = searchOrder("C:\\TIC\\*.TIC");
     ::umask(022);
     ASSERT_EQ(runTold(), 0);
     const std::string log = scratch().read("TICPROC.LOG");
@@ -193,14 +196,19 @@ TEST_F(AreasTest, TheLogHasALinePerTicFileAndPerRunStartAndEnd) {
         EXPECT_EQ(line[25], ' ') << line;
         texts.push_back(line.substr(26));
     }
-    const std::vector<std::string> expected{
-        "run started: 3 TIC files in C:\\TIC\\",
-        "B.TIC: area \"NODEDIFF\" file \"MISSING.ZIP\": missing for C:\\AREAS\\NODEDIFF\\",
-        "C.TIC: area \"X\\x1B[2J\" file \"C.ZIP\": rejected area: the area \"X\\x1B[2J\" is not carried; "
-        "unknown_areas = \"reject\"; TIC file renamed to C.ARE",
-        "A.TIC: area \"NODEDIFF\" file \"A.ZIP\" size 3: placed in C:\\AREAS\\NODEDIFF\\",
-        "run ended: 1 placed, 0 duplicate, 1 missing, 0 bad CRC, 1 rejected area, 0 not placed",
-    };
+    // The missing and the rejected file are final at once, in the order the
+    // run takes the TIC files up; the placed one when its group is settled.
+    const std::string missing = "B.TIC: area \"NODEDIFF\" file \"MISSING.ZIP\": missing for C:\\AREAS\\NODEDIFF\\";
+    const std::string rejected =
+        "C.TIC: area \"X\\x1B[2J\" file \"C.ZIP\": rejected area: the area \"X\\x1B[2J\" is "
+        "not carried; unknown_areas = \"reject\"; TIC file renamed to C.ARE";
+    std::vector<std::string> expected{"run started: 3 TIC files in C:\\TIC\\"};
+    for (const std::string& tic : order) {
+        if (tic == "B.TIC") expected.push_back(missing);
+        if (tic == "C.TIC") expected.push_back(rejected);
+    }
+    expected.push_back("A.TIC: area \"NODEDIFF\" file \"A.ZIP\" size 3: placed in C:\\AREAS\\NODEDIFF\\");
+    expected.push_back("run ended: 1 placed, 0 duplicate, 1 missing, 0 bad CRC, 1 rejected area, 0 not placed");
     EXPECT_EQ(texts, expected) << log;
     EXPECT_EQ(fs::status(scratch() / "TICPROC.LOG").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
