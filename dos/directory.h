@@ -12,11 +12,14 @@
 // directory is kept.
 //
 // Names are still found as DOS finds them: the exact spelling first (the
-// host's own answer), else a spelling that differs only in case, taken from
-// the directory's listing. The listing is read the first time a name is
-// not there in its exact spelling, and from then on it follows every
-// change made through the DOS layer, so a name the program itself created
-// or deleted is known without asking the host. A change made by another
+// host's own answer), else a spelling that differs only in case. What the
+// layer keeps of a directory's names, its listing, holds no names: a tag
+// of each (4 bytes a name, internal/name_tags.h), enough to answer "no
+// name of this fold in any spelling" at once; a spelling that is there is
+// then found on the host. The listing is read the first time it is asked,
+// and from then on it follows every change made through the DOS layer, so
+// a name the program itself created or deleted is known without asking
+// the host. A change made by another
 // program shows at once when it has the exact spelling asked for, and an
 // entry of the listing found gone has the listing read again. For the rest
 // it depends on who writes the directory:

@@ -104,10 +104,10 @@ int onEntry(internal::Resolved& where, Op op) {
     // Not there in that spelling: the listing's spelling, and when the
     // listing held a name that is gone, the listing read again, once.
     for (int reading = 0; result < 0 && errno == ENOENT && reading < 2; ++reading) {
-        const std::string* other = internal::keptSpelling(*where.kept, where.name);
-        if (other == nullptr) break;
+        const std::optional<std::string> other = internal::keptSpelling(*where.kept, where.name);
+        if (!other) break;
         if (*other != where.name) {
-            internal::respell(where, std::string(*other));
+            internal::respell(where, *other);
             result = op(where.at(), where.atName.c_str());
             if (result >= 0 || errno != ENOENT) break;
         }
@@ -458,8 +458,7 @@ bool exists(const char* path) {
 
 bool mayExist(const char* path) {
     auto where = internal::resolve(path);
-    if (where.kept != nullptr && !where.kept->shared)
-        return internal::keptSpelling(*where.kept, where.name) != nullptr;
+    if (where.kept != nullptr && !where.kept->shared) return internal::keptMayHold(*where.kept, where.name);
     return exists(path);
 }
 

@@ -124,17 +124,19 @@ void respell(Resolved& where, std::string_view name) {
 void matchTakenName(Resolved& where) {
     if (where.kept == nullptr) return;
     // The host checks the exact spelling itself (O_EXCL, a link or rename
-    // that never replaces); the listing knows the other spellings.
-    const std::string* other = keptSpelling(*where.kept, where.name);
-    if (other != nullptr && *other != where.name && !where.kept->listing.contains(where.name))
-        respell(where, std::string(*other));
+    // that never replaces); the kept names know whether another spelling
+    // may be there, which is then found.
+    if (!keptMayHold(*where.kept, where.name)) return;
+    struct stat st {};
+    if (::fstatat(where.at(), where.atName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return;
+    if (const std::optional<std::string> other = keptSpelling(*where.kept, where.name)) respell(where, *other);
 }
 
 void matchName(Resolved& where) {
     if (where.kept == nullptr) return;
     struct stat st {};
     if (::fstatat(where.at(), where.atName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return;
-    if (const std::string* other = keptSpelling(*where.kept, where.name)) respell(where, std::string(*other));
+    if (const std::optional<std::string> other = keptSpelling(*where.kept, where.name)) respell(where, *other);
 }
 
 }  // namespace internal

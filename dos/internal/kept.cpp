@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 #include "dos/ascii.h"
 #include "dos/directory.h"
@@ -53,16 +54,47 @@ void drop(KeptRegistry& entries, const std::string& key) {
     }
 }
 
-// Reads the names of a kept directory through its open handle.
 bool sameStamp(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
-void readListing(KeptDirectory& directory) {
-    directory.listing.clear();
+// Reads the names of a kept directory through its open handle into its
+// tags, sized for `expected` names (as many as it held when last read, most
+// often about right). With none expected, or when they do not fit, the
+// names are counted first; when more arrived between the counting and the
+// reading, read again at twice the size.
+void readListing(KeptDirectory& directory, std::size_t expected) {
     directory.listed = true;
     struct stat st {};
     if (::fstat(directory.handle, &st) == 0) directory.stamp = st.st_mtim;
-    forEachEntry(directory.handle, ".",
-                 [&](std::string_view name, unsigned char) { directory.listing.add(std::string(name)); });
+    bool counted = false;
+    std::size_t count = expected;
+    for (;;) {
+        if (count == 0 && !counted) {
+            forEachEntry(directory.handle, ".", [&](std::string_view, unsigned char) { ++count; });
+            counted = true;
+        }
+        directory.names.reset(count);
+        bool fits = true;
+        forEachEntry(directory.handle, ".", [&](std::string_view name, unsigned char) {
+            if (fits) fits = directory.names.add(name);
+        });
+        if (fits && !directory.names.misfit()) return;
+        if (!counted) count = 0;
+        else count = 2 * (count > directory.names.size() ? count : directory.names.size()) + 1;
+    }
+}
+
+// The names as the directory holds them now: read when they have not been,
+// or, where other programs change them too, when the directory's time
+// stamp says it changed since (our own changes move it too, so after them
+// the names are read again).
+void bringUpToDate(KeptDirectory& directory) {
+    if (!directory.listed) {
+        readListing(directory, 0);
+    } else if (directory.shared) {
+        struct stat st {};
+        if (::fstat(directory.handle, &st) != 0 || !sameStamp(st.st_mtim, directory.stamp))
+            readListing(directory, directory.names.size());
+    }
 }
 
 }  // namespace
@@ -80,30 +112,55 @@ KeptDirectory* keptAt(std::string_view dosDirectory) {
     return entry ? &entry->directory : nullptr;
 }
 
-const std::string* keptSpelling(KeptDirectory& directory, std::string_view name) {
-    if (!directory.listed) {
-        readListing(directory);
-    } else if (directory.shared) {
-        // Another program may have added the name in another spelling since
-        // the listing was read: a changed time stamp says so (our own
-        // changes move it too, so after them the listing is read again).
+bool keptMayHold(KeptDirectory& directory, std::string_view name) {
+    bringUpToDate(directory);
+    return directory.names.spellings(name) != 0;
+}
+
+std::optional<std::string> keptSpelling(KeptDirectory& directory, std::string_view name) {
+    if (!keptMayHold(directory, name)) return std::nullopt;
+    // Of the spellings of one fold the one in capitals is the first in byte
+    // order (and the one a DOS program writes): asked of the host first.
+    // The one in small letters (a Unix program's) is the answer when it is
+    // the fold's only spelling: the tags never take another for it.
+    const auto there = [&](const std::string& spelling) {
         struct stat st {};
-        if (::fstat(directory.handle, &st) != 0 || !sameStamp(st.st_mtim, directory.stamp)) readListing(directory);
+        return spelling != name && ::fstatat(directory.handle, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    std::string upper(name);
+    for (char& c : upper) c = toUpper(c);
+    if (there(upper)) return upper;
+    if (directory.names.spellings(name) == 1) {
+        std::string lower = foldName(name);
+        if (there(lower)) return lower;
     }
-    return directory.listing.find(name);
+    // Else read from the directory itself, keeping only its names of the
+    // fold.
+    std::optional<std::string> first;
+    forEachEntry(directory.handle, ".", [&](std::string_view entry, unsigned char) {
+        if (equalFolded(entry, name) && (!first || entry < *first)) first = std::string(entry);
+    });
+    // A tag with no name of the fold behind it: one that left the directory
+    // unseen (or, rarely, a tag shared with another fold); read anew when
+    // next needed.
+    if (!first) keptStale(directory);
+    return first;
 }
 
 void keptAdded(KeptDirectory& directory, std::string_view name) {
-    if (directory.listed) directory.listing.add(std::string(name));
+    if (!directory.listed) return;
+    if (!directory.names.add(name) || directory.names.misfit()) readListing(directory, directory.names.size());
 }
 
 void keptRemoved(KeptDirectory& directory, std::string_view name) {
-    if (directory.listed) directory.listing.remove(std::string(name));
+    if (!directory.listed) return;
+    directory.names.remove(name);
+    if (directory.names.misfit()) readListing(directory, directory.names.size());
 }
 
 void keptStale(KeptDirectory& directory) {
     directory.listed = false;
-    directory.listing.clear();
+    directory.names.clear();
 }
 
 void closeKept(KeptRegistry& entries) {
@@ -152,7 +209,7 @@ bool KeptDirectories::keep(const char* dosDirectory, Writers writers) {
         entry->directory.shared = true;
     }
     entry->directory.listed = false;
-    entry->directory.listing.clear();
+    entry->directory.names.clear();
     ++entry->users;
     if (keys_.empty()) host_ = internal::host().serial;
     keys_.push_back(key);

@@ -11,6 +11,7 @@
 
 #include "dos/internal/dir_cache.h"
 #include "dos/internal/host_path.h"
+#include "dos/internal/name_tags.h"
 #include "dos/lookup.h"
 
 namespace dos::internal {
@@ -20,12 +21,12 @@ struct KeptDirectory {
     std::string host;      // its host path, as resolved when kept
     int handle = -1;       // the open directory
     char drive = 0;
-    bool listed = false;   // `listing` has been read
+    bool listed = false;   // `names` has been read
     bool shared = true;    // other programs change its names too
     dev_t device = 0;      // the host directory, to know it kept under another path
     ino_t inode = 0;
     struct timespec stamp {};  // its modification time when last read
-    Listing listing;
+    NameTags names;            // its names' tags (name_tags.h), not the names
 };
 
 struct KeptEntry {
@@ -42,10 +43,15 @@ KeptDirectory* keptHolding(char drive, bool rooted, const std::vector<std::strin
 // The kept directory that a DOS directory path names itself, or nullptr.
 KeptDirectory* keptAt(std::string_view dosDirectory);
 
-// The spelling of `name` in a kept directory's listing that differs from it
-// only in case (the listing is read first when it has not been); nullptr
-// when there is none.
-const std::string* keptSpelling(KeptDirectory& directory, std::string_view name);
+// Whether a kept directory may hold a name of the fold of `name`, in any
+// spelling (its names are read first when they have not been): false only
+// when it holds none.
+bool keptMayHold(KeptDirectory& directory, std::string_view name);
+
+// The spelling of a name of the fold of `name` in a kept directory, for a
+// `name` whose own spelling is not there: the first of them in byte order;
+// none when there is none.
+std::optional<std::string> keptSpelling(KeptDirectory& directory, std::string_view name);
 
 // Notes a change made through the DOS layer in a kept directory.
 void keptAdded(KeptDirectory& directory, std::string_view name);

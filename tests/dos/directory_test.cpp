@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "dos/dos.h"
 #include "dos/find.h"
 #include "dos/host.h"
+#include "dos/internal/kept.h"
 #include "dos/path.h"
 #include "dos/unnamed.h"
 #include "support/drive_mapping.h"
@@ -159,6 +162,71 @@ TEST_F(KeptTest, MayExistAsksTheHostOnlyWhereTheListingCannotAnswer) {
         dir.write("Files/LATER.ZIP", "l");  // arrives through the other path
         EXPECT_TRUE(dos::mayExist("C:\\FILES\\LATER.ZIP"));
     }
+}
+
+// A kept directory's listing holds a tag of each name, not the names, and
+// answers as a list of them would: names in capitals, in small letters or
+// mixed found in any case (two spellings of one name: the first in byte
+// order), names the program adds and removes by the thousand followed as
+// the listing is read anew at other sizes, a name taken in another case
+// still taken.
+TEST_F(KeptTest, ALargeDirectoryIsListedByTagsAndAnswersAsItsNamesWould) {
+    constexpr int kNames = 5000;
+    const auto name = [](const char* prefix, int i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%05d.ZIP", prefix, i);
+        return std::string(text);
+    };
+    for (int i = 0; i < kNames; ++i) {
+        const std::string upper = name("F", i);
+        std::string lower = upper;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        dir.write("Files/" + (i % 2 ? upper : lower), "");
+    }
+    dir.write("Files/Mixed.Zip", "m");
+    dir.write("Files/twice.zip", "small");
+    dir.write("Files/Twice.zip", "mixed");
+    dos::KeptDirectories kept;
+    ASSERT_TRUE(kept.keep("C:\\FILES\\", dos::Writers::Program));
+    EXPECT_FALSE(dos::mayExist("C:\\FILES\\NONE.ZIP"));  // the listing is read
+    const dos::internal::KeptDirectory* listed = dos::internal::keptAt("C:\\FILES\\");
+    ASSERT_NE(listed, nullptr);
+    EXPECT_LE(listed->names.bytes(), std::size_t{kNames} * 16);
+
+    for (int i = 0; i < kNames; ++i) {
+        const std::string path = "C:\\FILES\\" + name("f", i);  // neither spelling on disk
+        ASSERT_TRUE(dos::mayExist(path.c_str())) << path;
+        ASSERT_TRUE(dos::exists(path.c_str())) << path;
+    }
+    EXPECT_EQ(readAll("C:\\FILES\\MIXED.ZIP"), "m");
+    EXPECT_EQ(readAll("C:\\FILES\\TWICE.ZIP"), "mixed");                 // "Twice.zip" comes first in byte order
+    EXPECT_EQ(dos::createNew("C:\\FILES\\F00002.ZIP"), dos::kNoHandle);  // taken in small letters
+    EXPECT_EQ(dos::createNew("C:\\FILES\\mixed.zip"), dos::kNoHandle);
+    EXPECT_EQ(dos::rename("C:\\FILES\\MIXED.ZIP", "C:\\FILES\\f00003.zip"), -1);
+
+    // Four times as many names made through the layer: each one known, and
+    // the others still.
+    for (int i = 0; i < 4 * kNames; ++i) {
+        const std::string path = "C:\\FILES\\" + name("N", i);
+        const dos::Handle made = dos::createNew(path.c_str());
+        ASSERT_NE(made, dos::kNoHandle) << path;
+        dos::close(made);
+    }
+    EXPECT_LE(listed->names.bytes(), std::size_t{5 * kNames} * 16);
+    EXPECT_TRUE(dos::mayExist("C:\\FILES\\n12345.zip"));
+    EXPECT_TRUE(dos::mayExist("C:\\FILES\\F04999.ZIP"));
+    EXPECT_FALSE(dos::mayExist("C:\\FILES\\N999999.ZIP"));
+    // Nearly all removed again: the listing shrinks with them.
+    for (int i = 0; i < 4 * kNames; ++i) {
+        const std::string path = "C:\\FILES\\" + name("n", i);
+        ASSERT_EQ(dos::remove(path.c_str()), 0) << path;
+    }
+    for (int i = 0; i < kNames; ++i) ASSERT_EQ(dos::remove(("C:\\FILES\\" + name("F", i)).c_str()), 0) << i;
+    EXPECT_LE(listed->names.bytes(), std::size_t{4096});
+    EXPECT_FALSE(dos::mayExist("C:\\FILES\\N00001.ZIP"));
+    EXPECT_FALSE(dos::exists("C:\\FILES\\F00001.ZIP"));
+    EXPECT_TRUE(dos::mayExist("C:\\FILES\\TWICE.ZIP"));
+    EXPECT_TRUE(dos::exists("C:\\FILES\\MIXED.ZIP"));
 }
 
 TEST_F(KeptTest, TheDirectoryIsResolvedOnceAndReleasedWithItsKeeper) {
