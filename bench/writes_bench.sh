@@ -57,18 +57,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
-write_config() {
-    {
-        field 'C:\TIC\' 129
-        field 'C:\INBOUND\' 129
-        field 'C:\NEWFILES.TXT' 129
-        field 'C:\FILES\' 129
-        printf '\001\001\000\000'
-        field '' 46; field '' 46; field '' 46; field '' 46
-        field 'C:\TEMP\' 129
-    } > "$1/KORVELD.CFG"
-}
+source "$here/korveld_cfg.sh"
+# Deletes the TIC and inbound files after placing; no archivers.
+write_config() { korveld_cfg "$1/KORVELD.CFG"; }
 
 # A fresh file system for each run: what one run left (freed inodes and
 # blocks) must not shape the next one's writes.
