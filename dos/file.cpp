@@ -195,7 +195,19 @@ int openOrdinaryAt(int directory, const char* name, int accessFlags, Links links
                    bool locked) noexcept {
     int flags = accessFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     if (links == Links::Refuse) flags |= O_NOFOLLOW;
-    const int fd = ::openat(directory, name, flags);
+    // A file read is left with its access time: writing it would make the
+    // file's inode dirty once more for every TIC and received file of a
+    // run (and their blocks of the inode table written again by the next
+    // commit). Only the file's owner may ask that (or root): once the host
+    // refuses it, the process asks no more (a run's files have one owner)
+    // and their times are written.
+    bool& accessTimesKept = internal::host().accessTimesKept;
+    const bool keepAccessTime = accessTimesKept || (accessFlags & O_ACCMODE) != O_RDONLY;
+    int fd = ::openat(directory, name, keepAccessTime ? flags : flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM && !keepAccessTime) {
+        accessTimesKept = true;
+        fd = ::openat(directory, name, flags);
+    }
     if (fd < 0) {
         const int error = errno;
         // A pipe without a reader refuses a non-blocking open for writing

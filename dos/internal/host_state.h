@@ -27,6 +27,9 @@ struct HostState {
     // This process was found to have no controlling terminal and to lead
     // no session: it can never gain one (child.cpp).
     bool noTerminal = false;
+    // Files are read without their access time written (O_NOATIME) until
+    // the host refuses it once: a file that is not this process's own.
+    bool accessTimesKept = false;
     // Tells this host from every other made in the process, alive or gone
     // (a kept directory is given back only to the host it was kept on).
     std::uint64_t serial = 0;

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -125,6 +126,58 @@ TEST(SafeOpenTest, AnOrdinaryFileReadsAndWritesAsUsualAfterTheCheck) {
     EXPECT_EQ(dos::write(handle, "d", 1), 1);
     dos::close(handle);
     EXPECT_EQ(dir.read("DATA.BIN"), "abcd");
+}
+
+// A file the DOS layer reads is left with its access time where this
+// process owns it (or is root): writing the time would make its inode
+// dirty once more for every TIC and received file of a run. A file of
+// another owner opens as before, and its time is written.
+TEST(SafeOpenTest, AFileReadKeepsItsAccessTimeWhereTheReaderMayAskIt) {
+    ScratchDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string path = (dir / "DATA.BIN").string();
+    const auto readThrough = [&](bool dos) {
+        dir.write("DATA.BIN", "abc");
+        const timespec times[2] = {{::time(nullptr) - 3 * 86400, 0}, {0, UTIME_OMIT}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        char buffer[8] = {};
+        if (dos) {
+            const dos::Handle handle = dos::open(path.c_str(), dos::Access::Read);
+            EXPECT_NE(handle, dos::kNoHandle);
+            EXPECT_EQ(dos::read(handle, buffer, sizeof buffer), 3);
+            dos::close(handle);
+        } else {
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            EXPECT_EQ(::read(fd, buffer, sizeof buffer), 3);
+            ::close(fd);
+        }
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        return st.st_atim.tv_sec;
+    };
+    const time_t before = ::time(nullptr) - 3 * 86400;
+    if (readThrough(false) == before) GTEST_SKIP() << "this file system writes no access times";
+    EXPECT_EQ(readThrough(true), before);
+
+    if (::geteuid() != 0) return;
+    // Another owner's file: read by a child that is someone else.
+    dir.write("DATA.BIN", "abc");
+    const timespec times[2] = {{before, 0}, {0, UTIME_OMIT}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(3);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        char buffer[8] = {};
+        const dos::Handle handle = dos::open(path.c_str(), dos::Access::Read);
+        ::_exit(handle != dos::kNoHandle && dos::read(handle, buffer, sizeof buffer) == 3 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another owner's file did not open and read";
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_NE(st.st_atim.tv_sec, before);
 }
 
 // A locked open holds the file for the life of its handle: another locked
