@@ -3,6 +3,7 @@
 // on.
 #include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 
 #include "ui/internal/kit_state.h"
@@ -14,6 +15,13 @@ using internal::kit;
 namespace {
 
 void afterChange() { internal::present(false); }
+
+// The effects' time, so that a program's screen stands within a fifth of
+// a second of its start whatever it shows: a window grows (or shrinks) in
+// kGrowTime in all, a slide takes kSlideTime whatever its distance (the
+// title box: 19 rows in 95 ms). Each step is still drawn.
+constexpr int kGrowTime = 30;   // milliseconds
+constexpr int kSlideTime = 95;  // milliseconds
 
 // The growing effect: boxes from the middle out to the window's size (or
 // back in), drawn over what the screen shows without the window.
@@ -35,7 +43,7 @@ void growEffect(const Rect& rect, Border border, Attribute borderAttr, Attribute
         Screen frame = k.stack.composed();
         internal::drawBox(frame, box, border, borderAttr, textAttr);
         internal::showFrame(frame);
-        k.backend->pause(12);
+        k.backend->pause(kGrowTime / (kSteps - 1));
     }
 }
 
@@ -170,6 +178,8 @@ int slideWindow(int top, int left) noexcept {
         afterChange();
         return result;
     }
+    const int steps = std::max(std::abs(top - w->rect.top), std::abs(left - w->rect.left));
+    const int pause = std::max(1, kSlideTime / std::max(1, steps));
     internal::present(true);
     for (;;) {
         const internal::Window* moving = k.stack.find(handle);
@@ -185,7 +195,7 @@ int slideWindow(int top, int left) noexcept {
         const internal::Window* moved = k.stack.find(handle);
         if (moved == nullptr || moved->rect.top != row || moved->rect.left != column) return -1;
         internal::present(true);
-        k.backend->pause(15);
+        k.backend->pause(pause);
     }
     return 0;
 }
