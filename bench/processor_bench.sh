@@ -69,6 +69,7 @@ socket="korveld-bench-$$"
 cleanup() {
     tmux -L "$socket" kill-server 2>/dev/null || true
     rm -rf "$base"/run "$base"/startup "$base"/make
+    [ -n "${BENCH_DIR:-}" ] || rm -rf "$base"  # the one it made itself, with the runs' logs
 }
 trap cleanup EXIT
 
