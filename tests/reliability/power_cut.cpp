@@ -397,6 +397,30 @@ State Model::buildNamed(const std::string& variant,
     return state;
 }
 
+namespace {
+
+// The name a change is shown by, the same in every run of a scenario: of a
+// rename's two names the one that is no temporary name of the run's, and
+// in a temporary name (".%korveld-partial-<pid>-R<inode>") each number as
+// "#" (a process and an inode number differ from run to run).
+std::string labelOf(const std::set<std::string>& names) {
+    std::string label = *names.begin();
+    for (const std::string& name : names)
+        if (!name.starts_with(".%korveld-")) label = name;
+    if (!label.starts_with(".%korveld-")) return label;
+    std::string stable;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const bool digit = label[i] >= '0' && label[i] <= '9';
+        if (!digit)
+            stable += label[i];
+        else if (i == 0 || label[i - 1] < '0' || label[i - 1] > '9')
+            stable += '#';
+    }
+    return stable;
+}
+
+}  // namespace
+
 std::vector<State> Model::states(bool all) const {
     std::vector<State> result;
     const auto everyDir = [](bool live) { return [live](const std::string&, const Directory&) { return live; }; };
@@ -423,7 +447,7 @@ std::vector<State> Model::states(bool all) const {
         for (std::size_t op = 0; op < dir.pending.size(); ++op) {
             const std::set<std::string>& names = dir.pending[op];
             result.push_back(buildNamed(
-                "one:" + shown + "/" + *names.begin() + "#" + std::to_string(op + 1),
+                "one:" + shown + "/" + labelOf(names) + "#" + std::to_string(op + 1),
                 [&path, &names](const std::string& p, const Directory& d) {
                     Names kept = d.live;
                     if (p != path) return kept;

@@ -25,7 +25,9 @@
 //                an installation spread over several (each file system's
 //                changes kept or lost independently)
 // File systems are the model's own: a scenario says which directories
-// stand on which, and a syncfs commits only its own.
+// stand on which, and a syncfs commits only its own. The recorder gives
+// each of them a device number of its own in what the program sees, so
+// that the program commits each as the disk it stands for.
 //
 // A state is laid out in the installation's directory in place, with the
 // run's own inodes (layOut): every file the run created has a second name

@@ -212,14 +212,16 @@ static void afterOpen(int dir, const char* path, int flags, int fd, int existed)
     char directory[PATH_MAX], name[PATH_MAX];
     struct Line line = {0};
     if ((flags & O_TMPFILE) == O_TMPFILE) {
-        if (!realpath(path[0] ? path : ".", directory)) {
-            if (directoryPath(dir, directory) != 0) return;
-            if (path[0] && path[0] != '.') {
-                char joined[PATH_MAX * 2];
-                snprintf(joined, sizeof joined, "%s/%s", directory, path);
-                if (!realpath(joined, directory)) return;
-            }
+        // The directory the unnamed file is in: `path` relative to `dir`
+        // (a kept directory's handle opens it at ".").
+        char base[PATH_MAX], joined[PATH_MAX * 2];
+        if (path[0] == '/') {
+            snprintf(joined, sizeof joined, "%s", path);
+        } else {
+            if (directoryPath(dir, base) != 0) return;
+            snprintf(joined, sizeof joined, "%s/%s", base, path[0] ? path : ".");
         }
+        if (!realpath(joined, directory)) return;
         addf(&line, "%d unnamed", (int)getpid());
         identity(&line, &st);
         addPath(&line, directory);
@@ -628,16 +630,122 @@ int close(int fd) {
     return result;
 }
 
-// ---- The device number after the reboot ----------------------------------
+// ---- The device numbers the program sees ---------------------------------
+//
+// The model's file systems (KORVELD_POWERCUT_FILESYSTEMS: lines "N PATH",
+// each directory below PATH on file system N, the rest on 0) are one disk
+// here; the program must see them as the disks they stand for, so that it
+// commits each as it would commit a disk of its own: every stat of a file
+// there gives a device number of its own (the real one plus N times
+// kFileSystemSpread). The log keeps the real numbers.
 
-static void shifted(struct stat* st) {
-    if (devShift() != 0) st->st_dev += (dev_t)devShift();
+enum { kFileSystemSpread = 1000, kMostFileSystems = 8 };
+
+struct FileSystemRoot {
+    int number;
+    char path[PATH_MAX];
+};
+
+static int fileSystemRoots(const struct FileSystemRoot** roots) {
+    static int read = 0, count = 0;
+    static struct FileSystemRoot known[kMostFileSystems];
+    if (!read) {
+        read = 1;
+        const char* text = getenv("KORVELD_POWERCUT_FILESYSTEMS");
+        while (text && *text && count < kMostFileSystems) {
+            const char* end = strchr(text, '\n');
+            const size_t length = end ? (size_t)(end - text) : strlen(text);
+            char* after = NULL;
+            const long number = strtol(text, &after, 10);
+            if (after && *after == ' ' && (size_t)(after + 1 - text) < length &&
+                length - (size_t)(after + 1 - text) < PATH_MAX) {
+                known[count].number = (int)number;
+                memcpy(known[count].path, after + 1, length - (size_t)(after + 1 - text));
+                known[count].path[length - (size_t)(after + 1 - text)] = 0;
+                ++count;
+            }
+            text = end ? end + 1 : NULL;
+        }
+    }
+    *roots = known;
+    return count;
+}
+
+// The file system of a real path: the root it lies in that is longest.
+static int fileSystemOfPath(const char* path) {
+    const struct FileSystemRoot* roots;
+    const int count = fileSystemRoots(&roots);
+    int best = 0;
+    size_t bestLength = 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t length = strlen(roots[i].path);
+        if (strncmp(path, roots[i].path, length) == 0 && (path[length] == 0 || path[length] == '/') &&
+            length > bestLength) {
+            best = roots[i].number;
+            bestLength = length;
+        }
+    }
+    return best;
+}
+
+// Where an entry stands: a directory is its own place (a file system's
+// top directory is on it), any other file is where its directory is.
+static int fileSystemOfEntry(int dir, const char* path, const struct stat* st) {
+    char full[PATH_MAX * 2], resolved[PATH_MAX];
+    if (!path || !*path) {
+        // The descriptor itself: its name in /proc, less " (deleted)" (an
+        // unnamed copy is "#inode (deleted)" in its directory).
+        char self[64];
+        snprintf(self, sizeof self, "/proc/self/fd/%d", dir);
+        REAL(ssize_t, readlink, (const char*, char*, size_t));
+        const ssize_t n = real_readlink(self, full, PATH_MAX - 1);
+        if (n <= 0) return 0;
+        full[n] = 0;
+        char* deleted = strstr(full, " (deleted)");
+        if (deleted && deleted[10] == 0) *deleted = 0;
+    } else if (path[0] == '/') {
+        snprintf(full, sizeof full, "%s", path);
+    } else {
+        char base[PATH_MAX];
+        if (directoryPath(dir, base) != 0) return 0;
+        snprintf(full, sizeof full, "%s/%s", base, path);
+    }
+    if (!S_ISDIR(st->st_mode)) {
+        char* slash = strrchr(full, '/');
+        if (!slash) return 0;
+        if (slash == full)
+            full[1] = 0;
+        else
+            *slash = 0;
+    }
+    if (!realpath(full, resolved)) return 0;
+    return fileSystemOfPath(resolved);
+}
+
+// The recorder's own looks (and the C library's inside them) see the real
+// numbers.
+static long long fileSystemShift(int dir, const char* path, const struct stat* st) {
+    const struct FileSystemRoot* roots;
+    if (inside || fileSystemRoots(&roots) == 0) return 0;
+    // A look that worked leaves errno as it was, as the real call does: the
+    // program may still be telling an earlier failure.
+    const int saved = errno;
+    ++inside;
+    const long long shift = (long long)fileSystemOfEntry(dir, path, st) * kFileSystemSpread;
+    --inside;
+    errno = saved;
+    return shift;
+}
+
+static void shifted(int dir, const char* path, struct stat* st) {
+    const long long shift = devShift() + fileSystemShift(dir, path, st);
+    if (shift != 0) st->st_dev += (dev_t)shift;
 }
 
 int stat(const char* path, struct stat* st) {
     REAL(int, stat, (const char*, struct stat*));
     const int result = real_stat(path, st);
-    if (result == 0) shifted(st);
+    if (result == 0) shifted(AT_FDCWD, path, st);
     return result;
 }
 int stat64(const char* path, struct stat64* st) { return stat(path, (struct stat*)st); }
@@ -645,21 +753,21 @@ int stat64(const char* path, struct stat64* st) { return stat(path, (struct stat
 int lstat(const char* path, struct stat* st) {
     REAL(int, lstat, (const char*, struct stat*));
     const int result = real_lstat(path, st);
-    if (result == 0) shifted(st);
+    if (result == 0) shifted(AT_FDCWD, path, st);
     return result;
 }
 int lstat64(const char* path, struct stat64* st) { return lstat(path, (struct stat*)st); }
 
 int fstat(int fd, struct stat* st) {
     const int result = realFstat(fd, st);
-    if (result == 0) shifted(st);
+    if (result == 0) shifted(fd, NULL, st);
     return result;
 }
 int fstat64(int fd, struct stat64* st) { return fstat(fd, (struct stat*)st); }
 
 int fstatat(int dir, const char* path, struct stat* st, int flags) {
     const int result = realFstatat(dir, path, st, flags);
-    if (result == 0) shifted(st);
+    if (result == 0) shifted(dir, path, st);
     return result;
 }
 int fstatat64(int dir, const char* path, struct stat64* st, int flags) {
@@ -669,6 +777,10 @@ int fstatat64(int dir, const char* path, struct stat64* st, int flags) {
 int statx(int dir, const char* path, int flags, unsigned mask, struct statx* st) {
     REAL(int, statx, (int, const char*, int, unsigned, struct statx*));
     const int result = real_statx(dir, path, flags, mask, st);
-    if (result == 0 && devShift() != 0) st->stx_dev_minor += (unsigned)devShift();
+    if (result != 0) return result;
+    struct stat kind;
+    kind.st_mode = (mode_t)st->stx_mode;
+    const long long shift = devShift() + fileSystemShift(dir, path, &kind);
+    if (shift != 0) st->stx_dev_minor += (unsigned)shift;
     return result;
 }

@@ -51,6 +51,7 @@ enum class Role {
     Duplicate,  // sent again: its first version is placed and listed already
     Missing,    // a TIC file whose file never came
     Damaged,    // /CHECKCRC: not the CRC its TIC file states
+    SameName,   // sent anew under a placed file's name, which it replaces (replace = "same-name")
 };
 
 struct FileCase {
@@ -59,6 +60,10 @@ struct FileCase {
     std::string description;   // what its list entry must say
     std::string firstVersion;  // Duplicate: the placed bytes
     std::string destination = "FILES";  // where it is placed, below the installation
+    std::vector<std::string> ticLines;  // more lines of its TIC file (Replaces)
+    // Files of its destination (name, bytes) that it replaces, and files
+    // there that must stay as they are.
+    std::vector<std::pair<std::string, std::string>> replaces, neighbours;
 };
 
 
@@ -78,6 +83,10 @@ struct Scenario {
     // the installation and the received files are laid out.
     void (*files)(std::vector<FileCase>& cases) = nullptr;
     void (*layOut)(Installation& installation) = nullptr;
+    // The listing each destination directory holds (FILES.BBS or
+    // DESCRIPT.ION, as its area's listing key says), laid out with the
+    // lines of the files there; nullptr: none.
+    const char* listing = nullptr;
 };
 
 // Two areas of korveld.toml, each directory on a file system of its own:
@@ -93,6 +102,69 @@ void giveTwoAreas(Installation& installation) {
     installation.giveArea("TWO", "AREA2");
 }
 
+// The description a file's TIC file gives (ticFor), which its list entry
+// and its listing's lines must say.
+std::string describedAs(const Received& received) {
+    return "Test file " + received.file + " of " + std::to_string(received.bytes.size()) +
+           " bytes, placed once and listed once.";
+}
+
+std::string oldBytes(const std::string& name) { return "the old " + name + " of an earlier week"; }
+
+// The files of one area, ECHO, in a directory of its own.
+void inTheEchoArea(std::vector<FileCase>& cases) {
+    for (FileCase& f : cases) {
+        f.received.area = "ECHO";
+        f.destination = "ECHO";
+    }
+}
+
+// replace = "honor": the first file replaces two files by a wildcard, the
+// second one by its name in other letter case; the third names files that
+// are not there, beside one that stays; the fourth replaces nothing.
+void replacingByPattern(std::vector<FileCase>& cases) {
+    inTheEchoArea(cases);
+    cases[0].ticLines = {"Replaces OLD0.*"};
+    cases[0].replaces = {{"OLD0.001", oldBytes("OLD0.001")}, {"OLD0.002", oldBytes("OLD0.002")}};
+    cases[1].ticLines = {"Replaces old1.zip"};
+    cases[1].replaces = {{"OLD1.ZIP", oldBytes("OLD1.ZIP")}};
+    cases[2].ticLines = {"Replaces NOTHERE.*"};
+    cases[2].neighbours = {{"STAYS.TXT", oldBytes("STAYS.TXT")}};
+}
+void giveHonoringArea(Installation& installation) {
+    installation.giveArea("ECHO", "ECHO", "replace = \"honor\"\nlisting = \"files.bbs\"\n");
+}
+
+// replace = "same-name": the first and the third file come again under the
+// name of a file placed in an earlier week.
+void replacingSameName(std::vector<FileCase>& cases) {
+    inTheEchoArea(cases);
+    for (const std::size_t i : {0u, 2u}) {
+        FileCase& f = cases[i];
+        f.role = Role::SameName;
+        f.firstVersion = oldBytes(f.received.file);
+        f.received.bytes += "of this week";
+        f.description = describedAs(f.received);
+    }
+}
+void giveSameNameArea(Installation& installation) {
+    installation.giveArea("ECHO", "ECHO", "replace = \"same-name\"\nlisting = \"descript.ion\"\n");
+}
+
+// keep = 2 of NODELIST.*: the week's nodelist joins three, and the two
+// oldest go; the other files are no nodelists.
+void keepingTheNewest(std::vector<FileCase>& cases) {
+    inTheEchoArea(cases);
+    FileCase& list = cases[1];
+    list.received.file = "NODELIST.004";
+    list.description = describedAs(list.received);
+    list.replaces = {{"NODELIST.001", oldBytes("NODELIST.001")}, {"NODELIST.002", oldBytes("NODELIST.002")}};
+    list.neighbours = {{"NODELIST.003", oldBytes("NODELIST.003")}};
+}
+void giveKeepingArea(Installation& installation) {
+    installation.giveArea("ECHO", "ECHO", "keep = 2\nkeep_mask = \"NODELIST.*\"\nlisting = \"files.bbs\"\n");
+}
+
 Options withRenames(bool duplicates, bool missing) {
     Options options;
     options.renameDuplicate = duplicates;
@@ -103,7 +175,7 @@ Options withRenames(bool duplicates, bool missing) {
 // Columns: name, options, arguments; files placed, archives, duplicates,
 // missing files, damaged files; directories on file systems of their own;
 // the list in LIST; ticconf's save instead of a run; what the scenario
-// adds to the files and to the layout.
+// adds to the files and to the layout; the listing of its destinations.
 using FileSystems = std::vector<std::pair<std::string, int>>;
 
 // clang-format off
@@ -120,6 +192,11 @@ const Scenario kScenarios[] = {
     {"AreasOnTwoFileSystems", Options{}, {}, 10, 0, 0, 0, 0, FileSystems{{"AREA1", 1}, {"AREA2", 2}}, false, false,
      inTwoAreas, giveTwoAreas},
     {"ConfigurationSave", Options{}, {}, 0, 0, 0, 0, 0, {}, false, true, nullptr, nullptr},
+    {"ReplacesHonored", Options{}, {}, 4, 0, 0, 0, 0, FileSystems{{"ECHO", 1}}, false, false, replacingByPattern,
+     giveHonoringArea, "FILES.BBS"},
+    {"SameNameReplaced", Options{}, {}, 4, 0, 0, 0, 0, {}, false, false, replacingSameName, giveSameNameArea,
+     "DESCRIPT.ION"},
+    {"KeepTheNewest", Options{}, {}, 3, 0, 0, 0, 0, {}, false, false, keepingTheNewest, giveKeepingArea, "FILES.BBS"},
 };
 // clang-format on
 
@@ -150,10 +227,7 @@ std::vector<FileCase> filesOf(const Scenario& s, const std::map<std::string, std
                 f.firstVersion = f.received.bytes;
                 f.received.bytes += "sent again";
             }
-            f.description = role == Role::Archive
-                                ? diz(f.received.file)
-                                : "Test file " + f.received.file + " of " + std::to_string(f.received.bytes.size()) +
-                                      " bytes, placed once and listed once.";
+            f.description = role == Role::Archive ? diz(f.received.file) : describedAs(f.received);
             files.push_back(std::move(f));
         }
     };
@@ -207,6 +281,85 @@ std::string earlierEntries(const std::vector<FileCase>& files) {
     }
     return text;
 }
+
+// A journal of a placement group, of either kind.
+bool isJournal(const std::string& name) {
+    return name.starts_with(".%korveld-journal-") || name.starts_with(".%korveld-echojournal-");
+}
+
+// A per-directory listing as entries: each name with its lines as they
+// stand (CR LF ended); `problem` says what no listing may hold.
+struct Listing {
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string problem;
+
+    // The lines of each entry of `name`.
+    std::vector<std::string> of(const std::string& name) const {
+        std::vector<std::string> found;
+        for (const auto& [entry, lines] : entries)
+            if (entry == name) found.push_back(lines);
+        return found;
+    }
+};
+
+bool isDescriptIon(const std::string& listing) { return listing == "DESCRIPT.ION"; }
+
+Listing listingOf(const std::string& bytes, bool descriptIon) {
+    Listing listing;
+    if (bytes.find('\0') != std::string::npos) listing.problem = "holds NUL bytes";
+    if (!bytes.empty() && !bytes.ends_with("\r\n")) listing.problem = "ends inside a line";
+    std::size_t at = 0;
+    while (at < bytes.size() && listing.problem.empty()) {
+        std::size_t end = bytes.find("\r\n", at);
+        if (end == std::string::npos) end = bytes.size();
+        const std::string line = bytes.substr(at, end - at);
+        at = end + 2;
+        if (line.find_first_of("\r\n") != std::string::npos) listing.problem = "holds a line with a lone CR or LF";
+        if (!descriptIon && (line.starts_with(' ') || line.starts_with('\t'))) {
+            if (listing.entries.empty())
+                listing.problem = "begins with a continuation line";
+            else
+                listing.entries.back().second += line + "\r\n";
+            continue;
+        }
+        const bool quoted = descriptIon && line.starts_with('"');
+        const std::size_t nameEnd = quoted ? line.find('"', 1) : line.find(' ');
+        listing.entries.emplace_back(quoted ? line.substr(1, nameEnd - 1) : line.substr(0, nameEnd), line + "\r\n");
+    }
+    return listing;
+}
+
+// What an entry's lines say after its name: continuation lines joined by
+// blanks, their indent and the listing prefix dropped.
+std::string listedDescription(const std::string& lines) {
+    std::string text;
+    std::size_t at = 0;
+    for (bool first = true; at < lines.size(); first = false) {
+        const std::size_t end = lines.find("\r\n", at);
+        std::string line = lines.substr(at, end - at);
+        at = end + 2;
+        std::size_t from = first ? line.find(' ') : 0;
+        from = from == std::string::npos ? line.size() : line.find_first_not_of(" \t", from);
+        if (!first && from != std::string::npos && line[from] == '+') ++from;
+        if (from == std::string::npos || from >= line.size()) continue;
+        if (!text.empty()) text += ' ';
+        text += line.substr(from);
+    }
+    return text;
+}
+
+// The listing's lines of a file laid out before the run: FILES.BBS gives
+// the first one a second line.
+std::string earlierListingLines(const std::string& name, bool descriptIon, bool twoLines) {
+    char padded[32];
+    std::snprintf(padded, sizeof padded, descriptIon ? "%s" : "%-12s", name.c_str());
+    std::string lines = std::string(padded) + " Placed in an earlier week: " + name + "\r\n";
+    if (twoLines && !descriptIon) lines += std::string(12, ' ') + "+and its second line\r\n";
+    return lines;
+}
+
+// A listed file long gone from the directory: its lines stay as they are.
+const std::string kGoneFile = "GONE.ZIP";
 
 const std::string kOldTicDirectory = "K:\\TIC\\";
 const std::string kNewTicDirectory = "K:\\NEWTIC\\";
@@ -262,9 +415,20 @@ public:
             } else {
                 installation.receive(f.received);
             }
-            if (f.role == Role::Duplicate)
+            if (!f.ticLines.empty()) {
+                std::string tic = ticFor(f.received);
+                for (const std::string& line : f.ticLines) tic += line + "\r\n";
+                installation.writeFile(installation.ticDir() / f.received.tic, tic);
+            }
+            fs::create_directories(root() / f.destination);
+            if (f.role == Role::Duplicate || f.role == Role::SameName)
                 installation.writeFile(root() / f.destination / f.received.file, f.firstVersion);
+            for (const auto& [name, bytes] : f.replaces) installation.writeFile(root() / f.destination / name, bytes);
+            for (const auto& [name, bytes] : f.neighbours) installation.writeFile(root() / f.destination / name, bytes);
         }
+        if (s_.listing)
+            for (const std::string& destination : destinations())
+                installation.writeFile(root() / destination / s_.listing, earlierListing(destination));
         const std::string earlier = earlierEntries(files_);
         if (!earlier.empty()) installation.writeFile(listPath(installation), earlier);
         if (s_.layOut) s_.layOut(installation);
@@ -272,6 +436,26 @@ public:
         for (const auto& item : fs::recursive_directory_iterator(root()))
             ::utimensat(AT_FDCWD, item.path().c_str(), fixed, AT_SYMLINK_NOFOLLOW);
         return installation;
+    }
+
+    std::set<std::string> destinations() const {
+        std::set<std::string> all;
+        for (const FileCase& f : files_) all.insert(f.destination);
+        return all;
+    }
+
+    // A destination's listing before the run: a file long gone, then the
+    // earlier files there.
+    std::string earlierListing(const std::string& destination) const {
+        const bool descriptIon = isDescriptIon(s_.listing);
+        std::string text = earlierListingLines(kGoneFile, descriptIon, true);
+        for (const FileCase& f : files_) {
+            if (f.destination != destination) continue;
+            if (f.role == Role::SameName) text += earlierListingLines(f.received.file, descriptIon, true);
+            for (const auto& [name, bytes] : f.replaces) text += earlierListingLines(name, descriptIon, true);
+            for (const auto& [name, bytes] : f.neighbours) text += earlierListingLines(name, descriptIon, false);
+        }
+        return text;
     }
 
     fs::path listPath(const Installation& installation) const {
@@ -300,6 +484,13 @@ public:
             env.push_back("KORVELD_POWERCUT_KEEP=" + keep().string());
         }
         if (shifted) env.push_back("KORVELD_POWERCUT_DEV_SHIFT=" + std::to_string(kDeviceShift));
+        // The program sees the model's file systems as disks of their own.
+        if (!s_.fileSystems.empty()) {
+            std::string systems;
+            for (const auto& [sub, system] : s_.fileSystems)
+                systems += std::to_string(system) + " " + (fs::canonical(root()) / sub).string() + "\n";
+            env.push_back("KORVELD_POWERCUT_FILESYSTEMS=" + systems);
+        }
         const char* asan = std::getenv("ASAN_OPTIONS");
         env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
                       "verify_asan_link_order=0:detect_leaks=0");
@@ -327,6 +518,7 @@ public:
     // first fault.
     std::string check(const Installation& installation, const RunResult& recovery) const {
         if (s_.save) return checkSave(recovery);
+        if (!afterCut_.empty()) return afterCut_;
         const bool told = !recovery.err.empty() || recovery.status != 0;
         const std::string list = readBytes(listPath(installation));
         if (list.find('\0') != std::string::npos) return "the new-files list holds NUL bytes";
@@ -334,15 +526,14 @@ public:
         if (!list.starts_with(earlier)) return "the earlier entries of the list changed";
         if (!list.empty() && !list.ends_with("\r\n")) return "the new-files list ends inside an entry";
         const std::vector<ListEntry> entries = entriesOf(list);
-        std::map<std::string, std::vector<const ListEntry*>> byName;
+        ListedByName byName;
         for (const ListEntry& e : entries) byName[e.name].push_back(&e);
         const Options& o = s_.options;
         std::set<std::string> expectTic, expectInbound;
         std::map<std::string, std::set<std::string>> expectPlaced;  // by destination
         for (const FileCase& f : files_) expectPlaced[f.destination];
         const std::vector<std::string> ticNames = namesIn(installation.ticDir());
-        const bool journalLeft = std::any_of(ticNames.begin(), ticNames.end(),
-                                             [](const std::string& n) { return n.starts_with(".%korveld-journal-"); });
+        const bool journalLeft = std::any_of(ticNames.begin(), ticNames.end(), isJournal);
         for (const FileCase& f : files_) {
             const Received& r = f.received;
             const fs::path dest = root() / f.destination / r.file;
@@ -356,9 +547,17 @@ public:
             const std::size_t times = listed == byName.end() ? 0 : listed->second.size();
             switch (f.role) {
                 case Role::Placed:
-                case Role::Archive: {
+                case Role::Archive:
+                case Role::SameName: {
                     const bool placed = fs::exists(dest) && readBytes(dest) == r.bytes;
-                    const bool waiting = inboundWhole && ticThere && times == 0 && (!fs::exists(dest) || journalLeft);
+                    // A same-name file's first version stays until the new
+                    // one takes its name.
+                    const bool first =
+                        f.role == Role::SameName && fs::exists(dest) && readBytes(dest) == f.firstVersion;
+                    if (f.role == Role::SameName && !placed && !first)
+                        return r.file + ": neither its first version nor the new one under its name";
+                    const bool waiting =
+                        inboundWhole && ticThere && times == 0 && (!fs::exists(dest) || first || journalLeft);
                     if (waiting) {
                         if (!told) return r.file + ": left waiting, and the run said nothing";
                         expectTic.insert(r.tic);
@@ -426,10 +625,11 @@ public:
                 std::any_of(files_.begin(), files_.end(), [&](const FileCase& f) { return f.received.file == e.name; });
             if (!known) return "the list holds an entry no file has: \"" + e.name + "\"";
         }
+        if (std::string e = checkReplaced(byName, told, journalLeft, expectPlaced); !e.empty()) return e;
         const auto extra = [&](const fs::path& dir, const std::set<std::string>& expected) -> std::string {
             for (const std::string& name : namesIn(dir)) {
                 if (expected.contains(name)) continue;
-                if (name.starts_with(".%korveld-journal-") && told) continue;
+                if (isJournal(name) && told) continue;
                 return "left in " + dir.filename().string() + ": " + name;
             }
             return {};
@@ -443,6 +643,130 @@ public:
                                                        "NEWFILES.TXT", "LIST",    "korveld.toml"};
             if (!mine.contains(name) && !expectPlaced.contains(name))
                 return "left in the installation's directory: " + name;
+        }
+        return {};
+    }
+
+    using ListedByName = std::map<std::string, std::vector<const ListEntry*>>;
+
+    // A file under its name with its bytes, and listed once.
+    bool placedNow(const FileCase& f, const ListedByName& byName) const {
+        const fs::path dest = root() / f.destination / f.received.file;
+        const auto listed = byName.find(f.received.file);
+        return fs::exists(dest) && readBytes(dest) == f.received.bytes && listed != byName.end() &&
+               listed->second.size() == 1;
+    }
+
+    bool holds(const std::string& destination, const std::string& name, const std::string& bytes) const {
+        const fs::path path = root() / destination / name;
+        return fs::exists(path) && readBytes(path) == bytes;
+    }
+
+    // What the cut itself may never leave, whatever the next run does: a
+    // replaced file gone while the file that replaces it is not under its
+    // name (a crash between leaves both, never neither), a same-name file
+    // that is neither version, a listing torn.
+    std::string replacedAfterCut() const {
+        for (const FileCase& f : files_) {
+            const std::string& name = f.received.file;
+            const bool there = holds(f.destination, name, f.received.bytes);
+            if (f.role == Role::SameName && !there && !holds(f.destination, name, f.firstVersion))
+                return "after the cut, " + name + " is neither its first version nor the new one";
+            for (const auto& [old, bytes] : f.replaces)
+                if (!there && !fs::exists(root() / f.destination / old))
+                    return "after the cut, " + old + " is gone while " + name + ", which replaces it, is not there";
+        }
+        if (!s_.listing) return {};
+        for (const std::string& destination : destinations()) {
+            const fs::path path = root() / destination / s_.listing;
+            if (!fs::exists(path)) return "after the cut, " + destination + "/" + s_.listing + " is gone";
+            const Listing listing = listingOf(readBytes(path), isDescriptIon(s_.listing));
+            if (!listing.problem.empty())
+                return "after the cut, " + destination + "/" + s_.listing + " " + listing.problem;
+        }
+        return {};
+    }
+
+    // The replaced files after the run that followed the cut: all gone once
+    // the file that replaces them is placed, all there while it is not; the
+    // files beside them untouched; each listing whole, with each placed
+    // file's lines exactly once and a replaced file's lines while the file
+    // is there, and the lines of the sysop's other files as they were. The
+    // files that stay join `expectPlaced`.
+    std::string checkReplaced(const ListedByName& byName, bool told, bool journalLeft,
+                              std::map<std::string, std::set<std::string>>& expectPlaced) const {
+        // Where the run said why it could not finish, its journal waits.
+        const bool unfinished = journalLeft && told;
+        const bool descriptIon = s_.listing && isDescriptIon(s_.listing);
+        const auto earlier = [&](const std::string& name, bool twoLines) {
+            return std::vector<std::string>{earlierListingLines(name, descriptIon, twoLines)};
+        };
+        std::map<std::string, Listing> listings;
+        if (s_.listing) {
+            for (const std::string& destination : destinations()) {
+                const fs::path path = root() / destination / s_.listing;
+                if (!fs::exists(path)) return destination + "/" + s_.listing + " gone";
+                Listing listing = listingOf(readBytes(path), descriptIon);
+                if (!listing.problem.empty()) return destination + "/" + s_.listing + " " + listing.problem;
+                if (listing.of(kGoneFile) != earlier(kGoneFile, true))
+                    return destination + "/" + s_.listing + ": the lines of a file long gone changed";
+                expectPlaced[destination].insert(s_.listing);
+                listings.emplace(destination, std::move(listing));
+            }
+        }
+        for (const FileCase& f : files_) {
+            const std::string& name = f.received.file;
+            const bool placed = placedNow(f, byName);
+            std::size_t there = 0;
+            for (const auto& [old, bytes] : f.replaces) {
+                if (!fs::exists(root() / f.destination / old)) continue;
+                if (!holds(f.destination, old, bytes)) return old + ": a replaced file changed";
+                ++there;
+                expectPlaced[f.destination].insert(old);
+            }
+            const std::string count =
+                std::to_string(there) + " of the " + std::to_string(f.replaces.size()) + " files it replaces";
+            if (placed && there != 0 && !unfinished) return name + ": placed, yet " + count + " left";
+            if (!placed && there != f.replaces.size()) return name + ": not placed, yet only " + count + " left";
+            for (const auto& [neighbour, bytes] : f.neighbours) {
+                if (!holds(f.destination, neighbour, bytes))
+                    return neighbour + ": a file nothing replaces gone or changed";
+                expectPlaced[f.destination].insert(neighbour);
+            }
+            const auto found = listings.find(f.destination);
+            if (found == listings.end()) continue;
+            const Listing& listing = found->second;
+            const std::string where = f.destination + "/" + s_.listing + ": ";
+            const std::vector<std::string> lines = listing.of(name);
+            if (placed) {
+                if (lines.size() != 1) return where + name + " listed " + std::to_string(lines.size()) + " times";
+                if (listedDescription(lines.front()) != f.description)
+                    return where + name + " listed as \"" + listedDescription(lines.front()) + "\"";
+            } else if (f.role == Role::SameName && holds(f.destination, name, f.firstVersion)) {
+                if (lines != earlier(name, true)) return where + "the first version of " + name + " not as it was";
+            } else if (!lines.empty()) {
+                return where + name + " listed, yet not placed";
+            }
+            if (unfinished) continue;
+            for (const auto& [old, bytes] : f.replaces) {
+                const bool oldThere = fs::exists(root() / f.destination / old);
+                if (oldThere ? listing.of(old) != earlier(old, true) : !listing.of(old).empty())
+                    return where + "the lines of " + old + (oldThere ? " changed" : " left after it went");
+            }
+            for (const auto& [neighbour, bytes] : f.neighbours)
+                if (listing.of(neighbour) != earlier(neighbour, false))
+                    return where + "the lines of " + neighbour + ", which nothing replaces, changed";
+        }
+        for (const auto& [destination, listing] : listings) {
+            for (const auto& [entry, lines] : listing.entries) {
+                bool known = entry == kGoneFile;
+                for (const FileCase& f : files_) {
+                    known = known || f.received.file == entry;
+                    for (const auto& [old, bytes] : f.replaces) known = known || old == entry;
+                    for (const auto& [neighbour, bytes] : f.neighbours) known = known || neighbour == entry;
+                }
+                if (!known) return destination + "/" + s_.listing + " holds an entry no file has: \"" + entry + "\"";
+            }
         }
         return {};
     }
@@ -467,7 +791,10 @@ public:
     // one, whole.
     void noteCut() {
         afterCut_.clear();
-        if (!s_.save) return;
+        if (!s_.save) {
+            afterCut_ = replacedAfterCut();
+            return;
+        }
         const std::string now = readBytes(root() / "KORVELD.CFG");
         if (now != configBytes(kOldTicDirectory) && now != configBytes(kNewTicDirectory))
             afterCut_ =
@@ -536,7 +863,7 @@ Tally simulate(const Scenario& scenario, bool all) {
                 if (!seen.insert(state.fingerprint).second) continue;
                 bool journal = false;
                 for (const auto& [path, names] : state.directories)
-                    for (const auto& [name, entry] : names) journal = journal || name.starts_with(".%korveld-journal-");
+                    for (const auto& [name, entry] : names) journal = journal || isJournal(name);
                 planned.push_back({cut, state.variant, journal});
                 ++tally.kinds[state.variant.substr(0, state.variant.find(':'))];
             }
