@@ -449,14 +449,16 @@ Step finishInterruptedRuns(Run& run, const RunHooks& hooks) {
     if (!journalsPending(run)) return std::nullopt;
     std::string problem;
     if (!openListForRun(run, problem)) return stopForList(run, hooks, problem);
+    // What the dead run left under temporary names (a listing it was
+    // writing, a copy) goes first, while its journal still says a run died:
+    // its TIC files may all be settled by the recovery, a run without TIC
+    // files looks for no leftovers, and a recovery killed once its journal
+    // is gone would leave them for good. No journal names them.
+    for (const auto& destination : run.destinations) destination->removeLeftoverCopies(run.list.handle);
     if (!recoverJournals(run)) {
         closeList(run);
         return stopForList(run, hooks, unfinishedJournalProblem(run));
     }
-    // What the dead run left under temporary names (a listing it was
-    // writing, a copy) goes now: its TIC files may all be settled, and a run
-    // without TIC files looks for no leftovers.
-    for (const auto& destination : run.destinations) destination->removeLeftoverCopies(run.list.handle);
     return std::nullopt;
 }
 

@@ -604,23 +604,19 @@ TEST(CheckedCopyKillTest, KillDuringACheckedCopyLeavesNothingPartialAndListsNoth
 
 // ---- Kills during a replacement and a listing write ------------------------
 
-// An area with replace = "same-name" and FILES.BBS: NODELIST.015 replaces
-// NODELIST.001 and NODELIST.008 by its Replaces line, and INFO.ZIP replaces
-// the INFO.ZIP there by its name. Killed at every file-changing call: the
-// listing is always a whole one (the old or the new), INFO.ZIP always a
-// whole file (the old or the new), and a replaced file is never gone while
-// its new file is not placed and listed; the run after it finishes the
-// work: the old files gone, the new ones placed, each listed once in the
-// new-files list and in FILES.BBS, the sysop's header line kept.
-TEST(EchoSystemCallKillTest, AReplacementAndItsListingAreWholeAtEveryCall) {
-    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+// An area with replace = "same-name" and FILES.BBS (a sysop's header line
+// in it): NODELIST.015 replaces NODELIST.001 and NODELIST.008 by its
+// Replaces line, and INFO.ZIP replaces the INFO.ZIP there by its name.
+class Replacement {
+public:
     const std::string header = "; Nodelists of zone 2\r\n";
     const std::string oldListing = header + "NODELIST.001 Old list\r\n            +its second line\r\n" +
                                    "NODELIST.008 Newer list\r\nINFO.ZIP     Old info\r\n";
     const Received list015{"NODE0015.TIC", "NODELIST.015", contentsFor(15, 40000), "NODELIST"};
     const Received info{"INFO0002.TIC", "INFO.ZIP", contentsFor(2, 3000), "NODELIST"};
-    ScratchDir scratch;
-    const auto layOut = [&](const fs::path& root) {
+    std::string finalListing;  // FILES.BBS after a run that was not killed
+
+    Installation layOut(const fs::path& root) const {
         fs::remove_all(root);
         Installation installation(root, Options{});
         installation.giveArea("NODELIST", "NODELIST", "replace = \"same-name\"\nlisting = \"files.bbs\"\n");
@@ -633,41 +629,147 @@ TEST(EchoSystemCallKillTest, AReplacementAndItsListingAreWholeAtEveryCall) {
         installation.writeFile(installation.ticDir() / list015.tic, ticFor(list015) + "Replaces NODELIST.0*\r\n");
         installation.receive(info);
         return installation;
-    };
-    const long calls = runKilledAtCall(layOut(scratch / "COUNT"), 0);
+    }
+
+    // The lines of a new file's entry in the final listing.
+    std::string newEntry(const std::string& name) const {
+        const std::size_t at = finalListing.find("\r\n" + name + " ");
+        if (at == std::string::npos) return "(" + name + " not in the final listing)";
+        std::size_t end = at + 2;
+        do end = finalListing.find("\r\n", end) + 2;
+        while (end < finalListing.size() && finalListing[end] == ' ');
+        return finalListing.substr(at + 2, end - at - 2);
+    }
+
+    // What must hold right after any kill: FILES.BBS a whole listing that
+    // whole steps give (the old one; the new one; or, where the two files
+    // were placed by two runs, the one with either new file alone), INFO.ZIP
+    // the old file or the new one, a new file's lines only once it is under
+    // its name, and an old list gone only once the new one is placed, listed
+    // and in FILES.BBS. Empty, or the first fault.
+    std::string whole(const Installation& installation) const {
+        const fs::path area = installation.root() / "NODELIST";
+        const std::string listing = readBytes(area / "FILES.BBS");
+        const std::string oldLists = oldListing.substr(0, oldListing.find("INFO.ZIP     Old info"));
+        const std::string infoAlone = oldLists + newEntry(info.file);
+        const std::string listAlone = header + "INFO.ZIP     Old info\r\n" + newEntry(list015.file);
+        if (listing != oldListing && listing != finalListing && listing != infoAlone && listing != listAlone)
+            return "FILES.BBS is no listing whole steps give:\n" + listing;
+        const std::string infoBytes = readBytes(area / "INFO.ZIP");
+        if (infoBytes != "old info" && infoBytes != info.bytes) return "INFO.ZIP is neither file";
+        if ((listing == finalListing || listing == infoAlone) && infoBytes != info.bytes)
+            return "FILES.BBS lists the new INFO.ZIP, the old one is there";
+        // A listing takes its names with the copies, before their entries
+        // go into the new-files list.
+        const bool listNamed = readBytes(area / list015.file) == list015.bytes;
+        if ((listing == finalListing || listing == listAlone) && !listNamed)
+            return "FILES.BBS lists NODELIST.015, it is not under its name";
+        const bool oldGone = !fs::exists(area / "NODELIST.001") || !fs::exists(area / "NODELIST.008");
+        if (!oldGone) return {};
+        if (!listNamed || !readList(readBytes(installation.listPath())).entries.contains(list015.file))
+            return "an old list gone, the new one not placed and listed";
+        if (listing != finalListing && listing != listAlone) return "an old list gone, the listing not written";
+        return {};
+    }
+
+    // What a run that is not killed leaves: the old files gone, the new ones
+    // placed, each listed once in the new-files list and in FILES.BBS, the
+    // header kept, the TIC directory empty.
+    std::string finished(const Installation& installation, const RunResult& clean) const {
+        const fs::path area = installation.root() / "NODELIST";
+        if (clean.status != 0) return "the run failed: " + clean.err;
+        const std::vector<std::string> names = namesIn(area);
+        if (names != std::vector<std::string>{"FILES.BBS", "INFO.ZIP", "NODELIST.015"}) {
+            std::string text = "the area holds other files than the new ones:";
+            for (const std::string& name : names) text += " " + name;
+            return text + "\n" + clean.err;
+        }
+        if (readBytes(area / "INFO.ZIP") != info.bytes) return "INFO.ZIP is not the new file";
+        if (readBytes(area / list015.file) != list015.bytes) return "NODELIST.015 is not the new file";
+        if (readBytes(area / "FILES.BBS") != finalListing) return "FILES.BBS is not the new listing";
+        if (readList(readBytes(installation.listPath())).entries !=
+            std::map<std::string, int>{{"INFO.ZIP", 1}, {"NODELIST.015", 1}})
+            return "the new-files list does not hold each new file once";
+        if (!namesIn(installation.ticDir()).empty()) return "the TIC directory is not empty";
+        return {};
+    }
+
+    // True when a killed run left a group's journal: the next run has a
+    // replacement to finish.
+    static bool journalLeft(const Installation& installation) {
+        for (const std::string& name : namesIn(installation.ticDir()))
+            if (name.starts_with(".%korveld-echojournal-")) return true;
+        return false;
+    }
+};
+
+// Killed at every file-changing call; the run after it finishes the work.
+TEST(EchoSystemCallKillTest, AReplacementAndItsListingAreWholeAtEveryCall) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    ScratchDir scratch;
+    Replacement replacement;
+    const long calls = runKilledAtCall(replacement.layOut(scratch / "COUNT"), 0);
     if (calls < 0) GTEST_SKIP() << "ptrace is not permitted here";
     ASSERT_GT(calls, 10);
     const fs::path done = scratch / "COUNT" / "NODELIST";
-    const std::string finalListing = readBytes(done / "FILES.BBS");
-    ASSERT_TRUE(finalListing.starts_with(header)) << finalListing;
+    replacement.finalListing = readBytes(done / "FILES.BBS");
+    ASSERT_TRUE(replacement.finalListing.starts_with(replacement.header)) << replacement.finalListing;
     ASSERT_EQ(namesIn(done), (std::vector<std::string>{"FILES.BBS", "INFO.ZIP", "NODELIST.015"}));
     for (long killAt = 1; killAt <= calls; ++killAt) {
-        const Installation installation = layOut(scratch / "RUN");
-        const fs::path area = installation.root() / "NODELIST";
+        const Installation installation = replacement.layOut(scratch / "RUN");
         runKilledAtCall(installation, killAt);
         const std::string at = "killed at file-changing call " + std::to_string(killAt);
-        const std::string listing = readBytes(area / "FILES.BBS");
-        ASSERT_TRUE(listing == oldListing || listing == finalListing) << at << ":\n" << listing;
-        const std::string infoBytes = readBytes(area / "INFO.ZIP");
-        ASSERT_TRUE(infoBytes == "old info" || infoBytes == info.bytes) << at;
-        const bool placed = readBytes(area / list015.file) == list015.bytes;
-        const bool oldGone = !fs::exists(area / "NODELIST.001") || !fs::exists(area / "NODELIST.008");
-        const ListContents list = readList(readBytes(installation.listPath()));
-        if (oldGone) {
-            ASSERT_TRUE(placed) << at << ": an old list gone, the new one not placed";
-            ASSERT_TRUE(list.entries.contains(list015.file)) << at << ": an old list gone, the new one not listed";
-            ASSERT_EQ(listing, finalListing) << at << ": an old list gone, the listing not written";
-        }
-        const RunResult clean = installation.run();
-        ASSERT_EQ(clean.status, 0) << at << "\n" << clean.err;
-        ASSERT_EQ(namesIn(area), (std::vector<std::string>{"FILES.BBS", "INFO.ZIP", "NODELIST.015"})) << at;
-        ASSERT_EQ(readBytes(area / "INFO.ZIP"), info.bytes) << at;
-        ASSERT_EQ(readBytes(area / "FILES.BBS"), finalListing) << at;
-        const ListContents after = readList(readBytes(installation.listPath()));
-        ASSERT_EQ(after.entries, (std::map<std::string, int>{{"INFO.ZIP", 1}, {"NODELIST.015", 1}})) << at;
-        ASSERT_EQ(namesIn(installation.ticDir()), std::vector<std::string>{}) << at;
+        ASSERT_EQ(replacement.whole(installation), "") << at;
+        ASSERT_EQ(replacement.finished(installation, installation.run()), "") << at;
     }
     std::printf("kill points: %ld file-changing system calls of a replacement with its listing, each killed\n", calls);
+}
+
+// Killed where the run leaves a journal with the replacement to finish;
+// then the run that finishes it killed at every file-changing call of its
+// own; then a run that is not killed. After each kill the files and the
+// listing are whole, and the last run finishes the work, leaving nothing
+// of the killed runs behind (a listing one of them was writing).
+TEST(EchoSystemCallKillTest, ARecoveryKilledAtEveryCallFinishesTheReplacement) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    ScratchDir scratch;
+    Replacement replacement;
+    const long calls = runKilledAtCall(replacement.layOut(scratch / "COUNT"), 0);
+    if (calls < 0) GTEST_SKIP() << "ptrace is not permitted here";
+    replacement.finalListing = readBytes(scratch / "COUNT" / "NODELIST" / "FILES.BBS");
+    long recoveries = 0, recoveryKills = 0, journals = 0;
+    for (long killAt = 1; killAt <= calls; ++killAt) {
+        const auto killedOnce = [&] {
+            const Installation installation = replacement.layOut(scratch / "RUN");
+            runKilledAtCall(installation, killAt);
+            return installation;
+        };
+        const std::string at = "killed at file-changing call " + std::to_string(killAt);
+        long recoveryCalls = 0;
+        {
+            const Installation installation = killedOnce();
+            if (!Replacement::journalLeft(installation)) continue;
+            // The sanitizer build (three times as slow) takes every third.
+            if (sanitizedBuild() && journals++ % 3 != 0) continue;
+            recoveryCalls = runKilledAtCall(installation, 0);
+            ASSERT_GT(recoveryCalls, 0) << at;
+            ASSERT_EQ(replacement.finished(installation, installation.run()), "") << at << ", then recovered";
+        }
+        ++recoveries;
+        for (long recoveryKillAt = 1; recoveryKillAt <= recoveryCalls; ++recoveryKillAt) {
+            const Installation installation = killedOnce();
+            ASSERT_TRUE(Replacement::journalLeft(installation)) << at << ": the kill left another disk";
+            runKilledAtCall(installation, recoveryKillAt);
+            ++recoveryKills;
+            const std::string both = at + ", its recovery at call " + std::to_string(recoveryKillAt);
+            ASSERT_EQ(replacement.whole(installation), "") << both;
+            ASSERT_EQ(replacement.finished(installation, installation.run()), "") << both;
+        }
+    }
+    ASSERT_GT(recoveries, 0) << "no kill left a journal";
+    std::printf("%ld kill points left a replacement to finish; its recovery killed at each of its calls: %ld kills\n",
+                recoveries, recoveryKills);
+    RecordProperty("recoveryKills", static_cast<int>(recoveryKills));
 }
 
 }  // namespace
