@@ -349,11 +349,12 @@ std::string areaDirectoryName(std::string_view area) {
         name += unsafe ? '_' : c;
     }
     dos::upperInPlace(name);
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (name[i] == '.' && (i == 0 || name[i - 1] == '.')) name[i] = '_';
+    // The leading blanks go first: a dot they hid must not begin the name.
     const std::size_t first = name.find_first_not_of(' ');
     if (first == std::string::npos) return std::string();
     name.erase(0, first);
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (name[i] == '.' && (i == 0 || name[i - 1] == '.')) name[i] = '_';
     if (name.size() > 64) name.resize(64);
     while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
     return name;

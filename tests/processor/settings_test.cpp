@@ -179,6 +179,7 @@ TEST(AreaDirectoryName, NeverLeavesTheRootNorHidesNorHoldsControlBytes) {
         {".HIDDEN", "_HIDDEN"},       {"A/B\\C:D", "A_B_C_D"},
         {"X\x1b]0;Y\x07", "X_]0;Y_"}, {"*.*", "_._"},
         {"TRAILING. ", "TRAILING"},   {"   ", ""},
+        {"  .HIDDEN", "_HIDDEN"},     {" ..", "_"},
     };
     for (const auto& c : cases) EXPECT_EQ(processor::areaDirectoryName(c.area), c.name) << c.area;
     EXPECT_EQ(processor::areaDirectoryName(std::string(100, 'A')).size(), 64u);
