@@ -13,6 +13,7 @@
 #include "processor/echo_settings.h"
 #include "processor/file_name.h"
 #include "processor/host_files.h"
+#include "processor/log_texts.h"
 #include "processor/run_state.h"
 #include "ui/kit.h"
 
@@ -30,7 +31,7 @@ void tell(Run& run, const std::string& text) noexcept {
     try {
         run.screen.showActivityNote(text);
         if (!ui::kitInteractive())
-            std::fprintf(stderr, "ticproc: %s: %s\n", dos::escapeControls(run.tic.name).c_str(),
+            std::fprintf(stderr, log::kTicFileNote, dos::escapeControls(run.tic.name).c_str(),
                          dos::escapeControls(text).c_str());
     } catch (...) {}
 }

@@ -8,6 +8,7 @@
 #include "dos/escape.h"
 #include "dos/unnamed.h"
 #include "processor/host_files.h"
+#include "processor/log_texts.h"
 #include "processor/run_state.h"
 #include "ui/kit.h"
 
@@ -170,11 +171,10 @@ namespace processor {
 
 void tellReplaced(Run& run, const std::string& path, bool removed) noexcept {
     try {
-        const std::string text = removed ? "Replaced " + path + ": removed"
-                                         : "Replaced " + path + ": not removed, it is gone or another file now";
+        const std::string text = log::formatted(removed ? log::kReplacedRemoved : log::kReplacedLeft, path.c_str());
         run.screen.showActivityNote(text);
         run.log.write(dos::escapeControls(text), !removed);
-        if (!ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", dos::escapeControls(text).c_str());
+        if (!ui::kitInteractive()) std::fprintf(stderr, log::kLine, dos::escapeControls(text).c_str());
     } catch (...) {}
 }
 

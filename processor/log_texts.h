@@ -160,6 +160,24 @@ inline constexpr char kUnrecognisedCopy[] =
     "%s is not the copy an interrupted run recorded in its placement journal (or that copy came back under "
     "another identity): it is not taken for a duplicate; %s and its file stay until it is looked at";
 
+// File echoes (korveld.toml's replace, keep, listing, exec and links).
+// A note of the TIC file at hand: its name, the note.
+inline constexpr char kTicFileNote[] = "ticproc: %s: %s\n";
+// A TIC file not placed for who sent it: its name, its FILE value, why
+// and what became of the TIC file.
+inline constexpr char kSenderRefused[] = "ticproc: %s: %s not placed: %s\n";
+inline constexpr char kRenamedToSec[] = "TIC file renamed to %s";
+inline constexpr char kNotRenamedToSec[] = "TIC file not renamed to %s: %s";
+// A file a placed file replaced (its DOS path): removed, or left since it
+// is gone already or another file now.
+inline constexpr char kReplacedRemoved[] = "Replaced %s: removed";
+inline constexpr char kReplacedLeft[] = "Replaced %s: not removed, it is gone or another file now";
+// A group's listing could not be written: the host's reason.
+inline constexpr char kListingUnwritten[] =
+    "A listing cannot be written: %s; nothing more is placed, the next run finishes it";
+// How the hook after a placed file ended: the file's name, how.
+inline constexpr char kHookEnded[] = "Hook for %s: %s";
+
 // The run ran out of memory; it ends with its own exit code.
 inline constexpr char kOutOfMemory[] = "ticproc: out of memory: the files not placed are left for the next run\n";
 

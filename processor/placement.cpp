@@ -140,11 +140,10 @@ std::string tellFailedCopy(Run& run, const std::string& inbound, const std::stri
 // journal stays, and the next run writes it.
 void tellListingFailed(Run& run, int reason) noexcept {
     try {
-        const std::string text = std::string("A listing cannot be written: ") + std::strerror(reason) +
-                                 "; nothing more is placed, the next run finishes it";
+        const std::string text = log::formatted(log::kListingUnwritten, std::strerror(reason));
         run.screen.showActivityNote(text);
         run.log.write(text, true);
-        if (!ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", text.c_str());
+        if (!ui::kitInteractive()) std::fprintf(stderr, log::kLine, text.c_str());
     } catch (...) {}
 }
 
@@ -152,10 +151,10 @@ void tellListingFailed(Run& run, int reason) noexcept {
 void tellHookEnd(Run& run, const HookFile& file, const HookEnd& end, long timeoutSeconds) noexcept {
     try {
         const bool failed = !end.started || end.signalled || end.code != 0 || end.timedOut;
-        const std::string text = "Hook for " + file.name + ": " + hookEndText(end, timeoutSeconds);
+        const std::string text = log::formatted(log::kHookEnded, file.name.c_str(), hookEndText(end, timeoutSeconds).c_str());
         run.screen.showActivityNote(text);
         run.log.write(dos::escapeControls(text), failed);
-        if (failed && !ui::kitInteractive()) std::fprintf(stderr, "ticproc: %s\n", dos::escapeControls(text).c_str());
+        if (failed && !ui::kitInteractive()) std::fprintf(stderr, log::kLine, dos::escapeControls(text).c_str());
     } catch (...) {}
 }
 

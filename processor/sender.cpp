@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dos/escape.h"
+#include "processor/log_texts.h"
 #include "processor/run_state.h"
 #include "ui/kit.h"
 
@@ -27,12 +28,12 @@ void refuseSender(Run& run, const std::string& why) noexcept {
         std::string renamedName = tic.name;
         renamedName.replace(renamedName.size() - 3, 3, "SEC");
         const bool done = dos::rename(tic.path.c_str(), renamed.c_str()) == 0;
-        const std::string what = done ? "TIC file renamed to " + renamedName
-                                      : "TIC file not renamed to " + renamedName + ": " + std::strerror(errno);
+        const std::string what = done ? log::formatted(log::kRenamedToSec, renamedName.c_str())
+                                      : log::formatted(log::kNotRenamedToSec, renamedName.c_str(), std::strerror(errno));
         run.settled(run.ticOutcome(TicOutcomeKind::RefusedSender, why + "; " + what));
         run.screen.showActivityNote("Not placed: " + why);
         if (!ui::kitInteractive())
-            std::fprintf(stderr, "ticproc: %s: %s not placed: %s\n", dos::escapeControls(tic.name).c_str(),
+            std::fprintf(stderr, log::kSenderRefused, dos::escapeControls(tic.name).c_str(),
                          dos::escapeControls(tic.fileName).c_str(), dos::escapeControls(why + "; " + what).c_str());
     } catch (...) {}
 }
