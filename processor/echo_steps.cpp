@@ -144,38 +144,47 @@ int rewriteListings(const std::vector<const JournalFile*>& files, ListingNames& 
     }
 }
 
-void removeReplacedFiles(const std::vector<const JournalFile*>& files,
-                         const std::function<void(const std::string& path, bool removed)>& tell) noexcept {
+bool removeReplacedFiles(Run& run, const std::vector<const JournalFile*>& files) noexcept {
     try {
+        bool all = true;
         std::vector<std::string> directories;
         for (const JournalFile* file : files) {
             for (const ReplacedFile& old : file->replaced) {
                 // A same-name replacement took the old file's name in its
                 // rename: nothing is left to remove.
                 if (dos::equalFolded(old.path, file->destination)) continue;
-                const bool removed = removeIfSame(old.path.c_str(), old.version) == 0;
-                if (tell) tell(old.path, removed);
+                errno = 0;
+                const int result = removeIfSame(old.path.c_str(), old.version);
+                if (result < 0) {
+                    run.tellHostFailure(hostFailureText(log::formatted(log::kCannotDelete, log::kReplacedFile),
+                                                        old.path, errno, log::kJournalStays));
+                    all = false;
+                    continue;
+                }
+                const std::string text =
+                    log::formatted(result == 0 ? log::kReplacedRemoved : log::kReplacedLeft, old.path.c_str());
+                run.screen.showActivityNote(text);
+                run.log.write(dos::escapeControls(text), result != 0);
+                if (!ui::kitInteractive()) std::fprintf(stderr, log::kLine, dos::escapeControls(text).c_str());
                 const std::string directory = directoryOf(old.path);
-                if (removed && std::find(directories.begin(), directories.end(), directory) == directories.end())
+                if (result == 0 && std::find(directories.begin(), directories.end(), directory) == directories.end())
                     directories.push_back(directory);
             }
         }
-        for (const std::string& directory : directories)
-            dos::commitDirectory(directory.empty() ? "." : directory.c_str());
-    } catch (...) {}
-}
-
-}  // namespace processor
-
-namespace processor {
-
-void tellReplaced(Run& run, const std::string& path, bool removed) noexcept {
-    try {
-        const std::string text = log::formatted(removed ? log::kReplacedRemoved : log::kReplacedLeft, path.c_str());
-        run.screen.showActivityNote(text);
-        run.log.write(dos::escapeControls(text), !removed);
-        if (!ui::kitInteractive()) std::fprintf(stderr, log::kLine, dos::escapeControls(text).c_str());
-    } catch (...) {}
+        // The removals on stable storage before the journal may go.
+        for (const std::string& directory : directories) {
+            const char* path = directory.empty() ? "." : directory.c_str();
+            errno = 0;
+            if (dos::commitDirectory(path) != 0) {
+                run.tellHostFailure(hostFailureText(log::formatted(log::kCannotCommitThe, log::kDirectory), path, errno,
+                                                    log::kJournalStays));
+                all = false;
+            }
+        }
+        return all;
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace processor

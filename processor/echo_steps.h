@@ -12,7 +12,6 @@
 // new file and the old ones, never neither), and their directories
 // committed before the journal may go.
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,15 +58,10 @@ private:
 int rewriteListings(const std::vector<const JournalFile*>& files, ListingNames& names) noexcept;
 
 // Removes the files replaced, each only while it is the very file recorded,
-// and commits their directories. `tell` hears each path and whether it was
-// removed (false: it was gone or is another file now, and stays).
-void removeReplacedFiles(const std::vector<const JournalFile*>& files,
-                         const std::function<void(const std::string& path, bool removed)>& tell) noexcept;
+// and commits their directories; each removal is told, on the screen and
+// in the run's log (a file gone already or another file now stays). False
+// when the host refused a removal or a commit (told): the journal then
+// stays, and the next run removes them.
+bool removeReplacedFiles(Run& run, const std::vector<const JournalFile*>& files) noexcept;
 
-}  // namespace processor
-
-namespace processor {
-// Tells that a replaced file was removed (or stays: it is gone already or
-// is another file now), on the screen and in the run's log.
-void tellReplaced(Run& run, const std::string& path, bool removed) noexcept;
 }  // namespace processor

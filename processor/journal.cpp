@@ -282,7 +282,7 @@ bool complete(Run& run, const Journal& journal, bool& stays) {
             run.list.error = error;
             return false;
         }
-        removeReplacedFiles(placed, [&](const std::string& path, bool removed) { tellReplaced(run, path, removed); });
+        if (!removeReplacedFiles(run, placed)) stays = true;
     }
     // Only the very files recorded: a new TIC file or a re-sent file that
     // came under a journaled name since is not ours to delete.

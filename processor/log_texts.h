@@ -172,6 +172,7 @@ inline constexpr char kNotRenamedToSec[] = "TIC file not renamed to %s: %s";
 // is gone already or another file now.
 inline constexpr char kReplacedRemoved[] = "Replaced %s: removed";
 inline constexpr char kReplacedLeft[] = "Replaced %s: not removed, it is gone or another file now";
+inline constexpr char kReplacedFile[] = "replaced file";
 // A group's listing could not be written: the host's reason.
 inline constexpr char kListingUnwritten[] =
     "A listing cannot be written: %s; nothing more is placed, the next run finishes it";

@@ -389,10 +389,11 @@ void settleGroup(Run& run, std::vector<Placement>& placements, std::vector<EchoP
         return;
     }
     // 4b. Only with the new files named and listed, and the listings
-    // without the old files' lines, are the replaced files removed.
-    if (journal.version >= 4)
-        removeReplacedFiles(settled, [&](const std::string& path, bool removed) { tellReplaced(run, path, removed); });
-    if (deletePlacedFiles(run, listed, settled))
+    // without the old files' lines, are the replaced files removed; a
+    // removal the host refuses keeps the journal (told), and the next run
+    // removes them.
+    const bool replacedGone = journal.version < 4 || removeReplacedFiles(run, settled);
+    if (deletePlacedFiles(run, listed, settled) && replacedGone)
         removeJournal(run, journalHandle, journalPath);
     else
         dos::close(journalHandle);

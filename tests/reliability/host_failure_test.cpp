@@ -21,7 +21,7 @@ constexpr int kExitHostFailure = 5;
 
 bool journalIn(const Installation& installation) {
     for (const std::string& name : namesIn(installation.ticDir()))
-        if (name.starts_with(".%korveld-journal-")) return true;
+        if (name.starts_with(".%korveld-journal-") || name.starts_with(".%korveld-echojournal-")) return true;
     return false;
 }
 
@@ -86,6 +86,41 @@ TEST_P(RefusedStepTest, IsToldKeepsTheJournalAndTheNextRunFinishes) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, RefusedStepTest, ::testing::ValuesIn(kRefusedCases),
                          [](const ::testing::TestParamInfo<RefusedCase>& step) { return step.param.name; });
+
+// The host refuses the removal of a file a placed file replaces (the run's
+// first unlinkat: the copy is unnamed, and the inbound and TIC files go
+// after it): told as a refusal, never as a file gone already; the journal
+// stays, and the next run removes it.
+TEST(RefusedStepTest, TheRemovalOfAReplacedFileIsToldAndTheNextRunFinishes) {
+    if (ticprocProgram().empty()) GTEST_SKIP() << "no ticproc in this build";
+    if (installed("strace").empty()) GTEST_SKIP() << "strace is not installed";
+    ScratchDir scratch;
+    Installation installation(scratch / "BBS", Options{});
+    installation.giveArea("NODELIST", "NODELIST", "replace = \"honor\"\n");
+    const fs::path area = installation.root() / "NODELIST";
+    installation.writeFile(area / "NODELIST.001", "last week's list");
+    const Received file{"NODE0008.TIC", "NODELIST.008", contentsFor(8, 3000), "NODELIST"};
+    installation.writeFile(installation.inboundDir() / file.file, file.bytes);
+    installation.writeFile(installation.ticDir() / file.tic, ticFor(file) + "Replaces NODELIST.001\r\n");
+
+    const RunResult refused =
+        runInjected(installation, {"-e", "trace=unlinkat", "-e", "inject=unlinkat:error=EIO:when=1"});
+    if (refused.err.find("ptrace") != std::string::npos) GTEST_SKIP() << "strace may not trace here";
+    EXPECT_EQ(refused.status, kExitHostFailure) << refused.err;
+    EXPECT_NE(refused.err.find("cannot delete the replaced file"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("it is gone or another file now"), std::string::npos) << refused.err;
+    EXPECT_TRUE(journalIn(installation)) << "the journal went before the replaced file";
+    EXPECT_EQ(readBytes(area / file.file), file.bytes);
+    EXPECT_TRUE(fs::exists(area / "NODELIST.001"));
+
+    const RunResult next = installation.run();
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.err.find("Replaced K:\\NODELIST\\NODELIST.001: removed"), std::string::npos) << next.err;
+    EXPECT_EQ(namesIn(area), std::vector<std::string>{"NODELIST.008"});
+    EXPECT_EQ(readList(readBytes(installation.listPath())).entries, (std::map<std::string, int>{{file.file, 1}}));
+    EXPECT_EQ(namesIn(installation.ticDir()), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(installation.inboundDir()), std::vector<std::string>{});
+}
 
 // Killed between a duplicate's two deletions (duplicates deleted, not
 // renamed): the TIC file is gone, the inbound file may stay. Deleted in the
