@@ -18,11 +18,7 @@ namespace processor {
 namespace {
 
 std::string hostOf(std::string_view directory) {
-    try {
-        return directory.empty() ? std::string(".") : dos::hostPath(directory);
-    } catch (...) {
-        return std::string(directory);
-    }
+    return directory.empty() ? std::string(".") : dos::hostPath(directory);
 }
 
 // "ok", or what stands in the way of a directory the run writes to (or

@@ -1,5 +1,7 @@
 #include "processor/destination.h"
 
+#include <new>
+
 #include "dos/find.h"
 #include "processor/file_name.h"
 #include "processor/host_files.h"
@@ -26,7 +28,7 @@ void Destination::removeLeftoverCopies(dos::Handle list) noexcept {
             if (file != dos::kNoHandle) dos::close(file);
             if (leftover) dos::remove(path.c_str());
         }
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // a leftover kept for want of memory is the next run's to remove
     }
 }
 

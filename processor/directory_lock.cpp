@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -76,7 +77,7 @@ int DirectoryLock::acquire(const std::string& directory, int waitSeconds) noexce
         locked_ = true;
         if (identified_) held_.add(held);
         return 0;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // as a directory that cannot be opened: nothing to guard
         return 0;
     }
 }

@@ -68,11 +68,7 @@ CopyResult copyContents(dos::Handle source, dos::Handle target, long long length
     crc.value = 0;
     // Only a long copy is told: a short one is over before anyone could read it.
     if (progress && (!*progress || length < kProgressFrom)) progress = nullptr;
-    try {
-        if (progress) (*progress)(0, length);
-    } catch (...) {
-        progress = nullptr;
-    }
+    if (progress) (*progress)(0, length);
     if (!crc.wanted && length > 0) {
         errno = 0;
         switch (progress ? copyInPieces(source, target, length, copied, *progress)

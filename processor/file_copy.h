@@ -47,7 +47,8 @@ inline constexpr long long kProgressFrom = 4LL << 20;
 inline constexpr long long kProgressPiece = 1LL << 20;
 
 // Told the bytes copied so far of `length`: 0 before the first byte, then
-// after each piece.
+// after each piece. It is called inside the copy, which throws nothing: it
+// must not throw either (the screen's progress does not).
 using CopyProgress = std::function<void(long long copied, long long length)>;
 
 // Copies `length` bytes (the source's length when the copy began) from the

@@ -3,6 +3,7 @@
 #include "processor/host_files.h"
 
 #include <cerrno>
+#include <new>
 
 #include "dos/path.h"
 #include "processor/host_problem.h"
@@ -31,7 +32,7 @@ bool pathIdentity(const char* dosPath, FileIdentity& identity) noexcept {
         if (dos::entryStatus(dosPath, entry) != 0) return false;
         identity = {entry.device, entry.inode};
         return true;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // an identity not known: never taken for a file's own
         return false;
     }
 }
@@ -42,7 +43,7 @@ bool followedIdentity(const char* dosPath, FileIdentity& identity) noexcept {
         const bool known = handleIdentity(handle, identity);
         if (handle != dos::kNoHandle) dos::close(handle);
         return known;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // an identity not known: never taken for a file's own
         return false;
     }
 }
@@ -62,7 +63,7 @@ bool pathVersion(const char* dosPath, FileVersion& version) noexcept {
         if (dos::entryStatus(dosPath, entry) != 0 || !entry.ordinary) return false;
         version = versionOf(entry);
         return true;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // a version not known: the file is kept, as one that changed
         return false;
     }
 }

@@ -47,10 +47,8 @@ std::string driveNote(std::string_view dosPath) {
 }
 
 std::string hostProblemText(const HostProblem& problem) {
-    std::string host;
-    try {
-        host = dos::hostPath(problem.dosPath.empty() ? std::string_view(".") : std::string_view(problem.dosPath));
-    } catch (...) {}
+    const std::string host =
+        dos::hostPath(problem.dosPath.empty() ? std::string_view(".") : std::string_view(problem.dosPath));
     const std::string path = dos::escapeControls(problem.dosPath);
     const std::string reason = problem.error == 0 && !problem.why.empty()
                                    ? problem.why

@@ -1,6 +1,7 @@
 #include "processor/message_source.h"
 
 #include <memory>
+#include <new>
 
 #include "msgbase/message_base.h"
 #include "ui/kit.h"
@@ -14,7 +15,7 @@ void connectMessageBase(const char* name) noexcept {
         auto base = std::make_shared<msgbase::MessageBase>();
         base->open(name);
         ui::setMessageSource(msgbase::textSource(std::move(base)));
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // no source: the kit's own texts stand, as for a base that is not there
     }
 }
 

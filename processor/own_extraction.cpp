@@ -1,5 +1,6 @@
 #include "processor/own_extraction.h"
 
+#include <new>
 #include <vector>
 
 #include "config/archive_extraction.h"
@@ -14,11 +15,7 @@ namespace processor {
 namespace {
 
 // What ticcmd would have said on its standard error.
-void tell(const std::string& text) noexcept {
-    try {
-        ui::logChildMessage("ticcmd: " + text);
-    } catch (...) {}
-}
+void tell(const std::string& text) { ui::logChildMessage("ticcmd: " + text); }
 
 // Two host paths that lead (through links) to one file.
 bool sameFile(const std::string& a, const std::string& b) {
@@ -39,7 +36,7 @@ void OwnExtraction::resolve(const std::string& interpreter) {
         const std::size_t slash = self.rfind('/');
         if (slash == std::string::npos || interpreter.empty()) return;
         ours_ = sameFile(dos::hostPath(interpreter), self.substr(0, slash + 1) + "ticcmd");
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // not known to be ours: the interpreter is run, as it always can be
         ours_ = false;
     }
 }
@@ -125,7 +122,7 @@ OwnExtraction::Result OwnExtraction::extract(const char* commandTail, const char
             return Result::Failed;
         }
         return Result::Extracted;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the kit is suspended around it: nothing may escape before it resumes
         return Result::Failed;
     }
 }

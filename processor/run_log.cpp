@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "dos/dos.h"
 #include "dos/escape.h"
@@ -14,13 +15,7 @@
 namespace processor {
 namespace {
 
-std::string hostOf(const std::string& path) {
-    try {
-        return dos::hostPath(path);
-    } catch (...) {
-        return path;
-    }
-}
+std::string hostOf(const std::string& path) { return dos::hostPath(path); }
 
 }  // namespace
 
@@ -90,7 +85,8 @@ void RunLog::open(const LogSettings& settings) noexcept {
             return;
         }
         file_ = file;
-    } catch (...) {}
+    } catch (const std::bad_alloc&) {  // the run goes on without its log; the end of the run says memory ran out
+    }
 }
 
 void RunLog::close() noexcept {
@@ -110,7 +106,8 @@ void RunLog::tell(const std::string& why) noexcept {
             deferred_ = text;
         else
             std::fputs(text.c_str(), stderr);
-    } catch (...) {}
+    } catch (const std::bad_alloc&) {  // left untold; the end of the run says memory ran out
+    }
 }
 
 void RunLog::tellDeferred() noexcept {
@@ -130,7 +127,8 @@ void RunLog::write(std::string_view text, bool warning) noexcept {
         // One write per line: with O_APPEND, lines of runs at once never mix.
         const long put = dos::writeLog(file_, line);
         if (put != static_cast<long>(line.size())) tell(put < 0 ? std::strerror(errno) : log::kWriteCutShort);
-    } catch (...) {}
+    } catch (const std::bad_alloc&) {  // the line is left out; the end of the run says memory ran out
+    }
 }
 
 }  // namespace processor

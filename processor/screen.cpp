@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "dos/ascii.h"
@@ -121,7 +122,7 @@ void ProcessorScreen::showActivityNote(std::string_view text) noexcept {
         std::string line = "\r\n   ";
         for (const char c : text) line += static_cast<unsigned char>(c) < 0x20 ? '.' : c;
         ui::writeText(line);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the screen's calls are noexcept: the note is left off the screen
     }
 }
 
@@ -150,7 +151,8 @@ void ProcessorScreen::showError(std::string_view text) noexcept {
     }
     try {
         std::fprintf(stderr, log::kLine, dos::escapeLines(text).c_str());
-    } catch (...) {}
+    } catch (const std::bad_alloc&) {  // the screen's calls are noexcept: the error stays the exit code's
+    }
 }
 
 void ProcessorScreen::showCopyProgress(std::string_view fileName, long long copied, long long length) noexcept {
@@ -177,7 +179,8 @@ void ProcessorScreen::showCopyProgress(std::string_view fileName, long long copi
         ui::printAt(1, 0, kPanelAttr, line);
         ui::printAt(2, 0, kBarAttr, bar);
         ui::activateWindow(windows_.activity);
-    } catch (...) {}
+    } catch (const std::bad_alloc&) {  // called inside the copy, which throws nothing: the panel waits
+    }
     // The copy is long: it starts with the screen drawn, and a resize on
     // the way is laid out between its pieces.
     if (copied == 0)
