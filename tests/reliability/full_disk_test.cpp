@@ -29,7 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Limit { SmallFileSystem, FileSizeLimit };
+// The file size limit comes with SIGXFSZ ignored (the write fails with
+// EFBIG), or alone, as a scheduler sets it (a systemd unit's LimitFSIZE=,
+// ulimit -f in a cron job): the signal at its default, which would end a
+// program that does not ignore it in the middle of a copy.
+enum class Limit { SmallFileSystem, FileSizeLimit, FileSizeLimitAlone };
 
 struct DiskCase {
     const char* name;
@@ -39,6 +43,7 @@ struct DiskCase {
 const DiskCase kDiskCases[] = {
     {"SmallFileSystem", Limit::SmallFileSystem},
     {"FileSizeLimit", Limit::FileSizeLimit},
+    {"FileSizeLimitAlone", Limit::FileSizeLimitAlone},
 };
 
 void PrintTo(const DiskCase& diskCase, std::ostream* out) { *out << diskCase.name; }
@@ -81,10 +86,16 @@ TEST_P(FullDiskTest, PartialCopyGoesAndTheRunGoesOn) {
     if (GetParam().limit == Limit::SmallFileSystem) {
         if (!mountSmall(installation.filesDir(), kRoom))
             GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
-    } else {
+    } else if (GetParam().limit == Limit::FileSizeLimit) {
         // The write past the limit fails with EFBIG instead of killing the run.
         limitChild = [] {
             ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{kRoom, kRoom};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        };
+    } else {
+        limitChild = [] {
+            ::signal(SIGXFSZ, SIG_DFL);
             const rlimit limit{kRoom, kRoom};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         };
