@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "config/archive_kind.h"
 #include "dos/dos.h"
@@ -123,7 +124,7 @@ int Saver::save(const Record& rec, SaveFailure* failure) const {
         if (dos::commitDirectory(directory.c_str()) != 0)
             return failed(failure, SaveStep::CommitDirectory, errno, directory);
         return 0;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // told as a write without memory; the old file stays
         return failed(failure, SaveStep::Write, ENOMEM, kFileName);
     }
 }

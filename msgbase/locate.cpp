@@ -2,6 +2,7 @@
 // its resource file, the base compiled into the program, then the named
 // base file along a list of directories.
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,7 @@ int MessageBase::open(const char* name, ReadMode mode) noexcept {
         state_->reset();
         state_->error = firstError != 0 ? firstError : kErrorCannotOpen;
         return state_->error;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the call is noexcept: a base that cannot be read for want of memory
         state_->reset();
         state_->error = kErrorNoMemory;
         return kErrorNoMemory;

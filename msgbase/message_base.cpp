@@ -69,10 +69,8 @@ int MessageBase::State::load(ReadMode wanted) noexcept {
         isOpen = true;
         mode = ReadMode::OnDemand;
         return wanted == ReadMode::InMemory ? loadBlocks() : 0;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc&) {  // the open is noexcept: its code says memory ran out
         return kErrorNoMemory;
-    } catch (...) {
-        return kErrorCannotOpen;
     }
 }
 
@@ -115,7 +113,7 @@ int MessageBase::State::openRegion(const std::string& hostPath, std::uint64_t of
     if (offset > fileLength || length > fileLength - offset) return kErrorCannotOpen;
     try {
         path = hostPath;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the open is noexcept: its code says memory ran out
         return kErrorNoMemory;
     }
     baseOffset = offset;
@@ -146,7 +144,7 @@ int MessageBase::State::decode(const Entry& e, char* out, std::size_t limit, std
     } else {
         try {
             scratch.resize(e.storedLength);
-        } catch (...) {
+        } catch (const std::bad_alloc&) {  // the read is noexcept: its code says memory ran out
             return kErrorNoMemory;
         }
         if (!readAt(e.offset, e.storedLength, scratch.data())) return kErrorCannotOpen;
@@ -206,7 +204,7 @@ int MessageBase::openImage(std::string_view bytes) noexcept {
     s.reset();
     try {
         s.image.assign(bytes.data(), bytes.size());
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the open is noexcept: its code says memory ran out
         s.error = kErrorNoMemory;
         return kErrorNoMemory;
     }

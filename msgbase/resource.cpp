@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "msgbase/format.h"
@@ -50,7 +51,7 @@ int readResources(const ReadAt& readAt, std::uint64_t fileLength, std::vector<Re
         out = std::move(found);
         if (areaStart) *areaStart = start;
         return 0;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // noexcept: a directory that cannot be held is not read
         out.clear();
         return -1;
     }
