@@ -1,4 +1,5 @@
 // The detailed critical-error box and the stack of critical-error handlers.
+#include <new>
 #include <vector>
 
 #include "dos/ascii.h"
@@ -169,7 +170,7 @@ void pushCriticalHandler(dos::CriticalHandler handler) noexcept {
     if (stack.empty()) beforeKit() = dos::criticalErrorHandler();
     try {
         stack.push_back(handler != nullptr ? handler : boxHandler);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the call is noexcept: the handler below stays in charge
         return;
     }
     if (!internal::kit().suspended) dos::setCriticalErrorHandler(stack.back());

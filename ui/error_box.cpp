@@ -2,6 +2,7 @@
 // see the screen.
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ void errorBox(std::string_view text) noexcept {
         if (windowOpen(previous)) activateWindow(previous);
         k.caretShown = caret;
         internal::present(true);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the box is noexcept: without memory it is left out, the caller goes on
     }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 
 #include "ui/help.h"
@@ -411,7 +412,7 @@ int Form::run(std::uint16_t startTag) noexcept {
                 break;
             }
         }
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the form is noexcept: -1, as for a form that could not run
         result = -1;
     }
     s.finish();

@@ -3,6 +3,7 @@
 #include "ui/help.h"
 
 #include <algorithm>
+#include <new>
 #include <string_view>
 
 #include "ui/internal/caret_scope.h"
@@ -230,7 +231,7 @@ bool loadPage(const HelpDefinition& d, std::uint16_t number, HelpText& page) {
     page = HelpText{};
     try {
         return d.source(number, page);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the program's source allocates: a page it cannot give is one the base lacks
         return false;
     }
 }
@@ -437,7 +438,7 @@ int showHelp(std::uint16_t page) noexcept {
     try {
         internal::CaretScope caret(false);
         result = runHelp(d, page);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // help is noexcept: -1, as for help that could not run
         result = -1;
     }
     d.running = false;

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ void showRoomNoticeOrThrow(bool starting);
 void showRoomNotice(bool starting) {
     try {
         showRoomNoticeOrThrow(starting);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         kit().noticeShown = true;
     }
 }
@@ -203,7 +204,7 @@ bool followResize() {
         if (k.layoutHook) {
             try {
                 k.layoutHook();
-            } catch (...) {
+            } catch (const std::bad_alloc&) {  // the program's hook allocates: the windows keep their places
             }
         }
         k.stack.keepOnScreen();
@@ -385,7 +386,7 @@ int kitStart(const char* messageBase, const KitOptions& options, std::unique_ptr
         (void)endsAtExit;
         internal::present(true);
         return 0;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the start is noexcept: it fails with its reason
         if (error != nullptr) *error = "out of memory";
         return -1;
     }
@@ -449,7 +450,7 @@ void markSelection(int row, int column, int columns) noexcept {
               all.end());
     try {
         all.emplace_back(active, Rect{row, column, row, column + columns - 1});
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the call is noexcept: the selection is left unmarked
     }
     afterChange();
 }
@@ -498,7 +499,7 @@ KeyCode readKey() noexcept {
             k.inHelp = true;
             try {
                 k.onHelp();
-            } catch (...) {
+            } catch (const std::bad_alloc&) {  // the program's help allocates: without memory the key shows nothing
             }
             k.inHelp = false;
             continue;
@@ -528,7 +529,7 @@ KeyCode pollKey() noexcept {
 void pushKey(KeyCode code) noexcept {
     try {
         kit().pushed.push_back(code);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the call is noexcept: the key is lost, as with a full keyboard buffer
     }
 }
 

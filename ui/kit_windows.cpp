@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstdio>
+#include <new>
 
 #include "ui/internal/kit_state.h"
 #include "ui/kit.h"
@@ -62,7 +63,7 @@ WindowHandle openWindow(int top, int left, int bottom, int right, Border border,
     WindowHandle handle = kNoWindow;
     try {
         handle = k.stack.open(rect, border, borderAttr, textAttr, false);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the call is noexcept: no window, as for one that does not fit
         return kNoWindow;
     }
     if (handle != kNoWindow && grow) k.stack.find(handle)->grown = true;
@@ -78,7 +79,7 @@ WindowHandle openWindowCopy(int top, int left, int bottom, int right, Border bor
         const WindowHandle handle = k.stack.open(Rect{top, left, bottom, right}, border, borderAttr, textAttr, true);
         afterChange();
         return handle;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the call is noexcept: no window, as for one that does not fit
         return kNoWindow;
     }
 }
@@ -89,7 +90,7 @@ int placeWindow(WindowHandle window, int top, int left, int bottom, int right) n
     int result = -1;
     try {
         result = k.stack.place(window, Rect{top, left, bottom, right});
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the call is noexcept: -1, as for a place that does not fit
         return -1;
     }
     afterChange();
@@ -242,7 +243,7 @@ int printFormatted(const char* format, ...) noexcept {
             std::vsnprintf(big.data(), big.size(), format, again);
             big.resize(static_cast<std::size_t>(length));
             result = writeText(big);
-        } catch (...) {
+        } catch (const std::bad_alloc&) {  // the call is noexcept: -1, as for text that cannot be written
             result = -1;
         }
     }

@@ -2,6 +2,7 @@
 #include "ui/menu.h"
 
 #include <algorithm>
+#include <new>
 
 #include "ui/help.h"
 #include "ui/internal/caret_scope.h"
@@ -153,7 +154,7 @@ int drawMenu(const MenuDefinition& menu, std::uint16_t barTag) noexcept {
     if (activeWindow() == kNoWindow) return -1;
     try {
         drawItems(menu, barTag);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the call is noexcept: -1, as for a menu that cannot be drawn
         return -1;
     }
     return 0;
@@ -162,7 +163,7 @@ int drawMenu(const MenuDefinition& menu, std::uint16_t barTag) noexcept {
 int runMenu(const MenuDefinition& menu) noexcept {
     try {
         return chooseItem(menu);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the call is noexcept: -1, as for a menu that cannot run
         return -1;
     }
 }

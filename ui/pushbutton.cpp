@@ -3,6 +3,7 @@
 #include "ui/pushbutton.h"
 
 #include <algorithm>
+#include <new>
 
 #include "ui/internal/caret_scope.h"
 
@@ -224,7 +225,7 @@ int pushButtonBox(std::string_view text, const std::vector<std::string>& buttons
     if (!kitStarted() || buttons.empty()) return -1;
     try {
         return askBox(text, buttons, s);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the call is noexcept: -1, as for a box that cannot be shown
         return -1;
     }
 }
