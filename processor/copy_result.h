@@ -1,4 +1,6 @@
 #pragma once
+// The results of the placement's steps on the host.
+//
 // What became of a received file's copy, as the steps of a placement hand
 // it on (the copy, its name, the group's settling): what happened, and for
 // a failure the host's reason and which of the placement's paths it
@@ -38,10 +40,42 @@ struct CopyResult {
     bool copied() const noexcept { return outcome == CopyOutcome::Copied; }
 };
 
+// What became of a step that changes the host's files outside a copy (a
+// journal written or removed, the list's entries, a deletion, a directory's
+// commit), in the copy's shape: what happened, and for a failure which call
+// the host refused and its reason. The path is the step's own (its file;
+// its directory for CommitDirectory), which the caller holds: the result,
+// too, holds no text, and the caller makes the one message where it tells
+// it.
+enum class HostOutcome : std::uint8_t {
+    Done,          // as asked
+    Kept,          // a deletion of a recorded version: the file there is another one, or gone
+    CannotCreate,  // the file could not be made
+    CannotRead,    // a read or a seek failed
+    CannotWrite,   // a write failed, or took fewer bytes (reason 0: the disk filled)
+    CannotCommit,  // the file would not go to stable storage
+    CannotCommitDirectory,
+    CannotRemove,  // the host refused a deletion
+};
+
+struct HostResult {
+    HostOutcome outcome = HostOutcome::Done;
+    int reason = 0;  // the host's errno for the failed call; 0 when it gave none
+
+    bool done() const noexcept { return outcome == HostOutcome::Done; }
+    bool failed() const noexcept { return outcome != HostOutcome::Done && outcome != HostOutcome::Kept; }
+};
+
 // For a test's message.
 inline std::ostream& operator<<(std::ostream& out, CopyOutcome outcome) {
     constexpr const char* kNames[] = {"Copied",     "Duplicate", "SameFile", "CannotCopy",
                                       "ShortWrite", "WrongSize", "WrongCrc"};
+    return out << kNames[static_cast<std::size_t>(outcome)];
+}
+
+inline std::ostream& operator<<(std::ostream& out, HostOutcome outcome) {
+    constexpr const char* kNames[] = {"Done",        "Kept",         "CannotCreate",          "CannotRead",
+                                      "CannotWrite", "CannotCommit", "CannotCommitDirectory", "CannotRemove"};
     return out << kNames[static_cast<std::size_t>(outcome)];
 }
 

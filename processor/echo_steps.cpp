@@ -153,21 +153,21 @@ bool removeReplacedFiles(Run& run, const std::vector<const JournalFile*>& files)
                 // A same-name replacement took the old file's name in its
                 // rename: nothing is left to remove.
                 if (dos::equalFolded(old.path, file->destination)) continue;
-                errno = 0;
-                const int result = removeIfSame(old.path.c_str(), old.version);
-                if (result < 0) {
+                const HostResult result = removeIfSame(old.path.c_str(), old.version);
+                if (result.failed()) {
                     run.tellHostFailure(hostFailureText(log::formatted(log::kCannotDelete, log::kReplacedFile),
-                                                        old.path, errno, log::kJournalStays));
+                                                        old.path, result.reason, log::kJournalStays));
                     all = false;
                     continue;
                 }
+                const bool removed = result.done();
                 const std::string text =
-                    log::formatted(result == 0 ? log::kReplacedRemoved : log::kReplacedLeft, old.path.c_str());
+                    log::formatted(removed ? log::kReplacedRemoved : log::kReplacedLeft, old.path.c_str());
                 run.screen.showActivityNote(text);
-                run.log.write(dos::escapeControls(text), result != 0);
+                run.log.write(dos::escapeControls(text), !removed);
                 if (!ui::kitInteractive()) std::fprintf(stderr, log::kLine, dos::escapeControls(text).c_str());
                 const std::string directory = directoryOf(old.path);
-                if (result == 0 && std::find(directories.begin(), directories.end(), directory) == directories.end())
+                if (removed && std::find(directories.begin(), directories.end(), directory) == directories.end())
                     directories.push_back(directory);
             }
         }

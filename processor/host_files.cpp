@@ -75,13 +75,22 @@ bool sameVersion(const FileVersion& there, const FileVersion& recorded) noexcept
            there.seconds == recorded.seconds && there.nanoseconds == recorded.nanoseconds;
 }
 
-int removeIfSame(const char* dosPath, const FileVersion& version) noexcept {
+HostResult removeIfSame(const char* dosPath, const FileVersion& version) noexcept {
     FileVersion there;
-    if (!version.known() || !pathVersion(dosPath, there) || !sameVersion(there, version)) return 1;
+    if (!version.known() || !pathVersion(dosPath, there) || !sameVersion(there, version)) return {HostOutcome::Kept};
+    return removeFile(dosPath);
+}
+
+HostResult removeFile(const char* dosPath) noexcept {
     errno = 0;
-    if (dos::remove(dosPath) == 0) return 0;
-    if (errno == 0) errno = EIO;
-    return -1;
+    if (dos::remove(dosPath) == 0) return {};
+    return {HostOutcome::CannotRemove, errno != 0 ? errno : EIO};
+}
+
+HostResult commitDirectoryEntries(const char* dosDirectory) noexcept {
+    errno = 0;
+    if (dos::commitDirectory(dosDirectory) == 0) return {};
+    return {HostOutcome::CannotCommitDirectory, errno != 0 ? errno : EIO};
 }
 
 std::string hostFailureText(const std::string& doing, const std::string& path, int error, const std::string& outcome) {

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "dos/dos.h"
+#include "processor/copy_result.h"
 #include "processor/file_identity.h"
 
 namespace processor {
@@ -56,10 +57,15 @@ FileVersion versionOf(const dos::EntryStatus& status) noexcept;
 // file system can come back under another one).
 bool sameVersion(const FileVersion& there, const FileVersion& recorded) noexcept;
 // Deletes the named file only when it is still the very file recorded
-// (a known version, the same inode, size and modification time): 0 when
-// it was deleted, 1 when it is another file or gone (nothing to delete),
-// -1 when the host refused the deletion (errno says why).
-int removeIfSame(const char* dosPath, const FileVersion& version) noexcept;
+// (a known version, the same inode, size and modification time): Done when
+// it was deleted, Kept when it is another file or gone (nothing to delete),
+// CannotRemove with the host's reason when the host refused the deletion.
+HostResult removeIfSame(const char* dosPath, const FileVersion& version) noexcept;
+// Deletes a file: Done, or CannotRemove with the host's reason.
+HostResult removeFile(const char* dosPath) noexcept;
+// Commits a directory's entries to stable storage: Done, or
+// CannotCommitDirectory with the host's reason.
+HostResult commitDirectoryEntries(const char* dosDirectory) noexcept;
 
 // The line for tellHostFailure (hostProblemText): what could not be done on
 // which DOS path, the host path, the host's reason, and what that leaves.

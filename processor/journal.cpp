@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "config/config.h"
 #include "dos/ascii.h"
@@ -147,17 +149,19 @@ bool readAll(dos::Handle handle, std::string& text) {
 // each byte there is theirs or a NUL: a size that reached the disk without
 // its data); else, when other entries have been appended since, at the end,
 // so that nothing of those is written over.
-int restoreEntries(Run& run, long long offset, const std::string& text) {
+HostResult restoreEntries(Run& run, long long offset, const std::string& text) {
     const dos::Handle list = run.list.handle;
-    if (list == dos::kNoHandle) return -1;
+    if (list == dos::kNoHandle) return {HostOutcome::CannotRead, EBADF};
+    errno = 0;
     const long long end = dos::seek(list, 0, dos::Seek::End);
-    if (end < 0) return -1;
+    if (end < 0) return {HostOutcome::CannotRead, errno};
     if (offset > end) return writeEntriesAt(run, end, text);
     std::string there(static_cast<std::size_t>(std::min<long long>(end - offset, static_cast<long long>(text.size()))),
                       '\0');
-    if (dos::seek(list, offset, dos::Seek::Set) < 0) return -1;
-    if (!there.empty() && dos::read(list, there.data(), there.size()) != static_cast<long>(there.size())) return -1;
-    if (there == text) return 0;
+    if (dos::seek(list, offset, dos::Seek::Set) < 0) return {HostOutcome::CannotRead, errno};
+    if (!there.empty() && dos::read(list, there.data(), there.size()) != static_cast<long>(there.size()))
+        return {HostOutcome::CannotRead, errno};
+    if (there == text) return {};
     bool leftOfOurs = true;
     for (std::size_t i = 0; i < there.size() && leftOfOurs; ++i) leftOfOurs = there[i] == text[i] || there[i] == '\0';
     return writeEntriesAt(run, leftOfOurs ? offset : end, text);
@@ -176,10 +180,9 @@ bool commitDirectories(Run& run, const std::vector<std::string>& paths, const ch
     for (const std::string& path : paths) {
         if (std::find(done.begin(), done.end(), path) != done.end()) continue;
         done.push_back(path);
-        errno = 0;
-        if (dos::commitDirectory(path.c_str()) != 0) {
-            run.tellHostFailure(hostFailureText(log::formatted(log::kCannotCommitThe, what), path, errno,
-                                                 log::kJournalStays));
+        if (const HostResult committed = commitDirectoryEntries(path.c_str()); !committed.done()) {
+            run.tellHostFailure(hostFailureText(log::formatted(log::kCannotCommitThe, what), path, committed.reason,
+                                                log::kJournalStays));
             all = false;
         }
     }
@@ -273,7 +276,7 @@ bool complete(Run& run, const Journal& journal, bool& stays) {
         }
     }
     if (!placed.empty() && !commitDestinations(run, placed)) return false;
-    if (!text.empty() && restoreEntries(run, journal.offset, text) != 0) return false;
+    if (!text.empty() && !restoreEntries(run, journal.offset, text).done()) return false;
     // The listings and the replaced files, as the run that died would have
     // done them: a listing that cannot be written keeps the journal.
     if (journal.version >= 4) {
@@ -372,36 +375,43 @@ bool parseJournal(const std::string& text, Journal& journal) {
     }
 }
 
-dos::Handle writeJournal(Run& run, const Journal& journal, std::string& path) noexcept {
+HostResult writeJournal(Run& run, const Journal& journal, std::string& path, dos::Handle& handle) noexcept {
+    handle = dos::kNoHandle;
     try {
         const std::string directory = ticDirectory(run);
         path = directory + nextJournalName(run, journal.version >= 4);
-        const dos::Handle handle = dos::createNew(path.c_str());
-        if (handle == dos::kNoHandle) return dos::kNoHandle;
-        holdPartial(handle);
         const std::string text = formatJournal(journal);
-        if (dos::write(handle, text.data(), text.size()) != static_cast<long>(text.size()) ||
-            dos::commit(handle) != 0 || dos::commitDirectory(directory.empty() ? "." : directory.c_str()) != 0) {
-            removeJournal(run, handle, path);
-            return dos::kNoHandle;
+        errno = 0;
+        const dos::Handle written = dos::createNew(path.c_str());
+        if (written == dos::kNoHandle) return {HostOutcome::CannotCreate, errno};
+        holdPartial(written);
+        HostResult result;
+        errno = 0;
+        if (dos::write(written, text.data(), text.size()) != static_cast<long>(text.size()))
+            result = {HostOutcome::CannotWrite, errno};  // 0: cut short, the disk full
+        else if (dos::commit(written) != 0)
+            result = {HostOutcome::CannotCommit, errno};
+        else if (dos::commitDirectory(directory.empty() ? "." : directory.c_str()) != 0)
+            result = {HostOutcome::CannotCommitDirectory, errno};
+        if (!result.done()) {
+            removeJournal(run, written, path);
+            return result;
         }
-        return handle;
-    } catch (...) {
-        return dos::kNoHandle;
+        handle = written;
+        return {};
+    } catch (const std::bad_alloc&) {  // the group is settled under no journal: it waits, as after a full disk
+        return {HostOutcome::CannotWrite, ENOMEM};
     }
 }
 
-bool removeJournal(Run& run, dos::Handle handle, const std::string& path) noexcept {
-    const int before = errno;  // a failed write's reason, for its caller
-    errno = 0;
-    const bool removed = dos::remove(path.c_str()) == 0;
-    const int reason = errno;
+HostResult removeJournal(Run& run, dos::Handle handle, const std::string& path) noexcept {
+    const HostResult removed = removeFile(path.c_str());
     if (handle != dos::kNoHandle) dos::close(handle);
-    errno = before;
-    if (!removed) {
+    if (!removed.done()) {
         try {
-            run.tellHostFailure(hostFailureText(log::kCannotRemoveJournal, path, reason, log::kJournalFinishedAgain));
-        } catch (...) {
+            run.tellHostFailure(
+                hostFailureText(log::kCannotRemoveJournal, path, removed.reason, log::kJournalFinishedAgain));
+        } catch (const std::bad_alloc&) {  // the next run finishes it again all the same
         }
     }
     return removed;
@@ -412,7 +422,7 @@ bool commitDestinations(Run& run, const std::vector<const JournalFile*>& files) 
         std::vector<std::string> directories;
         for (const JournalFile* file : files) directories.push_back(directoryOf(file->destination));
         return commitDirectories(run, directories, log::kDestinationDirectory);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // not known to be committed: the journal stays
         return false;
     }
 }
@@ -422,11 +432,11 @@ bool deleteRecordedFiles(Run& run, const std::vector<const JournalFile*>& files)
         bool all = true;
         std::vector<std::string> directories;
         const auto remove = [&](const std::string& path, const FileVersion& version, const char* what) {
-            const int result = removeIfSame(path.c_str(), version);
-            if (result == 0) directories.push_back(directoryOf(path));
-            if (result < 0) {
-                run.tellHostFailure(hostFailureText(log::formatted(log::kCannotDelete, what), path, errno,
-                                                     log::kJournalStays));
+            const HostResult removed = removeIfSame(path.c_str(), version);
+            if (removed.done()) directories.push_back(directoryOf(path));
+            if (removed.failed()) {
+                run.tellHostFailure(hostFailureText(log::formatted(log::kCannotDelete, what), path, removed.reason,
+                                                    log::kJournalStays));
                 all = false;
             }
         };
@@ -438,25 +448,28 @@ bool deleteRecordedFiles(Run& run, const std::vector<const JournalFile*>& files)
         // The deletions on stable storage before the journal goes: a cut
         // must never keep its removal and lose one of them.
         return commitDirectories(run, directories, log::kDirectory) && all;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // not known to be deleted and committed: the journal stays
         return false;
     }
 }
 
-int writeEntriesAt(Run& run, long long offset, const std::string& text) noexcept {
+HostResult writeEntriesAt(Run& run, long long offset, const std::string& text) noexcept {
     const dos::Handle list = run.list.handle;
-    if (list == dos::kNoHandle) return -1;
+    if (list == dos::kNoHandle) return {HostOutcome::CannotWrite, EBADF};
     // Never past the end: a list cut shorter since gets the entries appended.
-    const long long end = dos::seek(list, 0, dos::Seek::End);
-    if (end < 0) return -1;
-    if (dos::seek(list, offset <= end ? offset : end, dos::Seek::Set) < 0) return -1;
     errno = 0;
-    if (dos::write(list, text.data(), text.size()) != static_cast<long>(text.size()) || dos::commit(list) != 0) {
-        // A short write on a full disk leaves errno at ENOSPC; say so.
-        run.list.error = errno ? errno : ENOSPC;
-        return -1;
-    }
-    return 0;
+    const long long end = dos::seek(list, 0, dos::Seek::End);
+    if (end < 0) return {HostOutcome::CannotRead, errno};
+    if (dos::seek(list, offset <= end ? offset : end, dos::Seek::Set) < 0) return {HostOutcome::CannotRead, errno};
+    errno = 0;
+    HostResult result;
+    if (dos::write(list, text.data(), text.size()) != static_cast<long>(text.size()))
+        result = {HostOutcome::CannotWrite, errno ? errno : ENOSPC};  // a short write: the disk full
+    else if (dos::commit(list) != 0)
+        result = {HostOutcome::CannotCommit, errno ? errno : ENOSPC};
+    // What the run's end says of the list.
+    if (!result.done()) run.list.error = result.reason;
+    return result;
 }
 
 namespace {
@@ -487,30 +500,49 @@ bool journalsPending(const Run& run) noexcept {
             return false;
         });
         return pending;
-    } catch (...) {
-        return true;  // the recovery then looks again
+    } catch (const std::bad_alloc&) {  // not known: the recovery then looks again
+        return true;
     }
 }
+
+namespace {
+
+// A dead run's journal, open and held under its lock while it is finished;
+// closed on every way out, a failed allocation's too.
+class OpenJournal {
+public:
+    explicit OpenJournal(dos::Handle handle) noexcept : handle_(handle) {}
+    OpenJournal(const OpenJournal&) = delete;
+    OpenJournal& operator=(const OpenJournal&) = delete;
+    ~OpenJournal() {
+        if (handle_ != dos::kNoHandle) dos::close(handle_);
+    }
+    dos::Handle handle() const noexcept { return handle_; }
+    // The handle for removeJournal, which closes it.
+    dos::Handle release() noexcept { return std::exchange(handle_, dos::kNoHandle); }
+
+private:
+    dos::Handle handle_;
+};
+
+}  // namespace
 
 bool recoverJournals(Run& run) noexcept {
     try {
         bool finished = true;
         forEachJournal(run, [&](const std::string& path) {
-            const dos::Handle handle = dos::open(path.c_str(), dos::Access::Read, dos::Links::Refuse);
+            OpenJournal open(dos::open(path.c_str(), dos::Access::Read, dos::Links::Refuse));
+            const dos::Handle handle = open.handle();
             if (handle == dos::kNoHandle) return true;
             // A live run's (it holds its lock), or the list itself under a
             // journal's name (locking it below would wait on ourselves).
-            if (!isLeftover(handle) || sameOpenFile(handle, run.list.handle)) {
-                dos::close(handle);
-                return true;
-            }
+            if (!isLeftover(handle) || sameOpenFile(handle, run.list.handle)) return true;
             holdPartial(handle);
             std::string text;
             Journal journal;
             const bool read = readAll(handle, text);
             // A later run's journal: what it asks is not known here.
             if (read && laterJournal(text)) {
-                dos::close(handle);
                 run.list.error = EPROTO;
                 finished = false;
                 return true;
@@ -519,19 +551,16 @@ bool recoverJournals(Run& run) noexcept {
             const ListLock lock(run.list.handle);
             bool stays = false;
             if (!whole) {
-                removeJournal(run, handle, path);
+                removeJournal(run, open.release(), path);
             } else if (!complete(run, journal, stays)) {
-                dos::close(handle);
                 finished = false;
-            } else if (stays) {
-                dos::close(handle);
-            } else {
-                removeJournal(run, handle, path);
+            } else if (!stays) {
+                removeJournal(run, open.release(), path);
             }
             return true;
         });
         return finished;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // not finished: the journal stays for the next run
         return false;
     }
 }

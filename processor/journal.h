@@ -71,6 +71,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "processor/copy_result.h"
 #include "processor/file_identity.h"
 #include "processor/listing.h"
 
@@ -121,12 +122,15 @@ bool parseJournal(const std::string& text, Journal& journal);
 // writes: not to be touched.
 bool laterJournal(const std::string& text) noexcept;
 
-// Writes and commits a journal in the TIC directory, held under its lock;
-// returns its handle (the path in `path`), kNoHandle when it failed.
-dos::Handle writeJournal(Run& run, const Journal& journal, std::string& path) noexcept;
-// Removes a journal once its group is settled; false when the host
-// refused (told: the next run finishes it again, which changes nothing).
-bool removeJournal(Run& run, dos::Handle handle, const std::string& path) noexcept;
+// Writes and commits a journal in the TIC directory, held under its lock:
+// Done with its handle in `handle` (its path in `path`); else what failed
+// and why (a write cut short by a full disk: CannotWrite with reason 0),
+// the journal removed and `handle` kNoHandle.
+HostResult writeJournal(Run& run, const Journal& journal, std::string& path, dos::Handle& handle) noexcept;
+// Removes a journal once its group is settled, and closes its handle;
+// CannotRemove when the host refused (told: the next run finishes it
+// again, which changes nothing).
+HostResult removeJournal(Run& run, dos::Handle handle, const std::string& path) noexcept;
 
 // The last steps of a settled group, each told when the host refuses it
 // (the journal must then stay): the destination directories committed, so
@@ -148,7 +152,8 @@ bool journalsPending(const Run& run) noexcept;
 bool recoverJournals(Run& run) noexcept;
 
 // The group's entries written at the journal's offset and committed, for
-// the files whose copies took their names. 0 on success.
-int writeEntriesAt(Run& run, long long offset, const std::string& text) noexcept;
+// the files whose copies took their names: Done, or what failed and why
+// (also kept as the list's error for the run's end).
+HostResult writeEntriesAt(Run& run, long long offset, const std::string& text) noexcept;
 
 }  // namespace processor

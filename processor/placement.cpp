@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -73,23 +74,20 @@ void treatDuplicate(Run& run, const std::string& inbound, const std::string& tic
         dos::rename(ticPath.c_str(), duplicate.c_str());
         return;
     }
-    errno = 0;
-    if (dos::remove(ticPath.c_str()) != 0) {
-        run.tellHostFailure(hostFailureText(log::formatted(log::kCannotDelete, log::kDuplicateTicFile), ticPath, errno,
-                                             log::kDuplicateLeft));
+    if (const HostResult removed = removeFile(ticPath.c_str()); !removed.done()) {
+        run.tellHostFailure(hostFailureText(log::formatted(log::kCannotDelete, log::kDuplicateTicFile), ticPath,
+                                            removed.reason, log::kDuplicateLeft));
         return;
     }
     const std::string ticDirectory = directoryOf(ticPath.c_str());
-    errno = 0;
-    if (dos::commitDirectory(directoryText(ticDirectory)) != 0) {
-        run.tellHostFailure(hostFailureText(log::formatted(log::kCannotCommitThe, log::kTicDirectoryWords), ticDirectory,
-                                             errno, log::kDuplicateInboundLeft));
+    if (const HostResult committed = commitDirectoryEntries(directoryText(ticDirectory)); !committed.done()) {
+        run.tellHostFailure(hostFailureText(log::formatted(log::kCannotCommitThe, log::kTicDirectoryWords),
+                                            ticDirectory, committed.reason, log::kDuplicateInboundLeft));
         return;
     }
-    errno = 0;
-    if (dos::remove(inbound.c_str()) != 0)
+    if (const HostResult removed = removeFile(inbound.c_str()); !removed.done())
         run.tellHostFailure(
-                        hostFailureText(log::formatted(log::kCannotDelete, log::kDuplicateInboundFile), inbound, errno));
+            hostFailureText(log::formatted(log::kCannotDelete, log::kDuplicateInboundFile), inbound, removed.reason));
 }
 
 // Says that a group's files wait for the next run because its journal could
@@ -102,7 +100,7 @@ std::string tellJournalFailed(Run& run, int reason) noexcept {
                                   reason, log::kGroupWaits, reason == 0 ? log::kWriteCutShort : ""};
         run.tellHostProblem(problem);
         return hostProblemText(problem);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the cause counts for the exit code, without its words
         run.hostFailed = true;
         return std::string();
     }
@@ -130,7 +128,7 @@ std::string tellFailedCopy(Run& run, const std::string& inbound, const std::stri
         }
         run.tellHostProblem(problem);
         return hostProblemText(problem);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the cause counts for the exit code, without its words
         run.hostFailed = true;
         return std::string();
     }
@@ -144,7 +142,8 @@ void tellListingFailed(Run& run, int reason) noexcept {
         run.screen.showActivityNote(text);
         run.log.write(text, true);
         if (!ui::kitInteractive()) std::fprintf(stderr, log::kLine, text.c_str());
-    } catch (...) {}
+    } catch (const std::bad_alloc&) {  // the journal stays all the same; the end says memory ran out
+    }
 }
 
 // Says how a hook ended; headless, on standard error when it failed.
@@ -155,7 +154,8 @@ void tellHookEnd(Run& run, const HookFile& file, const HookEnd& end, long timeou
         run.screen.showActivityNote(text);
         run.log.write(dos::escapeControls(text), failed);
         if (failed && !ui::kitInteractive()) std::fprintf(stderr, log::kLine, dos::escapeControls(text).c_str());
-    } catch (...) {}
+    } catch (const std::bad_alloc&) {  // the hook has ended all the same; the end says memory ran out
+    }
 }
 
 // Settling a group: see placement.h and journal.h for the order and why.
@@ -244,14 +244,12 @@ dos::Handle writeGroupJournal(Run& run, std::vector<Placement>& placements, Jour
         abandonGroup(run, placements, "the new-files list cannot be read");
         return dos::kNoHandle;
     }
-    errno = 0;
-    const dos::Handle journalHandle = writeJournal(run, journal, journalPath);
-    const int journalReason = errno;
+    dos::Handle journalHandle = dos::kNoHandle;
     // Without its journal the group does not go on: a run killed between the
     // names and the entries could not be finished by the next one. The files
     // stay for the next run, as after any failed copy.
-    if (journalHandle == dos::kNoHandle) {
-        const std::string reason = tellJournalFailed(run, journalReason);
+    if (const HostResult written = writeJournal(run, journal, journalPath, journalHandle); !written.done()) {
+        const std::string reason = tellJournalFailed(run, written.reason);
         abandonGroup(run, placements, reason);
     }
     return journalHandle;
@@ -379,7 +377,7 @@ void settleGroup(Run& run, std::vector<Placement>& placements, std::vector<EchoP
                                   "its name cannot be committed to disk; the next run lists it"));
         return;
     }
-    const bool written = settled.empty() || writeEntriesAt(run, journal.offset, entries) == 0;
+    const bool written = settled.empty() || writeEntriesAt(run, journal.offset, entries).done();
     if (!written) {
         dos::close(journalHandle);
         run.list.failed = true;
@@ -409,7 +407,8 @@ void runHooks(Run& run, std::vector<EchoPlan>& hooks) noexcept {
     std::string temporary;
     try {
         temporary = dos::hostPath(config::fieldText(run.record.tempDirectory));
-    } catch (...) {}
+    } catch (const std::bad_alloc&) {  // the hooks run without a temporary directory
+    }
     for (const EchoPlan& plan : hooks) {
         ui::followResize();
         const EchoSettings* echo = plan.settings;
@@ -754,7 +753,7 @@ void settlePlacements(Run& run) noexcept {
         } else {
             settleGroup(run, placements, hooks);
         }
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the group is given up together: its files wait for the next run
         for (Placement& placement : placements) abandonCopy(placement.copy);
     }
     for (Placement& placement : placements) release(placement);

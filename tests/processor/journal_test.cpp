@@ -180,6 +180,42 @@ protected:
     }
 };
 
+// A recorded file is deleted only while it is the version recorded: Done
+// when it was; Kept, and never a failure, for a file changed since, one
+// that is gone, or a version that was never known.
+TEST_F(JournalRecoveryTest, ARecordedFileIsDeletedOnlyAsRecorded) {
+    writeInbound("SAME.ZIP", "bytes");
+    writeInbound("CHANGED.ZIP", "bytes");
+    processor::FileVersion same, changed;
+    {
+        const dos::Host freshHost;
+        ASSERT_TRUE(processor::pathVersion("C:\\INBOUND\\SAME.ZIP", same));
+        ASSERT_TRUE(processor::pathVersion("C:\\INBOUND\\CHANGED.ZIP", changed));
+    }
+    writeInbound("CHANGED.ZIP", "bytes received again");
+    const struct {
+        const char* name;
+        processor::FileVersion version;
+        processor::HostOutcome outcome;
+    } kCases[] = {
+        {"SAME.ZIP", same, processor::HostOutcome::Done},
+        {"CHANGED.ZIP", changed, processor::HostOutcome::Kept},
+        {"GONE.ZIP", same, processor::HostOutcome::Kept},
+        {"CHANGED.ZIP", processor::FileVersion{}, processor::HostOutcome::Kept},
+    };
+    const dos::Host freshHost;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const processor::HostResult removed =
+            processor::removeIfSame(("C:\\INBOUND\\" + std::string(c.name)).c_str(), c.version);
+        EXPECT_EQ(removed.outcome, c.outcome);
+        EXPECT_FALSE(removed.failed());
+        EXPECT_EQ(removed.reason, 0);
+    }
+    EXPECT_FALSE(inboundThere("SAME.ZIP"));
+    EXPECT_EQ(scratch().read("INBOUND/CHANGED.ZIP"), "bytes received again");
+}
+
 TEST_F(JournalRecoveryTest, EntryOfAPlacedCopyIsWrittenOnce) {
     configuration().renameTicWhenDuplicate = 1;
     writeConfig();
