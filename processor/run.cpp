@@ -130,11 +130,7 @@ void keepRunDirectories(Run& run) {
 // from outside escaped.
 std::string listProblem(const config::Record& configuration, const std::string& why) {
     const std::string list(config::fieldText(configuration.newFilesList));
-    std::string host;
-    try {
-        host = list.empty() ? std::string() : dos::hostPath(list);
-    } catch (...) {
-    }
+    const std::string host = list.empty() ? std::string() : dos::hostPath(list);
     if (host.empty()) return log::formatted(log::kListUnopenedNoHost, dos::escapeControls(list).c_str(), why.c_str());
     return log::formatted(log::kListUnopened, dos::escapeControls(list).c_str(), dos::escapeControls(host).c_str(),
                           why.c_str());
@@ -260,18 +256,14 @@ void processTicFile(Run& run, const std::string& name) noexcept {
 
 // 0 when the directory of a field is there and may be searched (and
 // listed, when `listed`), else the host's reason (errno).
-int directoryError(std::string_view directory, bool listed) noexcept {
-    try {
-        return dos::directoryAccess(std::string(directory).c_str(), listed);
-    } catch (...) {
-        return 0;
-    }
+int directoryError(std::string_view directory, bool listed) {
+    return dos::directoryAccess(std::string(directory).c_str(), listed);
 }
 
 // A TIC directory that is not there (mistyped, not mounted) would look like
 // a run with nothing to do: it is told, and the run ends as one whose files
 // wait for the host.
-void checkTicDirectory(Run& run) noexcept {
+void checkTicDirectory(Run& run) {
     const std::string_view directory = config::fieldText(run.record.ticDirectory);
     if (const int error = directoryError(directory, true))
         run.tellHostProblem({log::kCannotSearchTicDirectory, std::string(directory), error, log::kItsTicFilesWait, ""});
@@ -280,7 +272,7 @@ void checkTicDirectory(Run& run) noexcept {
 // An inbound directory that is not there (a mount that is not up) would
 // make every TIC file's file missing, and renameTicWhenMissing would put
 // every TIC file out of reach (.FIL): false, and the TIC files wait.
-bool inboundDirectoryThere(Run& run) noexcept {
+bool inboundDirectoryThere(Run& run) {
     const std::string_view directory = config::fieldText(run.record.inboundDirectory);
     const int error = directoryError(directory, false);
     if (error == 0) return true;
@@ -324,10 +316,7 @@ void closeList(Run& run) noexcept {
 std::string listWriteProblem(const Run& run) {
     const int error = run.list.error;
     const std::string list(config::fieldText(run.record.newFilesList));
-    std::string host;
-    try {
-        host = list.empty() ? std::string() : dos::hostPath(list);
-    } catch (...) {}
+    const std::string host = list.empty() ? std::string() : dos::hostPath(list);
     return log::formatted(log::kListUnwritten, dos::escapeControls(list).c_str(), dos::escapeControls(host).c_str(),
                           dos::errorText(error ? error : EIO));
 }
@@ -418,10 +407,7 @@ Step takeTicDirectory(Run& run, const RunHooks& hooks) {
         ui::refreshScreen();
         if (run.ticDirectoryLock.acquire(ticDirectory, wait) != 0) {
             run.anotherRunAtWork = true;
-            std::string host;
-            try {
-                host = dos::hostPath(ticDirectory.empty() ? std::string_view(".") : ticDirectory);
-            } catch (...) {}
+            const std::string host = dos::hostPath(ticDirectory.empty() ? std::string_view(".") : ticDirectory);
             run.tell(log::formatted(log::kAnotherRun, dos::escapeControls(ticDirectory).c_str(),
                                     dos::escapeControls(host).c_str(), wait, wait == 1 ? log::kSecond : log::kSeconds));
             return endRun(run, hooks, kExitAnotherRunAtWork);
@@ -534,7 +520,8 @@ void logRunEnd(Run& run, int code) noexcept {
                     std::string(outcomeWord(static_cast<TicOutcomeKind>(kind)));
         }
         run.log.write(text, code != kExitNormal);
-    } catch (...) {}
+    } catch (const std::bad_alloc&) {  // the end is told on standard error; the log's line is left out
+    }
 }
 
 int runSteps(Run& run, int argc, const char* const* argv, std::unique_ptr<ui::Backend> backend, const RunHooks& hooks) {
@@ -586,9 +573,10 @@ int Run::execute(int argc, const char* const* argv, std::unique_ptr<ui::Backend>
         if (!outOfMemory || code != kExitNormal) return code;
         std::fputs(log::kOutOfMemory, stderr);
         return kExitOutOfMemory;
-    } catch (...) {
-        // Out of memory: what was placed and listed so far stays; the rest
-        // is taken up again by the next run.
+    } catch (const std::bad_alloc&) {
+        // Out of memory outside a TIC file (the run's start, its end): what
+        // was placed and listed so far stays; the rest is taken up again by
+        // the next run.
         outOfMemory = true;
         settlePlacements(*this);
         closeList(*this);
@@ -604,7 +592,7 @@ int runProcessor(int argc, const char* const* argv, std::unique_ptr<ui::Backend>
     try {
         Run run(variant);
         return run.execute(argc, argv, std::move(backend), hooks);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // no memory for the run itself
         std::fputs(log::kOutOfMemory, stderr);
         return kExitOutOfMemory;
     }

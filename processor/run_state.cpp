@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "dos/escape.h"
 #include "processor/log_texts.h"
@@ -47,7 +48,8 @@ void Run::settled(TicOutcome outcome) noexcept {
         try {
             log.write(outcomeText(outcome),
                       outcome.kind != TicOutcomeKind::Placed && outcome.kind != TicOutcomeKind::Duplicate);
-        } catch (...) {}
+        } catch (const std::bad_alloc&) {  // the line is left out; the end of the run says memory ran out
+        }
     }
     // What the summary names one by one is kept; a placed file and a
     // duplicate are only counted.
@@ -55,7 +57,8 @@ void Run::settled(TicOutcome outcome) noexcept {
         return;
     try {
         outcomes.push_back(std::move(outcome));
-    } catch (...) {}
+    } catch (const std::bad_alloc&) {  // counted, not kept for the summary; the end says memory ran out
+    }
 }
 
 TicOutcome Run::ticOutcome(TicOutcomeKind kind, std::string reason, long long size) const {
@@ -76,12 +79,17 @@ void Run::tell(const std::string& text) noexcept {
             toldAfterTheScreen.push_back(text);
         else
             std::fprintf(stderr, log::kLine, dos::escapeControls(text).c_str());
-    } catch (...) {}
+    } catch (const std::bad_alloc&) {  // left untold; the exit code and the end's line still say it
+    }
 }
 
 void Run::tellKeptLines() noexcept {
-    for (const std::string& text : toldAfterTheScreen)
-        std::fprintf(stderr, log::kLine, dos::escapeControls(text).c_str());
+    for (const std::string& text : toldAfterTheScreen) {
+        try {
+            std::fprintf(stderr, log::kLine, dos::escapeControls(text).c_str());
+        } catch (const std::bad_alloc&) {  // never unescaped: the line is left out
+        }
+    }
     toldAfterTheScreen.clear();
 }
 
@@ -92,14 +100,16 @@ void Run::tellHostFailure(const std::string& text) noexcept {
         causesTold.push_back(text);
         screen.showActivityNote(text);
         tell(text);
-    } catch (...) {}
+    } catch (const std::bad_alloc&) {  // the cause counts for the exit code, told or not
+    }
 }
 
 void Run::tellHostProblem(const HostProblem& problem) noexcept {
     hostFailed = true;
     try {
         tellHostFailure(hostProblemText(problem));
-    } catch (...) {}
+    } catch (const std::bad_alloc&) {  // the cause counts for the exit code, told or not
+    }
 }
 
 Destination& Run::destinationFor(const std::string& directory) {

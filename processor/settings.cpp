@@ -255,12 +255,7 @@ std::string settingsProblemText(const SettingsProblem& problem) {
 std::string directoryTrouble(std::string_view directory) {
     // A host path is taken as it is; a DOS path goes through the drive map
     // and the DOS layer's matching of names.
-    std::string host;
-    try {
-        host = isHostPath(directory) ? std::string(directory) : dos::hostPath(directory);
-    } catch (...) {
-        return "cannot be resolved";
-    }
+    std::string host = isHostPath(directory) ? std::string(directory) : dos::hostPath(directory);
     while (host.size() > 1 && host.back() == '/') host.pop_back();
     if (host.empty()) host = ".";
     dos::EntryStatus entry;
@@ -332,12 +327,7 @@ SettingsRead readSettings(Settings& settings, SettingsProblem& problem) {
         problem = SettingsProblem{1, 1, "cannot be read"};
         return SettingsRead::Broken;
     }
-    std::string host;
-    try {
-        host = dos::hostPath("KORVELD.TOML");
-    } catch (...) {
-        host = kSettingsFileName;
-    }
+    const std::string host = dos::hostPath("KORVELD.TOML");
     return parseSettings(text, settings, problem, true, host) ? SettingsRead::Read : SettingsRead::Broken;
 }
 
