@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string_view>
 
 #include "dos/child.h"
@@ -99,7 +100,7 @@ bool createSwapRecord(dos::RecordFile& swap, const char* swapFile, const char* p
     const std::size_t size = length < 0 ? 0 : std::min(sizeof record - 1, static_cast<std::size_t>(length));
     try {
         return swap.create(swapFile, record, size, swapRecordLeftBehind);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // no record, as for a swap file that cannot be made
         return false;
     }
 }
@@ -114,6 +115,26 @@ int openChildLog() noexcept {
     const char* name = dos::getEnvironment(kChildLogVariable);
     return name == nullptr ? -1 : dos::openLog(name);
 }
+
+namespace {
+
+// The children's log for one spawn (-1: none), closed on every way out of
+// it, a failed allocation's too.
+class SpawnLog {
+public:
+    SpawnLog() noexcept : fd_(openChildLog()) {}
+    SpawnLog(const SpawnLog&) = delete;
+    SpawnLog& operator=(const SpawnLog&) = delete;
+    ~SpawnLog() {
+        if (fd_ >= 0) dos::close(fd_);
+    }
+    int fd() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
 
 // The line that tells, in the log, which command the output after it
 // belongs to; control bytes are shown as '?'. The time is the caller's
@@ -211,35 +232,32 @@ int spawnHostProgram(const HostProgram& program, const char* shownProgram, std::
     try {
         dos::RecordFile swap;
         if (!createSwapRecord(swap, swapFile, shownProgram)) return kSpawnNoMedium;
-        const int log = openChildLog();
-        if (log >= 0) logChildCommand(log, shownProgram, shownTail, logStamp.substr(0, 64));
+        const SpawnLog log;
+        if (log.fd() >= 0) logChildCommand(log.fd(), shownProgram, shownTail, logStamp.substr(0, 64));
         dos::ChildSetup setup;
-        setup.output = log >= 0 ? log : dos::kChildDiscard;
+        setup.output = log.fd() >= 0 ? log.fd() : dos::kChildDiscard;
         setup.errors = setup.output;
         setup.directory = program.directory;
         setup.fileSizeLimit = program.fileSizeLimit;
         end = dos::runChild(program.path, program.args, setup);
-        if (log >= 0) dos::close(log);
         return end.started ? kSpawnRan : kSpawnNotLoaded;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the spawn is noexcept: not loaded, for want of memory
         end.error = ENOMEM;
         return kSpawnNotLoaded;
     }
 }
 
 void logChildMessage(std::string_view text) noexcept {
-    const int log = openChildLog();
-    if (log < 0) return;
+    // One write per line, as the children's output is appended.
     std::string line;
     try {
         line.assign(text);
         line += '\n';
-    } catch (...) {
-        dos::close(log);
+    } catch (const std::bad_alloc&) {  // the call is noexcept: the line is left out
         return;
     }
-    dos::writeLog(log, line);
-    dos::close(log);
+    const SpawnLog log;
+    if (log.fd() >= 0) dos::writeLog(log.fd(), line);
 }
 
 int spawnProgram(const char* program, const char* commandTail, std::uint16_t* exitCode, const char* swapFile,
@@ -265,18 +283,17 @@ int spawnProgram(const char* program, const char* commandTail, std::uint16_t* ex
             code = kDosFileNotFound;
             return kSpawnNotLoaded;
         }
-        const int log = openChildLog();
-        if (log >= 0) logChildCommand(log, name, commandTailSeen(commandTail), logStamp.substr(0, 64));
-        int result = runChild(path, args, log, code);
+        const SpawnLog log;
+        if (log.fd() >= 0) logChildCommand(log.fd(), name, commandTailSeen(commandTail), logStamp.substr(0, 64));
+        int result = runChild(path, args, log.fd(), code);
         if (result == kSpawnNotLoaded && code == kDosFileNotFound) {
             // The program's file was found under another name last time:
             // look for it afresh.
             const std::string fresh = programPath(name, true);
-            if (fresh != path) result = runChild(fresh, args, log, code);
+            if (fresh != path) result = runChild(fresh, args, log.fd(), code);
         }
-        if (log >= 0) dos::close(log);
         return result;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the spawn is noexcept: not loaded, for want of memory
         code = kDosNoMemory;
         return kSpawnNotLoaded;
     }
