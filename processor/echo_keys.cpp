@@ -259,12 +259,8 @@ bool readLink(const toml::node& node, bool readSecrets, const std::string& setti
             return false;
         }
         if (readSecrets) {
-            std::string why, host;
-            try {
-                host = dos::hostPath(path);
-            } catch (...) {
-                host = path;
-            }
+            std::string why;
+            const std::string host = dos::hostPath(path);
             if (!readPasswordFile(host, link.password, why)) {
                 problem = at(*fileNode, "password_file " + quoted(path) + " " + why);
                 return false;

@@ -36,7 +36,7 @@ void EchoLines::clear() noexcept {
 
 void EchoLines::clearPassword() noexcept { wipe(password); }
 
-bool readEchoLine(EchoLines& lines, const char* line) noexcept {
+bool readEchoLine(EchoLines& lines, const char* line) {
     const std::string_view text(line, ::strnlen(line, 4096));
     const auto value = [&](std::string_view keyword, std::string_view& out) {
         if (!dos::startsFolded(text, keyword)) return false;
@@ -44,26 +44,22 @@ bool readEchoLine(EchoLines& lines, const char* line) noexcept {
         return true;
     };
     std::string_view found;
-    try {
-        if (value("FROM ", found)) {
-            lines.from.assign(found.substr(0, kLongestValue));
-        } else if (value("PW ", found)) {
-            wipe(lines.password);
-            lines.password.assign(found.substr(0, kLongestValue));
-        } else if (value("REPLACES ", found)) {
-            if (found.empty()) return true;
-            if (lines.replaces.size() >= kMostReplaces)
-                lines.tooManyReplaces = true;
-            else
-                lines.replaces.emplace_back(found.size() > kLongestValue ? std::string_view() : found);
-        } else if (value("LFILE ", found) || value("FULLNAME ", found)) {
-            // Too long is no name: left empty, the 8.3 name serves.
-            lines.longName.assign(found.size() > kLongestValue ? std::string_view() : found);
-        } else {
-            return false;
-        }
-    } catch (...) {
-        // Out of memory: the line counts as not given.
+    if (value("FROM ", found)) {
+        lines.from.assign(found.substr(0, kLongestValue));
+    } else if (value("PW ", found)) {
+        wipe(lines.password);
+        lines.password.assign(found.substr(0, kLongestValue));
+    } else if (value("REPLACES ", found)) {
+        if (found.empty()) return true;
+        if (lines.replaces.size() >= kMostReplaces)
+            lines.tooManyReplaces = true;
+        else
+            lines.replaces.emplace_back(found.size() > kLongestValue ? std::string_view() : found);
+    } else if (value("LFILE ", found) || value("FULLNAME ", found)) {
+        // Too long is no name: left empty, the 8.3 name serves.
+        lines.longName.assign(found.size() > kLongestValue ? std::string_view() : found);
+    } else {
+        return false;
     }
     return true;
 }

@@ -33,7 +33,9 @@ struct EchoLines {
 };
 
 // Takes the line when it is one of these keywords (without regard to ASCII
-// case, the blank after it included): true when it was.
-bool readEchoLine(EchoLines& lines, const char* line) noexcept;
+// case, the blank after it included): true when it was. A failed
+// allocation gives up the TIC file, never a line taken as not given (a
+// lost PW line would refuse its sender).
+bool readEchoLine(EchoLines& lines, const char* line);
 
 }  // namespace processor

@@ -27,13 +27,11 @@ std::string directoryOf(const std::string& path) {
 
 // A note of the TIC file at hand, on the screen and (headless) on
 // standard error.
-void tell(Run& run, const std::string& text) noexcept {
-    try {
-        run.screen.showActivityNote(text);
-        if (!ui::kitInteractive())
-            std::fprintf(stderr, log::kTicFileNote, dos::escapeControls(run.tic.name).c_str(),
-                         dos::escapeControls(text).c_str());
-    } catch (...) {}
+void tell(Run& run, const std::string& text) {
+    run.screen.showActivityNote(text);
+    if (!ui::kitInteractive())
+        std::fprintf(stderr, log::kTicFileNote, dos::escapeControls(run.tic.name).c_str(),
+                     dos::escapeControls(text).c_str());
 }
 
 // True when the directory is the TIC or the inbound directory: files of
@@ -173,11 +171,7 @@ EchoPlan planEcho(Run& run, const std::string& name, const std::string& destinat
     }
     if (!echo->hook.argv.empty()) {
         plan.hooked = true;
-        try {
-            plan.hookFile.hostPath = dos::hostPath(destination);
-        } catch (...) {
-            plan.hooked = false;
-        }
+        plan.hookFile.hostPath = dos::hostPath(destination);
         plan.hookFile.name = name;
         plan.hookFile.area = tic.areaName;
         plan.hookFile.size = size;

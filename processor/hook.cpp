@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "dos/child.h"
@@ -35,7 +36,8 @@ public:
         if (handle_ == dos::kNoHandle) return;
         try {
             host_ = dos::hostPath(path_);
-        } catch (...) {}
+        } catch (const std::bad_alloc&) {  // a constructor that holds a file: without its host path it goes at once
+        }
         if (host_.empty() || dos::write(handle_, text.data(), text.size()) != static_cast<long>(text.size())) {
             host_.clear();
             dos::remove(path_.c_str());

@@ -1,6 +1,7 @@
 #include "processor/listing.h"
 
 #include <cerrno>
+#include <new>
 
 #include "dos/ascii.h"
 #include "dos/replace.h"
@@ -190,7 +191,7 @@ int ListingRewrite::stage(const std::string& directory, ListingFormat format, co
             return reason;
         }
         return 0;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // the listing stays as it was; the step is done again
         abandon();
         return ENOMEM;
     }

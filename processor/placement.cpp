@@ -413,7 +413,13 @@ void runHooks(Run& run, std::vector<EchoPlan>& hooks) noexcept {
         ui::followResize();
         const EchoSettings* echo = plan.settings;
         if (!echo) continue;
-        const HookEnd end = runHook(echo->hook, plan.hookFile, temporary, log);
+        HookEnd end;
+        try {
+            end = runHook(echo->hook, plan.hookFile, temporary, log);
+        } catch (const std::bad_alloc&) {  // told as a hook that could not be started
+            end = HookEnd{};
+            end.error = ENOMEM;
+        }
         tellHookEnd(run, plan.hookFile, end, echo->hook.timeoutSeconds);
     }
     if (log >= 0) dos::close(log);

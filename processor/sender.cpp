@@ -20,27 +20,25 @@ const EchoSettings* EchoConfig::of(const std::string& area) const noexcept {
 namespace {
 
 // The TIC file to .SEC, never replacing a file: it is not taken up again.
-void refuseSender(Run& run, const std::string& why) noexcept {
-    try {
-        TicState& tic = run.tic;
-        std::string renamed = tic.path;
-        renamed.replace(renamed.size() - 3, 3, "SEC");
-        std::string renamedName = tic.name;
-        renamedName.replace(renamedName.size() - 3, 3, "SEC");
-        const bool done = dos::rename(tic.path.c_str(), renamed.c_str()) == 0;
-        const std::string what = done ? log::formatted(log::kRenamedToSec, renamedName.c_str())
-                                      : log::formatted(log::kNotRenamedToSec, renamedName.c_str(), std::strerror(errno));
-        run.settled(run.ticOutcome(TicOutcomeKind::RefusedSender, why + "; " + what));
-        run.screen.showActivityNote("Not placed: " + why);
-        if (!ui::kitInteractive())
-            std::fprintf(stderr, log::kSenderRefused, dos::escapeControls(tic.name).c_str(),
-                         dos::escapeControls(tic.fileName).c_str(), dos::escapeControls(why + "; " + what).c_str());
-    } catch (...) {}
+void refuseSender(Run& run, const std::string& why) {
+    TicState& tic = run.tic;
+    std::string renamed = tic.path;
+    renamed.replace(renamed.size() - 3, 3, "SEC");
+    std::string renamedName = tic.name;
+    renamedName.replace(renamedName.size() - 3, 3, "SEC");
+    const bool done = dos::rename(tic.path.c_str(), renamed.c_str()) == 0;
+    const std::string what = done ? log::formatted(log::kRenamedToSec, renamedName.c_str())
+                                  : log::formatted(log::kNotRenamedToSec, renamedName.c_str(), std::strerror(errno));
+    run.settled(run.ticOutcome(TicOutcomeKind::RefusedSender, why + "; " + what));
+    run.screen.showActivityNote("Not placed: " + why);
+    if (!ui::kitInteractive())
+        std::fprintf(stderr, log::kSenderRefused, dos::escapeControls(tic.name).c_str(),
+                     dos::escapeControls(tic.fileName).c_str(), dos::escapeControls(why + "; " + what).c_str());
 }
 
 }  // namespace
 
-bool senderAllowed(Run& run) noexcept {
+bool senderAllowed(Run& run) {
     const EchoConfig& config = run.echoConfig;
     if (!config.linksConfigured()) return true;
     TicState& tic = run.tic;

@@ -43,6 +43,6 @@ struct EchoConfig {
 
 // True when the TIC file at hand may go on; otherwise it is renamed to
 // .SEC, its outcome kept and the reason told.
-bool senderAllowed(Run& run) noexcept;
+bool senderAllowed(Run& run);
 
 }  // namespace processor
