@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 #include "dos/ascii.h"
 #include "dos/escape.h"
@@ -93,7 +94,7 @@ int ListingBatch::stage(const std::vector<const JournalFile*>& files, ListingNam
         }
         stagedFor_ = signatureOf(files);
         return 0;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // nothing staged: the listings stay as they were
         abandon();
         return ENOMEM;
     }
@@ -113,7 +114,7 @@ std::vector<dos::Handle> ListingBatch::handles() const {
 int ListingBatch::commit() noexcept {
     try {
         return commitEach(handles());
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // not known to be committed: the step is done again
         return ENOMEM;
     }
 }
@@ -139,7 +140,7 @@ int rewriteListings(const std::vector<const JournalFile*>& files, ListingNames& 
         if (const int error = batch.install()) return error;
         // The new names on stable storage before anything is removed.
         return commitEach(staged);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // not known to be written: the journal stays, the next run writes them
         return ENOMEM;
     }
 }
@@ -174,15 +175,14 @@ bool removeReplacedFiles(Run& run, const std::vector<const JournalFile*>& files)
         // The removals on stable storage before the journal may go.
         for (const std::string& directory : directories) {
             const char* path = directory.empty() ? "." : directory.c_str();
-            errno = 0;
-            if (dos::commitDirectory(path) != 0) {
-                run.tellHostFailure(hostFailureText(log::formatted(log::kCannotCommitThe, log::kDirectory), path, errno,
-                                                    log::kJournalStays));
+            if (const HostResult committed = commitDirectoryEntries(path); committed.failed()) {
+                run.tellHostFailure(hostFailureText(log::formatted(log::kCannotCommitThe, log::kDirectory), path,
+                                                    committed.reason, log::kJournalStays));
                 all = false;
             }
         }
         return all;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {  // not known to be removed: the journal stays, the next run removes them
         return false;
     }
 }
