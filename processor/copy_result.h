@@ -40,22 +40,24 @@ struct CopyResult {
     bool copied() const noexcept { return outcome == CopyOutcome::Copied; }
 };
 
-// What became of a step that changes the host's files outside a copy (a
-// journal written or removed, the list's entries, a deletion, a directory's
-// commit), in the copy's shape: what happened, and for a failure which call
-// the host refused and its reason. The path is the step's own (its file;
-// its directory for CommitDirectory), which the caller holds: the result,
-// too, holds no text, and the caller makes the one message where it tells
-// it.
+// What became of a step on the host's files outside a copy (a journal
+// written or removed, the list's entries, a deletion, a directory's commit,
+// a listing rewritten, the new-files list opened, a directory searched), in
+// the copy's shape: what happened, and for a failure which call the host
+// refused and its reason. The path is the step's own (its file; its
+// directory for CommitDirectory), which the caller holds: the result, too,
+// holds no text, and the caller makes the one message where it tells it.
 enum class HostOutcome : std::uint8_t {
     Done,          // as asked
     Kept,          // a deletion of a recorded version: the file there is another one, or gone
     CannotCreate,  // the file could not be made
-    CannotRead,    // a read or a seek failed
+    CannotRead,    // a read, a seek or a file's status failed, or a directory may not be searched
     CannotWrite,   // a write failed, or took fewer bytes (reason 0: the disk filled)
     CannotCommit,  // the file would not go to stable storage
     CannotCommitDirectory,
     CannotRemove,  // the host refused a deletion
+    CannotOpen,    // a file that is there would not open
+    CannotRename,  // a file would not take its name
 };
 
 struct HostResult {
@@ -75,7 +77,8 @@ inline std::ostream& operator<<(std::ostream& out, CopyOutcome outcome) {
 
 inline std::ostream& operator<<(std::ostream& out, HostOutcome outcome) {
     constexpr const char* kNames[] = {"Done",        "Kept",         "CannotCreate",          "CannotRead",
-                                      "CannotWrite", "CannotCommit", "CannotCommitDirectory", "CannotRemove"};
+                                      "CannotWrite", "CannotCommit", "CannotCommitDirectory", "CannotRemove",
+                                      "CannotOpen",  "CannotRename"};
     return out << kNames[static_cast<std::size_t>(outcome)];
 }
 

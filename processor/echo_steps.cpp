@@ -27,21 +27,21 @@ std::string nameOf(const std::string& path) {
 }
 
 // Commits the disk of each handle once (one commit covers a disk); a disk
-// whose commit failed has each of its handles committed alone. 0 or errno.
-int commitEach(const std::vector<dos::Handle>& handles) {
+// whose commit failed has each of its handles committed alone.
+HostResult commitEach(const std::vector<dos::Handle>& handles) {
     std::vector<std::pair<unsigned long long, bool>> disks;
     for (const dos::Handle handle : handles) {
         FileIdentity identity;
-        if (!handleIdentity(handle, identity)) return errno ? errno : EIO;
+        if (!handleIdentity(handle, identity)) return {HostOutcome::CannotRead, errno ? errno : EIO};
         auto disk = std::find_if(disks.begin(), disks.end(), [&](const auto& d) { return d.first == identity.device; });
         if (disk == disks.end()) {
             disks.emplace_back(identity.device, dos::commitDisk(handle) == 0);
             disk = disks.end() - 1;
         }
         errno = 0;
-        if (!disk->second && dos::commit(handle) != 0) return errno ? errno : EIO;
+        if (!disk->second && dos::commit(handle) != 0) return {HostOutcome::CannotCommit, errno ? errno : EIO};
     }
-    return 0;
+    return {};
 }
 
 // What a batch is staged for: each file's destination, in order.
@@ -66,7 +66,7 @@ struct ListingBatch::Change {
 ListingBatch::ListingBatch() = default;
 ListingBatch::~ListingBatch() { abandon(); }
 
-int ListingBatch::stage(const std::vector<const JournalFile*>& files, ListingNames& names) noexcept {
+HostResult ListingBatch::stage(const std::vector<const JournalFile*>& files, ListingNames& names) noexcept {
     abandon();
     try {
         for (const JournalFile* file : files) {
@@ -85,18 +85,18 @@ int ListingBatch::stage(const std::vector<const JournalFile*>& files, ListingNam
             change->added.push_back(ListingEntry{file->listingName, file->listingLines});
         }
         for (Change& change : changes_) {
-            const int error =
+            const HostResult staged =
                 change.rewrite.stage(change.directory, change.format, change.dropped, change.added, names.next());
-            if (error != 0) {
+            if (!staged.done()) {
                 abandon();
-                return error;
+                return staged;
             }
         }
         stagedFor_ = signatureOf(files);
-        return 0;
+        return {};
     } catch (const std::bad_alloc&) {  // nothing staged: the listings stay as they were
         abandon();
-        return ENOMEM;
+        return {HostOutcome::CannotWrite, ENOMEM};
     }
 }
 
@@ -111,18 +111,18 @@ std::vector<dos::Handle> ListingBatch::handles() const {
     return staged;
 }
 
-int ListingBatch::commit() noexcept {
+HostResult ListingBatch::commit() noexcept {
     try {
         return commitEach(handles());
     } catch (const std::bad_alloc&) {  // not known to be committed: the step is done again
-        return ENOMEM;
+        return {HostOutcome::CannotCommit, ENOMEM};
     }
 }
 
-int ListingBatch::install() noexcept {
+HostResult ListingBatch::install() noexcept {
     for (Change& change : changes_)
-        if (const int error = change.rewrite.install()) return error;
-    return 0;
+        if (const HostResult installed = change.rewrite.install(); !installed.done()) return installed;
+    return {};
 }
 
 void ListingBatch::abandon() noexcept {
@@ -130,18 +130,18 @@ void ListingBatch::abandon() noexcept {
     stagedFor_.clear();
 }
 
-int rewriteListings(const std::vector<const JournalFile*>& files, ListingNames& names) noexcept {
+HostResult rewriteListings(const std::vector<const JournalFile*>& files, ListingNames& names) noexcept {
     try {
         ListingBatch batch;
-        if (const int error = batch.stage(files, names)) return error;
+        if (const HostResult staged = batch.stage(files, names); !staged.done()) return staged;
         const std::vector<dos::Handle> staged = batch.handles();
-        if (staged.empty()) return 0;
-        if (const int error = commitEach(staged)) return error;
-        if (const int error = batch.install()) return error;
+        if (staged.empty()) return {};
+        if (const HostResult committed = commitEach(staged); !committed.done()) return committed;
+        if (const HostResult installed = batch.install(); !installed.done()) return installed;
         // The new names on stable storage before anything is removed.
         return commitEach(staged);
     } catch (const std::bad_alloc&) {  // not known to be written: the journal stays, the next run writes them
-        return ENOMEM;
+        return {HostOutcome::CannotWrite, ENOMEM};
     }
 }
 

@@ -33,15 +33,15 @@ public:
     ListingBatch(const ListingBatch&) = delete;
     ListingBatch& operator=(const ListingBatch&) = delete;
 
-    // 0, or the host's reason why a listing could not be staged (then none
-    // is).
-    int stage(const std::vector<const JournalFile*>& files, ListingNames& names) noexcept;
+    // Done, or which call the host refused for a listing and its reason
+    // (then none is staged).
+    HostResult stage(const std::vector<const JournalFile*>& files, ListingNames& names) noexcept;
     // True when the batch was staged for exactly these files.
     bool stagedFor(const std::vector<const JournalFile*>& files) const;
     // The open staged files, for a commit of their disks.
     std::vector<dos::Handle> handles() const;
-    int commit() noexcept;
-    int install() noexcept;
+    HostResult commit() noexcept;
+    HostResult install() noexcept;
     void abandon() noexcept;
 
 private:
@@ -51,11 +51,11 @@ private:
 };
 
 // Rewrites the listings of the files' directories: the lines of the files
-// they replace dropped, their own entries written once, in their order. 0,
-// or the host's reason why a listing could not be written (then every
-// listing of the group is as it was, or as it is wanted: the step is to be
-// done again).
-int rewriteListings(const std::vector<const JournalFile*>& files, ListingNames& names) noexcept;
+// they replace dropped, their own entries written once, in their order.
+// Done, or which call the host refused for a listing and its reason (then
+// every listing of the group is as it was, or as it is wanted: the step is
+// to be done again).
+HostResult rewriteListings(const std::vector<const JournalFile*>& files, ListingNames& names) noexcept;
 
 // Removes the files replaced, each only while it is the very file recorded,
 // and commits their directories; each removal is told, on the screen and

@@ -280,9 +280,8 @@ bool complete(Run& run, const Journal& journal, bool& stays) {
     // The listings and the replaced files, as the run that died would have
     // done them: a listing that cannot be written keeps the journal.
     if (journal.version >= 4) {
-        const int error = rewriteListings(placed, run.listingNames());
-        if (error != 0) {
-            run.list.error = error;
+        if (const HostResult rewritten = rewriteListings(placed, run.listingNames()); !rewritten.done()) {
+            run.list.error = rewritten.reason;
             return false;
         }
         if (!removeReplacedFiles(run, placed)) stays = true;

@@ -89,33 +89,41 @@ std::string buildListEntry(Run& run, long long size) {
     return withoutEndOfFileMarks(entry);
 }
 
-dos::Handle openNewFilesList(const config::Record& configuration) noexcept {
+HostResult openNewFilesList(const config::Record& configuration, dos::Handle& list) noexcept {
+    list = dos::kNoHandle;
     const std::string path(config::fieldText(configuration.newFilesList));
-    if (path.empty()) return dos::kNoHandle;
+    if (path.empty()) return {HostOutcome::CannotCreate};
+    errno = 0;
+    int reason = 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (dos::exists(path.c_str())) {
-            const dos::Handle list = dos::open(path.c_str(), dos::Access::ReadWrite);
-            if (list == dos::kNoHandle) return dos::kNoHandle;
-            dos::seek(list, 0, dos::Seek::End);
-            return list;
+            const dos::Handle opened = dos::open(path.c_str(), dos::Access::ReadWrite);
+            if (opened == dos::kNoHandle) return {HostOutcome::CannotOpen, errno};
+            dos::seek(opened, 0, dos::Seek::End);
+            list = opened;
+            return {};
         }
         // Never cut a list that appeared meanwhile: create only a new file,
         // and when one came into being since the test, open that one. A new
         // list's name is committed before any entry goes into it: its
         // entries are committed with the file, its name only with its
         // directory (which may stand on another disk than the copies).
-        const dos::Handle list = dos::createNew(path.c_str());
-        if (list != dos::kNoHandle) {
-            const std::size_t last = path.find_last_of("\\/:");
-            const std::string directory = last == std::string::npos ? std::string(".") : path.substr(0, last + 1);
-            if (dos::commitDirectory(directory.c_str()) == 0) return list;
-            const int reason = errno;
-            dos::close(list);
-            errno = reason;
-            return dos::kNoHandle;
+        const dos::Handle created = dos::createNew(path.c_str());
+        if (created == dos::kNoHandle) {
+            reason = errno;
+            continue;
         }
+        const std::size_t last = path.find_last_of("\\/:");
+        const std::string directory = last == std::string::npos ? std::string(".") : path.substr(0, last + 1);
+        if (dos::commitDirectory(directory.c_str()) == 0) {
+            list = created;
+            return {};
+        }
+        const HostResult failed{HostOutcome::CannotCommitDirectory, errno};
+        dos::close(created);
+        return failed;
     }
-    return dos::kNoHandle;
+    return {HostOutcome::CannotCreate, reason};
 }
 
 }  // namespace processor

@@ -23,6 +23,7 @@
 
 #include "config/config.h"
 #include "dos/dos.h"
+#include "processor/copy_result.h"
 
 namespace processor {
 
@@ -41,8 +42,11 @@ std::string entryHeader(const char* fileName, long long size, const dos::Date& d
 // buffer, the area and the run's options. Turns `area seen` off.
 std::string buildListEntry(Run& run, long long size);
 
-// Opens the new-files list at the record's newFilesList: an existing one for
-// reading and writing at its end, else a new one. -1 when neither works.
-dos::Handle openNewFilesList(const config::Record& configuration) noexcept;
+// Opens the new-files list at the record's newFilesList into `list`: an
+// existing one for reading and writing at its end, else a new one with its
+// name committed. Done, or (`list` kNoHandle) CannotOpen, CannotCreate or
+// CannotCommitDirectory with the host's reason; CannotCreate with none when
+// the record names no list.
+HostResult openNewFilesList(const config::Record& configuration, dos::Handle& list) noexcept;
 
 }  // namespace processor

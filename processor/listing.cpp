@@ -166,56 +166,57 @@ ListingRewrite::ListingRewrite(ListingRewrite&& other) noexcept
     other.handle_ = dos::kNoHandle;
 }
 
-int ListingRewrite::stage(const std::string& directory, ListingFormat format, const std::vector<std::string>& dropped,
-                          const std::vector<ListingEntry>& added, const std::string& temporaryName) noexcept {
+HostResult ListingRewrite::stage(const std::string& directory, ListingFormat format,
+                                 const std::vector<std::string>& dropped, const std::vector<ListingEntry>& added,
+                                 const std::string& temporaryName) noexcept {
     abandon();
     installed_ = false;
     try {
         path_ = directory + std::string(listingFileName(format));
         std::string old;
         int error = 0;
-        if (!readListing(path_, old, error)) return error ? error : EIO;
+        if (!readListing(path_, old, error)) return {HostOutcome::CannotRead, error ? error : EIO};
         const std::string text = rewrittenListing(format, old, dropped, added);
-        if (text == old) return 0;  // written already (a run that died after its rename)
+        if (text == old) return {};  // written already (a run that died after its rename)
         temporary_ = directory + temporaryName;
         errno = 0;
         handle_ = dos::createNew(temporary_.c_str());
-        if (handle_ == dos::kNoHandle) return errno ? errno : EIO;
+        if (handle_ == dos::kNoHandle) return {HostOutcome::CannotCreate, errno ? errno : EIO};
         holdPartial(handle_);
         // The sysop's owner and mode of the listing stay.
         if (!old.empty()) dos::takeAttributes(handle_, path_.c_str());
         errno = 0;
         if (dos::write(handle_, text.data(), text.size()) != static_cast<long>(text.size())) {
-            const int reason = errno ? errno : ENOSPC;  // short on a full disk
+            const HostResult failed{HostOutcome::CannotWrite, errno ? errno : ENOSPC};  // short on a full disk
             abandon();
-            return reason;
+            return failed;
         }
-        return 0;
+        return {};
     } catch (const std::bad_alloc&) {  // the listing stays as it was; the step is done again
         abandon();
-        return ENOMEM;
+        return {HostOutcome::CannotWrite, ENOMEM};
     }
 }
 
-int ListingRewrite::commit() noexcept {
-    if (handle_ == dos::kNoHandle || installed_) return 0;
+HostResult ListingRewrite::commit() noexcept {
+    if (handle_ == dos::kNoHandle || installed_) return {};
     errno = 0;
-    if (dos::commit(handle_) == 0) return 0;
-    const int reason = errno ? errno : EIO;
+    if (dos::commit(handle_) == 0) return {};
+    const HostResult failed{HostOutcome::CannotCommit, errno ? errno : EIO};
     abandon();
-    return reason;
+    return failed;
 }
 
-int ListingRewrite::install() noexcept {
-    if (handle_ == dos::kNoHandle || installed_) return 0;
+HostResult ListingRewrite::install() noexcept {
+    if (handle_ == dos::kNoHandle || installed_) return {};
     errno = 0;
     if (dos::replace(temporary_.c_str(), path_.c_str()) != 0) {
-        const int reason = errno ? errno : EIO;
+        const HostResult failed{HostOutcome::CannotRename, errno ? errno : EIO};
         abandon();
-        return reason;
+        return failed;
     }
     installed_ = true;
-    return 0;
+    return {};
 }
 
 void ListingRewrite::abandon() noexcept {

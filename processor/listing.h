@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "processor/copy_result.h"
 
 namespace processor {
 
@@ -81,17 +82,17 @@ public:
     ListingRewrite(ListingRewrite&& other) noexcept;
     ListingRewrite& operator=(ListingRewrite&&) = delete;
 
-    // 0, or the host's reason (errno) why the new listing could not be
-    // written: the listing is then as it was. `temporaryName` is a name
-    // for the temporary file, unique to the run.
-    int stage(const std::string& directory, ListingFormat format, const std::vector<std::string>& dropped,
-              const std::vector<ListingEntry>& added, const std::string& temporaryName) noexcept;
+    // Done, or which call the host refused and its reason (never 0): the
+    // listing is then as it was. `temporaryName` is a name for the
+    // temporary file, unique to the run.
+    HostResult stage(const std::string& directory, ListingFormat format, const std::vector<std::string>& dropped,
+                     const std::vector<ListingEntry>& added, const std::string& temporaryName) noexcept;
     bool staged() const noexcept { return handle_ != dos::kNoHandle; }
     dos::Handle handle() const noexcept { return handle_; }
-    int commit() noexcept;
+    HostResult commit() noexcept;
     // After it the handle stays open (on the listing now) until the
     // rewrite goes, for a commit of its disk.
-    int install() noexcept;
+    HostResult install() noexcept;
     // Throws a staged listing away; the old one stays.
     void abandon() noexcept;
 

@@ -136,9 +136,9 @@ std::string tellFailedCopy(Run& run, const std::string& inbound, const std::stri
 
 // Says that a group's listing could not be written (its disk full): the
 // journal stays, and the next run writes it.
-void tellListingFailed(Run& run, int reason) noexcept {
+void tellListingFailed(Run& run, const HostResult& failed) noexcept {
     try {
-        const std::string text = log::formatted(log::kListingUnwritten, std::strerror(reason));
+        const std::string text = log::formatted(log::kListingUnwritten, std::strerror(failed.reason));
         run.screen.showActivityNote(text);
         run.log.write(text, true);
         if (!ui::kitInteractive()) std::fprintf(stderr, log::kLine, text.c_str());
@@ -160,6 +160,23 @@ void tellHookEnd(Run& run, const HookFile& file, const HookEnd& end, long timeou
 
 // Settling a group: see placement.h and journal.h for the order and why.
 
+// A copy on stable storage: one commit of its disk covers every copy there
+// (`disks`: the devices met, and whether their commit held); on a disk
+// whose commit failed, the copy is committed on its own. `copied`: the
+// copy's status, for its version.
+HostResult commitCopy(dos::Handle copy, std::vector<std::pair<std::uint64_t, bool>>& disks, dos::EntryStatus& copied) {
+    errno = 0;
+    if (dos::fileStatus(copy, copied) != 0) return {HostOutcome::CannotRead, errno};
+    auto disk =
+        std::find_if(disks.begin(), disks.end(), [&](const auto& known) { return known.first == copied.device; });
+    if (disk == disks.end()) {
+        disks.emplace_back(copied.device, dos::commitDisk(copy) == 0);
+        disk = disks.end() - 1;
+    }
+    if (!disk->second && dos::commit(copy) != 0) return {HostOutcome::CannotCommit, errno};
+    return {};
+}
+
 // 1. Every copy of the group on stable storage: one commit of each disk the
 // group's copies are on (areas may lie on several). The journal's record of
 // each copy that is, with its version; a copy that is not is left for the
@@ -176,20 +193,9 @@ Journal commitCopies(Run& run, std::vector<Placement>& placements, const std::ve
     for (Placement& placement : placements) {
         JournalFile file;
         dos::EntryStatus copied;
-        errno = 0;
-        bool committed = dos::fileStatus(placement.copy.handle, copied) == 0;
-        if (committed) {
-            const auto disk = std::find_if(disks.begin(), disks.end(),
-                                           [&](const auto& known) { return known.first == copied.device; });
-            if (disk == disks.end()) {
-                disks.emplace_back(copied.device, dos::commitDisk(placement.copy.handle) == 0);
-                committed = disks.back().second || dos::commit(placement.copy.handle) == 0;
-            } else {
-                committed = disk->second || dos::commit(placement.copy.handle) == 0;
-            }
-        }
-        if (!committed) {
-            const HostProblem problem{log::kCannotCommit, placement.copy.directory, errno, log::kTheirFilesWait, ""};
+        if (const HostResult committed = commitCopy(placement.copy.handle, disks, copied); !committed.done()) {
+            const HostProblem problem{log::kCannotCommit, placement.copy.directory, committed.reason,
+                                      log::kTheirFilesWait, ""};
             abandonCopy(placement.copy);
             run.tellHostProblem(problem);
             run.settled(outcomeOf(placement, TicOutcomeKind::NotPlaced, hostProblemText(problem)));
@@ -315,11 +321,12 @@ std::vector<JournalFile> listingRecords(const std::vector<Placement>& placements
 
 // A listing that cannot be written keeps the journal, as an entry does: the
 // run places nothing more, and the next run writes both.
-void listingFailed(Run& run, dos::Handle journalHandle, const std::vector<const Placement*>& listed, int error) {
-    tellListingFailed(run, error);
+void listingFailed(Run& run, dos::Handle journalHandle, const std::vector<const Placement*>& listed,
+                   const HostResult& failed) {
+    tellListingFailed(run, failed);
     dos::close(journalHandle);
     run.list.failed = true;
-    run.list.error = error;
+    run.list.error = failed.reason;
     for (const Placement* placement : listed)
         run.settled(
             outcomeOf(*placement, TicOutcomeKind::NotPlaced, "its listing cannot be written; the next run lists it"));
@@ -329,12 +336,12 @@ void settleGroup(Run& run, std::vector<Placement>& placements, std::vector<EchoP
     // The listings are staged first, so that the commit of the copies' disks
     // covers them too (they lie in the copies' directories).
     ListingBatch listings;
-    int listingError = 0;
+    HostResult listing;
     {
         const std::vector<JournalFile> records = listingRecords(placements);
         std::vector<const JournalFile*> planned;
         for (const JournalFile& record : records) planned.push_back(&record);
-        if (!planned.empty()) listingError = listings.stage(planned, run.listingNames());
+        if (!planned.empty()) listing = listings.stage(planned, run.listingNames());
     }
     Journal journal = commitCopies(run, placements, listings.handles());
     if (journal.files.empty()) return;
@@ -351,15 +358,15 @@ void settleGroup(Run& run, std::vector<Placement>& placements, std::vector<EchoP
     // 3b. The listings take their names with the copies, before the commit
     // of their directories: staged again on their own when not every copy
     // took its name.
-    if (journal.version >= 4 && listingError == 0) {
+    if (journal.version >= 4 && listing.done()) {
         if (!listings.stagedFor(settled)) {
-            listingError = listings.stage(settled, run.listingNames());
-            if (listingError == 0) listingError = listings.commit();
+            listing = listings.stage(settled, run.listingNames());
+            if (listing.done()) listing = listings.commit();
         }
-        if (listingError == 0) listingError = listings.install();
+        if (listing.done()) listing = listings.install();
     }
-    if (journal.version >= 4 && listingError != 0) {
-        listingFailed(run, journalHandle, listed, listingError);
+    if (journal.version >= 4 && !listing.done()) {
+        listingFailed(run, journalHandle, listed, listing);
         return;
     }
     // 4. The entries go into the list at the journal's offset. When they

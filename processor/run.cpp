@@ -254,10 +254,12 @@ void processTicFile(Run& run, const std::string& name) noexcept {
     closeTicFile(run);
 }
 
-// 0 when the directory of a field is there and may be searched (and
-// listed, when `listed`), else the host's reason (errno).
-int directoryError(std::string_view directory, bool listed) {
-    return dos::directoryAccess(std::string(directory).c_str(), listed);
+// Done when the directory of a field is there and may be searched (and
+// listed, when `listed`), else CannotRead with the host's reason.
+HostResult searchDirectory(std::string_view directory, bool listed) {
+    if (const int error = dos::directoryAccess(std::string(directory).c_str(), listed))
+        return {HostOutcome::CannotRead, error};
+    return {};
 }
 
 // A TIC directory that is not there (mistyped, not mounted) would look like
@@ -265,8 +267,9 @@ int directoryError(std::string_view directory, bool listed) {
 // wait for the host.
 void checkTicDirectory(Run& run) {
     const std::string_view directory = config::fieldText(run.record.ticDirectory);
-    if (const int error = directoryError(directory, true))
-        run.tellHostProblem({log::kCannotSearchTicDirectory, std::string(directory), error, log::kItsTicFilesWait, ""});
+    if (const HostResult searched = searchDirectory(directory, true); !searched.done())
+        run.tellHostProblem(
+            {log::kCannotSearchTicDirectory, std::string(directory), searched.reason, log::kItsTicFilesWait, ""});
 }
 
 // An inbound directory that is not there (a mount that is not up) would
@@ -274,9 +277,10 @@ void checkTicDirectory(Run& run) {
 // every TIC file out of reach (.FIL): false, and the TIC files wait.
 bool inboundDirectoryThere(Run& run) {
     const std::string_view directory = config::fieldText(run.record.inboundDirectory);
-    const int error = directoryError(directory, false);
-    if (error == 0) return true;
-    run.tellHostProblem({log::kCannotSearchInbound, std::string(directory), error, log::kTheTicFilesWait, ""});
+    const HostResult searched = searchDirectory(directory, false);
+    if (searched.done()) return true;
+    run.tellHostProblem(
+        {log::kCannotSearchInbound, std::string(directory), searched.reason, log::kTheTicFilesWait, ""});
     return false;
 }
 
@@ -295,10 +299,9 @@ int stopForList(Run& run, const RunHooks& hooks, const std::string& text) {
 
 // Opens the new-files list for the run, or says why it cannot.
 bool openListForRun(Run& run, std::string& problem) {
-    errno = 0;
-    run.list.handle = openNewFilesList(run.record);
-    if (run.list.handle != dos::kNoHandle) return true;
-    const int error = errno;
+    const HostResult opened = openNewFilesList(run.record, run.list.handle);
+    if (opened.done()) return true;
+    const int error = opened.reason;
     problem = listProblem(run.record, config::fieldText(run.record.newFilesList).empty()
                                           ? std::string(log::kNoList)
                                           : std::string(dos::errorText(error ? error : ENOENT)));

@@ -99,11 +99,11 @@ TEST_F(ListingRewriteTest, StagesCommitsAndInstallsInOneRename) {
     ::chmod((scratch / "FILES.BBS").c_str(), 0640);
     const ListingEntry entry = listingEntry(ListingFormat::FilesBbs, "NEW.ZIP", "new\r\n");
     ListingRewrite rewrite;
-    ASSERT_EQ(rewrite.stage("K:\\", ListingFormat::FilesBbs, {"OLD.ZIP"}, {entry}, ".%korveld-partial-1-L1"), 0);
+    ASSERT_TRUE(rewrite.stage("K:\\", ListingFormat::FilesBbs, {"OLD.ZIP"}, {entry}, ".%korveld-partial-1-L1").done());
     ASSERT_TRUE(rewrite.staged());
     EXPECT_EQ(scratch.read("FILES.BBS"), "OLD.ZIP      old\r\n");  // untouched until the rename
-    ASSERT_EQ(rewrite.commit(), 0);
-    ASSERT_EQ(rewrite.install(), 0);
+    ASSERT_TRUE(rewrite.commit().done());
+    ASSERT_TRUE(rewrite.install().done());
     EXPECT_EQ(scratch.read("FILES.BBS"), "NEW.ZIP      new\r\n");
     EXPECT_FALSE(scratch.exists(".%korveld-partial-1-L1"));
     struct stat st {};
@@ -112,15 +112,15 @@ TEST_F(ListingRewriteTest, StagesCommitsAndInstallsInOneRename) {
 
     // Written already: nothing is staged.
     ListingRewrite again;
-    ASSERT_EQ(again.stage("K:\\", ListingFormat::FilesBbs, {"OLD.ZIP"}, {entry}, ".%korveld-partial-1-L2"), 0);
+    ASSERT_TRUE(again.stage("K:\\", ListingFormat::FilesBbs, {"OLD.ZIP"}, {entry}, ".%korveld-partial-1-L2").done());
     EXPECT_FALSE(again.staged());
 
     // A listing in another letter case is the one rewritten.
     scratch.write("descript.ion", "a.zip x\r\n");
     ListingRewrite lower;
     const ListingEntry described = listingEntry(ListingFormat::DescriptIon, "NEW.ZIP", "new\r\n");
-    ASSERT_EQ(lower.stage("K:\\", ListingFormat::DescriptIon, {}, {described}, ".%korveld-partial-1-L3"), 0);
-    ASSERT_EQ(lower.install(), 0);
+    ASSERT_TRUE(lower.stage("K:\\", ListingFormat::DescriptIon, {}, {described}, ".%korveld-partial-1-L3").done());
+    ASSERT_TRUE(lower.install().done());
     EXPECT_EQ(scratch.read("descript.ion"), "a.zip x\r\nNEW.ZIP new\r\n");
     EXPECT_FALSE(scratch.exists("DESCRIPT.ION") && scratch.read("DESCRIPT.ION") != scratch.read("descript.ion"));
 }
@@ -129,7 +129,7 @@ TEST_F(ListingRewriteTest, AnAbandonedOneLeavesTheOldListing) {
     scratch.write("FILES.BBS", "OLD.ZIP      old\r\n");
     {
         ListingRewrite rewrite;
-        ASSERT_EQ(rewrite.stage("K:\\", ListingFormat::FilesBbs, {"OLD.ZIP"}, {}, ".%korveld-partial-1-L1"), 0);
+        ASSERT_TRUE(rewrite.stage("K:\\", ListingFormat::FilesBbs, {"OLD.ZIP"}, {}, ".%korveld-partial-1-L1").done());
     }
     EXPECT_EQ(scratch.read("FILES.BBS"), "OLD.ZIP      old\r\n");
     EXPECT_FALSE(scratch.exists(".%korveld-partial-1-L1"));
@@ -140,10 +140,10 @@ TEST_F(ListingRewriteTest, ALinkOrADirectoryIsNoListing) {
     ASSERT_EQ(::symlink((scratch / "elsewhere").c_str(), (scratch / "FILES.BBS").c_str()), 0);
     const ListingEntry entry = listingEntry(ListingFormat::FilesBbs, "NEW.ZIP", "new\r\n");
     ListingRewrite rewrite;
-    EXPECT_NE(rewrite.stage("K:\\", ListingFormat::FilesBbs, {}, {entry}, ".%korveld-partial-1-L1"), 0);
+    EXPECT_TRUE(rewrite.stage("K:\\", ListingFormat::FilesBbs, {}, {entry}, ".%korveld-partial-1-L1").failed());
     EXPECT_EQ(scratch.read("elsewhere"), "SECRET\r\n");
     std::filesystem::create_directory(scratch / "DESCRIPT.ION");
-    EXPECT_NE(rewrite.stage("K:\\", ListingFormat::DescriptIon, {}, {entry}, ".%korveld-partial-1-L2"), 0);
+    EXPECT_TRUE(rewrite.stage("K:\\", ListingFormat::DescriptIon, {}, {entry}, ".%korveld-partial-1-L2").failed());
     EXPECT_FALSE(rewrite.staged());
 }
 
