@@ -7,10 +7,10 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-// One part of a name (the name proper, or the extension) against one part of
-// a pattern. `*` matches any run of characters, `?` one character, or none
-// when only wildcards are left in the pattern part.
-bool matchPart(std::string_view pattern, std::string_view text) {
+// The text against a pattern: `*` matches any run of characters, `?` one
+// character; with a padded tail, `?` also matches none at the pattern's
+// end (DOS pads a name's parts with blanks that `?` matches).
+bool globMatch(std::string_view pattern, std::string_view text, bool paddedTail) noexcept {
     std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
     while (t < text.size()) {
         if (p < pattern.size() && pattern[p] == '*') {
@@ -26,9 +26,13 @@ bool matchPart(std::string_view pattern, std::string_view text) {
             return false;
         }
     }
-    while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) ++p;
+    while (p < pattern.size() && (pattern[p] == '*' || (paddedTail && pattern[p] == '?'))) ++p;
     return p == pattern.size();
 }
+
+// One part of a name (the name proper, or the extension) against one part of
+// a pattern.
+bool matchPart(std::string_view pattern, std::string_view text) { return globMatch(pattern, text, true); }
 
 // Splits a name at its last dot into the name proper and the extension; a
 // leading dot belongs to the name.
@@ -76,6 +80,10 @@ bool wildcardMatchPath(std::string_view pattern, std::string_view path) {
         if (wanted.empty() || part.empty() || !wildcardMatch(wanted, part)) return false;
     }
     return pattern.empty() && path.empty();
+}
+
+bool wholeNameMatch(std::string_view pattern, std::string_view text) noexcept {
+    return globMatch(pattern, text, false);
 }
 
 }  // namespace dos

@@ -20,6 +20,11 @@ bool wildcardMatch(std::string_view pattern, std::string_view name);
 // component matches by the name rule above.
 bool wildcardMatchPath(std::string_view pattern, std::string_view path);
 
+// A whole text against a pattern in which `*` matches any run of
+// characters and `?` exactly one, without regard to ASCII case, no dot
+// special (area names, which are no file names).
+bool wholeNameMatch(std::string_view pattern, std::string_view text) noexcept;
+
 // True when the text holds `*` or `?`.
 constexpr bool hasWildcards(std::string_view text) noexcept {
     return text.find_first_of("*?") != std::string_view::npos;

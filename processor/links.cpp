@@ -5,6 +5,7 @@
 #include "dos/ascii.h"
 #include "dos/escape.h"
 #include "dos/host_files.h"
+#include "dos/wildcard.h"
 
 namespace processor {
 namespace {
@@ -147,23 +148,7 @@ bool readPasswordFile(const std::string& hostPath, Secret& password, std::string
 }
 
 bool areaPatternMatch(std::string_view pattern, std::string_view area) noexcept {
-    std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
-    while (t < area.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            resume = t;
-        } else if (p < pattern.size() && (pattern[p] == '?' || dos::toLower(pattern[p]) == dos::toLower(area[t]))) {
-            ++p;
-            ++t;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            t = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
+    return dos::wholeNameMatch(pattern, area);
 }
 
 std::string linkVerdictText(LinkVerdict verdict, std::string_view from, std::string_view area) {
