@@ -26,6 +26,7 @@ mkdir -p "$base"
 trap 'rm -rf "$base"/run' EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/korveld_cfg.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/bench_runs.sh"
 
 # The layout; with "areas" a korveld.toml naming a directory per area.
 layout() {
@@ -50,23 +51,13 @@ layout() {
     sync
 }
 
-now() { date +%s.%N; }
-run_ticproc() {
-    local dir=$1 start end
-    start=$(now)
-    (cd "$dir" && KORVELD_DRIVES="C=$dir" "$ticproc" </dev/null >/dev/null)
-    end=$(now)
-    [ -z "$(ls -A "$dir/TIC")" ] || { echo "ticproc left TIC files in $dir/TIC" >&2; exit 1; }
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 withAreas=() oneDestination=() ratios=()
 for ((p = 0; p < pairs; p++)); do
     layout "$base/run" areas
-    t=$(run_ticproc "$base/run")
+    t=$(time_headless_run "$base/run")
     layout "$base/run" none
-    b=$(run_ticproc "$base/run")
+    b=$(time_headless_run "$base/run")
     withAreas+=("$t") oneDestination+=("$b")
     [ "${BENCH_VERBOSE:-0}" = 1 ] && printf 'pair %d: areas %.3fs, one destination %.3fs\n' "$p" "$t" "$b" >&2
     ratios+=("$(awk -v a="$t" -v b="$b" 'BEGIN { printf "%.6f", a / b }')")
@@ -84,5 +75,5 @@ if [ "${BENCH_STRACE:-1}" = 1 ] && command -v strace >/dev/null; then
 fi
 printf '%8s %6s %12s %16s %8s %13s %13s\n' N areas areas one-destination ratio calls/file calls/file-1
 printf '%8d %6d %11.3fs %15.3fs %7.2fx %13s %13s\n' "$n" "$areas" \
-    "$(printf '%s\n' "${withAreas[@]}" | median)" "$(printf '%s\n' "${oneDestination[@]}" | median)" \
-    "$(printf '%s\n' "${ratios[@]}" | median)" "$callsAreas" "$callsOne"
+    "$(printf '%s\n' "${withAreas[@]}" | median_of_lines)" "$(printf '%s\n' "${oneDestination[@]}" | median_of_lines)" \
+    "$(printf '%s\n' "${ratios[@]}" | median_of_lines)" "$callsAreas" "$callsOne"

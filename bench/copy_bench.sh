@@ -39,6 +39,7 @@ mkdir -p "$base"
 trap 'rm -rf "$base"/run "$base"/master.bin' EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/korveld_cfg.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/bench_runs.sh"
 
 # Deletes the TIC file, and the inbound file unless told; no archivers.
 write_config() { korveld_cfg "$1/KORVELD.CFG" "\001${2:-\001}\000\000"; }
@@ -88,23 +89,6 @@ rotated() {
     shift
     local list=("$@") count=$# i
     for ((i = 0; i < count; i++)); do printf '%s ' "${list[$(((i + r) % count))]}"; done
-}
-
-# Tells why a run fell short and stops.
-fell_short() {
-    local what=$1 dir=$2 wall=$3 rc=$4 problems=$5 err=$6
-    {
-        printf '\n%s FELL SHORT after %.3fs, exit code %s, in %s:\n' "$what" "$wall" "$rc" "$dir"
-        printf '%s\n' "$problems" | sed 's/^/  /'
-        if [ -s "$err" ]; then
-            echo "  its standard error:"
-            sed 's/^/    /' "$err" | head -40
-        else
-            echo "  its standard error was empty"
-        fi
-    } >&2
-    trap - EXIT
-    exit 1
 }
 
 # Runs ticproc with the arguments after the check's options (benchlib.py

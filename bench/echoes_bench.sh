@@ -31,7 +31,8 @@ base=${BENCH_DIR:-$(mktemp -d /tmp/korveld-echoes-bench.XXXXXX)}
 mkdir -p "$base"
 trap 'rm -rf "$base"/run' EXIT
 
-field() { printf '%s' "$1"; head -c $(( $2 - ${#1} )) /dev/zero; }
+source "$(dirname "${BASH_SOURCE[0]}")/korveld_cfg.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/bench_runs.sh"
 
 # The layout: a korveld.toml naming a directory per area, with "echoes" the
 # listing and the replacements as the default of every area.
@@ -39,12 +40,7 @@ layout() {
     local dir=$1 with=$2 i a name
     rm -rf "$dir"
     mkdir -p "$dir"/TIC "$dir"/INBOUND "$dir"/FILES "$dir"/TEMP
-    {
-        field 'C:\TIC\' 129; field 'C:\INBOUND\' 129; field 'C:\NEWFILES.TXT' 129; field 'C:\FILES\' 129
-        printf '\001\001\000\000'
-        field '' 46; field '' 46; field '' 46; field '' 46
-        field 'C:\TEMP\' 129
-    } > "$dir/KORVELD.CFG"
+    korveld_cfg "$dir/KORVELD.CFG"
     {
         [ "$with" = echoes ] && printf 'listing = "files.bbs"\nreplace = "honor"\n'
         for ((a = 0; a < areas; a++)); do
@@ -64,25 +60,15 @@ layout() {
     sync
 }
 
-now() { date +%s.%N; }
-run_ticproc() {
-    local dir=$1 start end
-    start=$(now)
-    (cd "$dir" && KORVELD_DRIVES="C=$dir" "$ticproc" </dev/null >/dev/null)
-    end=$(now)
-    [ -z "$(ls -A "$dir/TIC")" ] || { echo "ticproc left TIC files in $dir/TIC" >&2; exit 1; }
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 withAreas=() oneDestination=() ratios=()
 for ((p = 0; p < pairs; p++)); do
     layout "$base/run" echoes
-    t=$(run_ticproc "$base/run" 2>/dev/null)
+    t=$(time_headless_run "$base/run" 2>/dev/null)
     old=$(find "$base/run/AREAS" -name '*.OLD' | wc -l)
     [ "$old" = 0 ] || { echo "ticproc left $old replaced files" >&2; exit 1; }
     layout "$base/run" areas
-    b=$(run_ticproc "$base/run")
+    b=$(time_headless_run "$base/run")
     withAreas+=("$t") oneDestination+=("$b")
     [ "${BENCH_VERBOSE:-0}" = 1 ] && printf 'pair %d: echoes %.3fs, areas alone %.3fs\n' "$p" "$t" "$b" >&2
     ratios+=("$(awk -v a="$t" -v b="$b" 'BEGIN { printf "%.6f", a / b }')")
@@ -100,5 +86,5 @@ if [ "${BENCH_STRACE:-1}" = 1 ] && command -v strace >/dev/null; then
 fi
 printf '%8s %6s %12s %16s %8s %13s %13s\n' N areas echoes areas-alone ratio calls/file calls/file-alone
 printf '%8d %6d %11.3fs %15.3fs %7.2fx %13s %13s\n' "$n" "$areas" \
-    "$(printf '%s\n' "${withAreas[@]}" | median)" "$(printf '%s\n' "${oneDestination[@]}" | median)" \
-    "$(printf '%s\n' "${ratios[@]}" | median)" "$callsAreas" "$callsOne"
+    "$(printf '%s\n' "${withAreas[@]}" | median_of_lines)" "$(printf '%s\n' "${oneDestination[@]}" | median_of_lines)" \
+    "$(printf '%s\n' "${ratios[@]}" | median_of_lines)" "$callsAreas" "$callsOne"

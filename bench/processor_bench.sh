@@ -74,6 +74,7 @@ cleanup() {
 trap cleanup EXIT
 
 source "$here/korveld_cfg.sh"
+source "$here/bench_runs.sh"
 
 # Deletes the TIC and inbound files after placing; no archivers but ZIP when
 # given.
@@ -103,23 +104,6 @@ spread() {
     stats "$@" | awk -v f="$format" -v u="$unit" '{ printf f u " [" f "-" f "]", $1, $2, $3 }'
 }
 
-# Tells why a run fell short and stops: what it said, its exit code, what
-# the check found.
-fell_short() {
-    local what=$1 dir=$2 wall=$3 rc=$4 problems=$5 err=$6
-    {
-        printf '\n%s FELL SHORT after %.3fs, exit code %s, in %s:\n' "$what" "$wall" "$rc" "$dir"
-        printf '%s\n' "$problems" | sed 's/^/  /'
-        if [ -s "$err" ]; then
-            echo "  its standard error:"
-            sed 's/^/    /' "$err" | head -40
-        else
-            echo "  its standard error was empty"
-        fi
-    } >&2
-    trap - EXIT  # the layout stays for a look
-    exit 1
-}
 
 # Runs ticproc on a layout (headless) and checks its work; the check's
 # options (benchlib.py verify) in the array `checks`, ticproc's arguments
