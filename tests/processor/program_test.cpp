@@ -259,9 +259,11 @@ protected:
     void waitFor(const std::filesystem::path& file) {
         ASSERT_TRUE(waitForFile(file)) << file << " did not appear in time\n" << capture();
     }
-    // With `writePid`, the program's process id is left in .pid first.
-    void start(bool writePid = false) {
+    // With `writePid`, the program's process id is left in .pid first. A
+    // tracer (strace and its options) runs the program under it.
+    void start(bool writePid = false, const std::string& tracer = "") {
         const std::string program =
+            tracer +
             (writePid ? "sh -c " + shellQuote("echo $$ > .pid.tmp && mv .pid.tmp .pid && exec \"$0\"") + " " : "") +
             shellQuote(ticprocPath().string());
         const std::string command = "cd " + shellQuote(scratch().path().string()) + " && KORVELD_DRIVES=" +
@@ -306,8 +308,12 @@ TEST_F(TmuxTest, RunInATerminalPlacesAndRestoresTheScreen) {
     EXPECT_EQ(capture().find("Korveld Processor"), std::string::npos);
 }
 
-// The screen is watched while the run goes on: the program is stopped at
-// moments of the run, its pane read, and let go again. Every frame that
+bool straceAvailable() { return runCommand("strace -V >/dev/null 2>&1").status == 0; }
+
+// The screen is watched while the run goes on, its pane read again and
+// again; a frame is a reading that the next one, 5 ms later, repeats (a
+// refresh of the screen goes out in several writes, and a reading between
+// them would mix two screens in one row). Every frame that
 // shows progress must show the TIC lines in the activity window (rows 7 to
 // 15, columns 9 to 70), and over the run the names must scroll by: the
 // bounded refresh must not always fall on the progress update, with the
@@ -317,7 +323,10 @@ TEST_F(TmuxTest, RunInATerminalPlacesAndRestoresTheScreen) {
 // grows after the first frame, so that most of the run is left to show the
 // new layout even on a slow, busy machine.
 TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
-    // Enough files for a run that lasts many frames however fast the disk.
+    if (!straceAvailable()) GTEST_SKIP() << "strace is not installed";
+    // A run that lasts many frames however fast the disk and however busy
+    // the machine: strace holds each TIC file's lock back 3 ms, so the run
+    // takes three seconds at the least, the screen standing still between.
     constexpr int kFiles = 1000;
     for (int i = 1; i <= kFiles; ++i) {
         char name[16];
@@ -326,11 +335,7 @@ TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
                                                         "Desc watched in a terminal"}));
         writeInbound(std::string(name) + ".ZIP", std::string(20000, 'w'));
     }
-    start(true);
-    waitFor(scratch() / ".pid");
-    std::string pid = readFile(scratch() / ".pid");
-    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
-    const std::string stop = "kill -STOP " + pid + " 2>/dev/null", go = "kill -CONT " + pid + " 2>/dev/null";
+    start(false, "strace -f -o /dev/null -e trace=flock -e inject=flock:delay_exit=3000 ");
 
     struct Frame {
         long processed = -1;
@@ -346,11 +351,10 @@ TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
             pane_->resize(100, 40);
             resized = true;
         }
-        if (runCommand(stop).status != 0) break;
-        // What the program wrote before it stopped reaches the pane first.
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::vector<std::string> first = pane_->screen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const std::vector<std::string> rows = pane_->screen();
-        runCommand(go);
+        if (rows != first) continue;  // a refresh on its way
         Frame frame;
         frame.rows = rows;
         frame.resized = resized;
@@ -407,8 +411,6 @@ TEST_F(TmuxTest, ActivityWindowShowsTheTicLinesFrameByFrameDuringARun) {
     EXPECT_EQ(textAt(last.rows, 6, 8, 1), "\u2554") << last.rows[6];
     EXPECT_EQ(textAt(last.rows, 21, 71, 1), "\u255D") << last.rows[21];
 }
-
-bool straceAvailable() { return runCommand("strace -V >/dev/null 2>&1").status == 0; }
 
 // The screen shows what is at work, frame by frame. 31 TIC files in a
 // 132x30 terminal: the first 30 name small files checked by their CRC (so
