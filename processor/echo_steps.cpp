@@ -164,9 +164,7 @@ bool removeReplacedFiles(Run& run, const std::vector<const JournalFile*>& files)
                 const bool removed = result.done();
                 const std::string text =
                     log::formatted(removed ? log::kReplacedRemoved : log::kReplacedLeft, old.path.c_str());
-                run.screen.showActivityNote(text);
-                run.log.write(dos::escapeControls(text), !removed);
-                if (!ui::kitInteractive()) std::fprintf(stderr, log::kLine, dos::escapeControls(text).c_str());
+                run.note(text, !removed, true);
                 const std::string directory = directoryOf(old.path);
                 if (removed && std::find(directories.begin(), directories.end(), directory) == directories.end())
                     directories.push_back(directory);

@@ -139,9 +139,7 @@ std::string tellFailedCopy(Run& run, const std::string& inbound, const std::stri
 void tellListingFailed(Run& run, const HostResult& failed) noexcept {
     try {
         const std::string text = log::formatted(log::kListingUnwritten, std::strerror(failed.reason));
-        run.screen.showActivityNote(text);
-        run.log.write(text, true);
-        if (!ui::kitInteractive()) std::fprintf(stderr, log::kLine, text.c_str());
+        run.note(text, true, true);
     } catch (const std::bad_alloc&) {  // the journal stays all the same; the end says memory ran out
     }
 }
@@ -151,9 +149,7 @@ void tellHookEnd(Run& run, const HookFile& file, const HookEnd& end, long timeou
     try {
         const bool failed = !end.started || end.signalled || end.code != 0 || end.timedOut;
         const std::string text = log::formatted(log::kHookEnded, file.name.c_str(), hookEndText(end, timeoutSeconds).c_str());
-        run.screen.showActivityNote(text);
-        run.log.write(dos::escapeControls(text), failed);
-        if (failed && !ui::kitInteractive()) std::fprintf(stderr, log::kLine, dos::escapeControls(text).c_str());
+        run.note(text, failed, failed);
     } catch (const std::bad_alloc&) {  // the hook has ended all the same; the end says memory ran out
     }
 }

@@ -93,6 +93,16 @@ void Run::tellKeptLines() noexcept {
     toldAfterTheScreen.clear();
 }
 
+void Run::note(const std::string& text, bool failed, bool onStandardError) noexcept {
+    try {
+        const std::string escaped = dos::escapeControls(text);
+        screen.showActivityNote(text);
+        log.write(escaped, failed);
+        if (onStandardError && !ui::kitInteractive()) std::fprintf(stderr, log::kLine, escaped.c_str());
+    } catch (const std::bad_alloc&) {  // left untold; what it says stands all the same
+    }
+}
+
 void Run::tellHostFailure(const std::string& text) noexcept {
     hostFailed = true;
     try {

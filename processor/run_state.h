@@ -219,6 +219,11 @@ public:
     void tell(const std::string& text) noexcept;
     // The lines kept for after the screen, told and forgotten.
     void tellKeptLines() noexcept;
+    // A note of a settled group (a replaced file removed, a listing
+    // unwritten, a hook's end): in the activity window and the log (a
+    // failure marked as one), and with no terminal, when asked, on
+    // standard error at once.
+    void note(const std::string& text, bool failed, bool onStandardError) noexcept;
     bool hostFailed = false;
     // The causes told, and the lines waiting for the screen to go.
     std::vector<std::string> causesTold;
