@@ -23,7 +23,7 @@ areas=${3:-100}
 pairs=${BENCH_PAIRS:-3}
 base=${BENCH_DIR:-$(mktemp -d /tmp/korveld-areas-bench.XXXXXX)}
 mkdir -p "$base"
-trap 'rm -rf "$base"/run' EXIT
+trap 'rm -rf "$base"/run "$base"/run.err "$base"/strace.txt' EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/korveld_cfg.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/bench_runs.sh"
@@ -51,29 +51,4 @@ layout() {
     sync
 }
 
-
-withAreas=() oneDestination=() ratios=()
-for ((p = 0; p < pairs; p++)); do
-    layout "$base/run" areas
-    t=$(time_headless_run "$base/run")
-    layout "$base/run" none
-    b=$(time_headless_run "$base/run")
-    withAreas+=("$t") oneDestination+=("$b")
-    [ "${BENCH_VERBOSE:-0}" = 1 ] && printf 'pair %d: areas %.3fs, one destination %.3fs\n' "$p" "$t" "$b" >&2
-    ratios+=("$(awk -v a="$t" -v b="$b" 'BEGIN { printf "%.6f", a / b }')")
-done
-# System calls per placed file of one run of each kind, when strace is there.
-calls() {
-    layout "$base/run" "$1"
-    (cd "$base/run" && KORVELD_DRIVES="C=$base/run" strace -c -f -o "$base/strace.txt" "$ticproc" </dev/null >/dev/null)
-    awk -v n="$n" '$NF == "total" { printf "%.1f", $4 / n }' "$base/strace.txt"
-}
-callsAreas="-" callsOne="-"
-if [ "${BENCH_STRACE:-1}" = 1 ] && command -v strace >/dev/null; then
-    callsAreas=$(calls areas)
-    callsOne=$(calls none)
-fi
-printf '%8s %6s %12s %16s %8s %13s %13s\n' N areas areas one-destination ratio calls/file calls/file-1
-printf '%8d %6d %11.3fs %15.3fs %7.2fx %13s %13s\n' "$n" "$areas" \
-    "$(printf '%s\n' "${withAreas[@]}" | median_of_lines)" "$(printf '%s\n' "${oneDestination[@]}" | median_of_lines)" \
-    "$(printf '%s\n' "${ratios[@]}" | median_of_lines)" "$callsAreas" "$callsOne"
+compare_pairs areas none areas one-destination

@@ -29,7 +29,7 @@ pairs=${BENCH_PAIRS:-3}
 replaced=${BENCH_REPLACED:-10}
 base=${BENCH_DIR:-$(mktemp -d /tmp/korveld-echoes-bench.XXXXXX)}
 mkdir -p "$base"
-trap 'rm -rf "$base"/run' EXIT
+trap 'rm -rf "$base"/run "$base"/run.err "$base"/strace.txt' EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/korveld_cfg.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/bench_runs.sh"
@@ -60,31 +60,10 @@ layout() {
     sync
 }
 
-
-withAreas=() oneDestination=() ratios=()
-for ((p = 0; p < pairs; p++)); do
-    layout "$base/run" echoes
-    t=$(time_headless_run "$base/run" 2>/dev/null)
+# The replaced files are gone after a run that honours Replaces.
+no_old_files_left() {
+    local old
     old=$(find "$base/run/AREAS" -name '*.OLD' | wc -l)
     [ "$old" = 0 ] || { echo "ticproc left $old replaced files" >&2; exit 1; }
-    layout "$base/run" areas
-    b=$(time_headless_run "$base/run")
-    withAreas+=("$t") oneDestination+=("$b")
-    [ "${BENCH_VERBOSE:-0}" = 1 ] && printf 'pair %d: echoes %.3fs, areas alone %.3fs\n' "$p" "$t" "$b" >&2
-    ratios+=("$(awk -v a="$t" -v b="$b" 'BEGIN { printf "%.6f", a / b }')")
-done
-# System calls per placed file of one run of each kind, when strace is there.
-calls() {
-    layout "$base/run" "$1"
-    (cd "$base/run" && KORVELD_DRIVES="C=$base/run" strace -c -f -o "$base/strace.txt" "$ticproc" </dev/null >/dev/null)
-    awk -v n="$n" '$NF == "total" { printf "%.1f", $4 / n }' "$base/strace.txt"
 }
-callsAreas="-" callsOne="-"
-if [ "${BENCH_STRACE:-1}" = 1 ] && command -v strace >/dev/null; then
-    callsAreas=$(calls echoes)
-    callsOne=$(calls areas)
-fi
-printf '%8s %6s %12s %16s %8s %13s %13s\n' N areas echoes areas-alone ratio calls/file calls/file-alone
-printf '%8d %6d %11.3fs %15.3fs %7.2fx %13s %13s\n' "$n" "$areas" \
-    "$(printf '%s\n' "${withAreas[@]}" | median_of_lines)" "$(printf '%s\n' "${oneDestination[@]}" | median_of_lines)" \
-    "$(printf '%s\n' "${ratios[@]}" | median_of_lines)" "$callsAreas" "$callsOne"
+compare_pairs echoes areas echoes areas-alone no_old_files_left
