@@ -101,6 +101,11 @@ int NameSearch::start(const char* pattern, unsigned attributes) {
 }
 
 bool NameSearch::next(std::string& name) {
+    std::uint64_t inode = 0;
+    return next(name, inode);
+}
+
+bool NameSearch::next(std::string& name, std::uint64_t& inode) {
     if (!state_) return false;
     const int handle = ::dirfd(state_->stream);
     while (const dirent* entry = ::readdir(state_->stream)) {
@@ -109,6 +114,7 @@ bool NameSearch::next(std::string& name) {
         if (!wildcardMatch(state_->wildcard, found) || !wanted(handle, found, entry->d_type, state_->attributes))
             continue;
         name.assign(found);
+        inode = entry->d_ino;
         return true;
     }
     state_.reset();
@@ -116,6 +122,62 @@ bool NameSearch::next(std::string& name) {
 }
 
 int NameSearch::directory() const noexcept { return state_ ? ::dirfd(state_->stream) : -1; }
+
+int DiskOrderSearch::start(const char* pattern, unsigned attributes) {
+    names_.clear();
+    given_ = 0;
+    passed_ = false;
+    pattern_ = pattern;
+    attributes_ = attributes;
+    NameSearch probe;
+    ended_ = probe.start(pattern, attributes) != 0;
+    return ended_ ? -1 : 0;
+}
+
+bool DiskOrderSearch::nextWindow() {
+    names_.clear();
+    given_ = 0;
+    if (ended_) return false;
+    NameSearch search;
+    if (search.start(pattern_.c_str(), attributes_) != 0) {
+        ended_ = true;
+        return false;
+    }
+    // A heap of the window's entries with the highest on top: an entry
+    // below the top takes its place.
+    const auto below = [](std::uint64_t inode, const std::string& name, const Entry& entry) {
+        return inode != entry.first ? inode < entry.first : name < entry.second;
+    };
+    const auto above = [](std::uint64_t inode, const std::string& name, const Entry& entry) {
+        return inode != entry.first ? inode > entry.first : name > entry.second;
+    };
+    std::uint64_t inode = 0;
+    for (std::string found; search.next(found, inode);) {
+        if (passed_ && !above(inode, found, last_)) continue;
+        if (names_.size() < window_) {
+            names_.emplace_back(inode, std::move(found));
+            std::push_heap(names_.begin(), names_.end());
+        } else if (below(inode, found, names_.front())) {
+            std::pop_heap(names_.begin(), names_.end());
+            names_.back() = Entry{inode, std::move(found)};
+            std::push_heap(names_.begin(), names_.end());
+        }
+    }
+    std::sort_heap(names_.begin(), names_.end());
+    passed_ = true;
+    if (names_.empty()) {
+        ended_ = true;
+        return false;
+    }
+    last_ = names_.back();
+    return true;
+}
+
+bool DiskOrderSearch::next(std::string& name) {
+    if (given_ == names_.size() && !nextWindow()) return false;
+    name = std::move(names_[given_++].second);
+    return true;
+}
 
 int findFirst(const char* pattern, unsigned attributes, FindData& data) {
     data = FindData{};

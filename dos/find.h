@@ -19,10 +19,12 @@
 // with no attributes and size 0 (the open that follows fails, as it would
 // on DOS).
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dos/wildcard.h"
@@ -51,12 +53,57 @@ public:
     // The next matching name in the directory's order; false when there is
     // none left (the directory is then let go).
     bool next(std::string& name);
+    // The same with the entry's inode number, as the directory holds it.
+    bool next(std::string& name, std::uint64_t& inode);
     // The directory being searched, open (-1 when none).
     int directory() const noexcept;
 
 private:
     struct State;
     std::unique_ptr<State> state_;
+};
+
+// The names of a directory in the order of their inode numbers: on the
+// file systems a node runs on, the order in which the files were made (so,
+// the order they arrived in), and the order in which their inodes lie on
+// the disk. Whoever deletes the files as it goes then changes a few
+// neighbouring blocks of the inode table at a time, not blocks all over it.
+//
+// It holds a window of names, not the directory: each pass reads the whole
+// directory and keeps the `window` names of the lowest inode numbers above
+// the last one given (by inode number, then name, so that two names of one
+// file are each given), until a pass finds none. A directory of up to a
+// window's names takes two passes; a million, some seventeen (about 40
+// bytes a name are held). An entry that is there for the whole search is
+// given exactly once; one removed before its pass is not given; one that
+// arrives meanwhile is given if its inode number lies above those given
+// already (a file system may give a new file the number of one deleted
+// before).
+inline constexpr std::size_t kDiskOrderWindow = 65536;
+
+class DiskOrderSearch {
+public:
+    explicit DiskOrderSearch(std::size_t window = kDiskOrderWindow) noexcept : window_(window) {}
+
+    // As NameSearch's.
+    int start(const char* pattern, unsigned attributes);
+    bool next(std::string& name);
+
+private:
+    using Entry = std::pair<std::uint64_t, std::string>;
+    // Reads the directory for the next window: false when no name is left.
+    bool nextWindow();
+
+    std::string pattern_;
+    unsigned attributes_ = 0;
+    std::size_t window_;
+    bool passed_ = false;  // a pass was made: only entries above `last_` are left
+    bool ended_ = true;    // a pass found none left
+    Entry last_;           // the last entry of the last window
+    // The window being given out, sorted, and how many of its names were
+    // given.
+    std::vector<Entry> names_;
+    std::size_t given_ = 0;
 };
 
 struct FindData {

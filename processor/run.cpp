@@ -66,9 +66,17 @@ std::string chooseCommandInterpreter() {
 }
 
 // The TIC files of the run are taken up as the directory search gives them,
-// in the directory's own order, while it reads the directory: nothing holds
-// all of their names. Names that cannot be addressed as DOS paths inside
-// the TIC directory are passed over (they are neither counted nor touched).
+// while it reads the directory: nothing holds all of their names. Up to a
+// group's worth (one commit of the disk covers them all) they come in the
+// directory's own order, as DOS's find next gives them. More come in the
+// order of their inode numbers, a window of names per pass over the
+// directory (dos::DiskOrderSearch): the TIC and received files that a group
+// deletes then lie side by side in the inode table (each pair was made one
+// after the other), and the group's commit writes a few of its blocks once.
+// In the directory's own (hashed) order a large directory's files lie all
+// over the table, and each commit wrote most of it again. Names that cannot
+// be addressed as DOS paths inside the TIC directory are passed over (they
+// are neither counted nor touched).
 //
 // The progress line's total: a pass of its own over the directory that
 // counts and keeps no name.
@@ -80,6 +88,22 @@ std::int32_t countTicFiles(const std::string& pattern) {
         if (isAddressableEntryName(name)) ++count;
     return count;
 }
+
+// The search of a run's TIC files, in one of the two orders above.
+class TicSearch {
+public:
+    explicit TicSearch(bool diskOrder) noexcept : diskOrder_(diskOrder) {}
+    int start(const char* pattern) {
+        return diskOrder_ ? byInode_.start(pattern, kTicSearchAttributes)
+                          : search_.start(pattern, kTicSearchAttributes);
+    }
+    bool next(std::string& name) { return diskOrder_ ? byInode_.next(name) : search_.next(name); }
+
+private:
+    bool diskOrder_;
+    dos::NameSearch search_;
+    dos::DiskOrderSearch byInode_;
+};
 
 // The missing-file treatment: the TIC file goes to .FIL when so configured.
 // A FILE value that the name rules refused is told, with why.
@@ -465,8 +489,8 @@ Step walkTicFiles(Run& run, const RunHooks& hooks) {
     for (const auto& destination : run.destinations) destination->removeLeftoverCopies(run.list.handle);
     if (!inboundDirectoryThere(run)) return std::nullopt;
     const std::string ticDirectory(config::fieldText(run.record.ticDirectory));
-    dos::NameSearch search;
-    if (search.start(pattern.c_str(), kTicSearchAttributes) != 0) return std::nullopt;
+    TicSearch search(static_cast<std::size_t>(run.counts.total) > run.group.files());
+    if (search.start(pattern.c_str()) != 0) return std::nullopt;
     for (std::string name; !run.list.failed && !run.placingStopped && run.stopReason.empty() && search.next(name);) {
         if (!isAddressableEntryName(name)) continue;
         // Named by a journal whose copy could not be recognised (told at

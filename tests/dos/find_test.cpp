@@ -1,14 +1,18 @@
 // Wildcard search: DOS matching without regard to case, regular files only
 // for attribute 0x20, in the directory's own order as the search reads it.
 
+#include "dos/find.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/find.h"
 #include "support/scratch_dir.h"
 
 using korveld::test::CurrentDir;
@@ -196,6 +200,48 @@ TEST(Find, TheSearchReadsTheDirectoryAsItGoes) {
     EXPECT_EQ(rest, expected);
     for (const std::string& name : rest) EXPECT_EQ(removed.count(name), 0u) << name;
     EXPECT_EQ(dos::findNext(data), -1);
+}
+
+// A run takes its TIC files in their inode order, a window of names per
+// pass over the directory: every name once (two names of one file too),
+// in that order across the windows, though files go meanwhile.
+TEST(Find, TheDiskOrderSearchGivesEveryNameInInodeOrder) {
+    ScratchDir dir;
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i) dir.write("T" + std::to_string(100000 + i) + ".TIC", "x");
+    // Two names of one file, one window's size apart.
+    for (int i = 0; i < kFiles; i += 699)
+        ASSERT_EQ(::link((dir / ("T" + std::to_string(100000 + i) + ".TIC")).c_str(),
+                         (dir / ("L" + std::to_string(100000 + i) + ".TIC")).c_str()),
+                  0);
+    CurrentDir here(dir.path());
+    std::vector<std::pair<ino_t, std::string>> expected;
+    for (const std::string& name : findAll("*.TIC", dos::kAttrArchive)) {
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0) << name;
+        expected.emplace_back(st.st_ino, name);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    for (const std::size_t window : {std::size_t{700}, std::size_t{7}, dos::kDiskOrderWindow}) {
+        SCOPED_TRACE("window " + std::to_string(window));
+        dos::DiskOrderSearch search(window);
+        ASSERT_EQ(search.start("*.TIC", dos::kAttrArchive), 0);
+        std::vector<std::string> given;
+        for (std::string name; search.next(name);) {
+            given.push_back(name);
+            // The run renames what it took as it goes.
+            if (given.size() % 2 == 0) {
+                ASSERT_EQ(dos::rename(name.c_str(), (name.substr(0, name.size() - 3) + "TOC").c_str()), 0);
+            }
+        }
+        std::string none;
+        EXPECT_FALSE(search.next(none));
+        ASSERT_EQ(given.size(), expected.size());
+        for (std::size_t i = 0; i < given.size(); ++i) ASSERT_EQ(given[i], expected[i].second) << i;
+        for (const auto& [inode, name] : expected)
+            ::rename((name.substr(0, name.size() - 3) + "TOC").c_str(), name.c_str());
+    }
 }
 
 }  // namespace

@@ -362,7 +362,7 @@ TEST_P(CopyWayTest, ManyFilesSettledInGroupsAllListedInOrder) {
         writeInbound(std::string(name) + ".BIN", name);
     }
     // The entries follow the order in which the run takes the TIC files up.
-    const std::vector<std::string> order = searchOrder("C:\\TIC\\*.TIC");
+    const std::vector<std::string> order = searchOrder("C:\\TIC\\*.TIC", processor::kGroupFiles);
     ASSERT_EQ(order.size(), static_cast<std::size_t>(count));
     ASSERT_EQ(run(), 0);
     EXPECT_EQ(namesIn("TIC"), std::vector<std::string>{});
