@@ -310,9 +310,31 @@ bool laterJournal(const std::string& text) noexcept {
     return at < text.size() && text[at] == '\n' && version > 4;
 }
 
+namespace {
+
+// About the size of a journal's text, a little above: its room is taken
+// at once, not doubled while it grows (a group's journal holds thousands of
+// records, and each doubling held the old text and the new at once).
+std::size_t journalSize(const Journal& journal) noexcept {
+    // A record's numbers: its identity, three versions, the lengths.
+    constexpr std::size_t kNumbers = 320;
+    std::size_t size = 64;
+    for (const JournalFile& file : journal.files) {
+        size += kNumbers + file.destination.size() + file.inbound.size() + file.ticPath.size() + file.entry.size();
+        if (journal.version < 4) continue;
+        size += file.listingName.size() + file.listingLines.size();
+        for (const ReplacedFile& old : file.replaced) size += kNumbers + old.path.size();
+    }
+    return size;
+}
+
+}  // namespace
+
 std::string formatJournal(const Journal& journal) {
     const bool echo = journal.version >= 4;
-    std::string text(echo ? kHeaderVersion4 : kHeader);
+    std::string text;
+    text.reserve(journalSize(journal));
+    text += echo ? kHeaderVersion4 : kHeader;
     text += "offset " + std::to_string(journal.offset) + "\n";
     for (const JournalFile& file : journal.files) {
         text += "file " + std::to_string(file.identity.device) + " " + std::to_string(file.identity.inode) + " " +

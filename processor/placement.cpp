@@ -693,10 +693,17 @@ void joinGroup(Run& run, Placement& placement, const std::string& inbound, const
     placement.entry = buildListEntry(run, placement.copy.size);
     placement.ticFile = tic.file;
     placement.ticVersion = tic.version;
+    // A group's room is taken at its first file, for as many as it may
+    // hold: doubled while it filled, it held the old and the new at once.
+    std::vector<Placement>& placements = run.group.placements;
+    if (placements.capacity() == 0) {
+        const auto left = static_cast<std::size_t>(std::max(1, run.counts.total - run.counts.processed));
+        placements.reserve(std::min(run.group.files(), left));
+    }
     // The group takes the TIC file over only once the placement is in it:
     // a failure before leaves the TIC file the run's, and the copy goes
     // with the placement.
-    run.group.placements.push_back(std::move(placement));
+    placements.push_back(std::move(placement));
     tic.file = dos::kNoHandle;
     run.group.bytes += run.group.placements.back().copy.size;
     if (run.group.full()) settlePlacements(run);
