@@ -129,8 +129,8 @@ int DiskOrderSearch::start(const char* pattern, unsigned attributes) {
     passed_ = false;
     pattern_ = pattern;
     attributes_ = attributes;
-    NameSearch probe;
-    ended_ = probe.start(pattern, attributes) != 0;
+    // The first pass reads the directory opened here.
+    ended_ = search_.start(pattern, attributes) != 0;
     return ended_ ? -1 : 0;
 }
 
@@ -138,8 +138,7 @@ bool DiskOrderSearch::nextWindow() {
     names_.clear();
     given_ = 0;
     if (ended_) return false;
-    NameSearch search;
-    if (search.start(pattern_.c_str(), attributes_) != 0) {
+    if (passed_ && search_.start(pattern_.c_str(), attributes_) != 0) {
         ended_ = true;
         return false;
     }
@@ -152,7 +151,7 @@ bool DiskOrderSearch::nextWindow() {
         return inode != entry.first ? inode > entry.first : name > entry.second;
     };
     std::uint64_t inode = 0;
-    for (std::string found; search.next(found, inode);) {
+    for (std::string found; search_.next(found, inode);) {
         if (passed_ && !above(inode, found, last_)) continue;
         if (names_.size() < window_) {
             names_.emplace_back(inode, std::move(found));

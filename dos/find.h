@@ -94,6 +94,7 @@ private:
     // Reads the directory for the next window: false when no name is left.
     bool nextWindow();
 
+    NameSearch search_;  // the pass at work
     std::string pattern_;
     unsigned attributes_ = 0;
     std::size_t window_;

@@ -86,24 +86,18 @@ Destination* destinationOfArea(Run& run, std::string& why, AreaRefusal& refused)
 
 void rejectArea(Run& run, const std::string& why) {
     TicState& tic = run.tic;
-    std::string renamed = tic.path;
-    renamed.replace(renamed.size() - 3, 3, "ARE");
-    std::string renamedName = tic.name;
-    renamedName.replace(renamedName.size() - 3, 3, "ARE");
-    const bool done = dos::rename(tic.path.c_str(), renamed.c_str()) == 0;
-    const std::string failure = done ? std::string() : std::string(std::strerror(errno));
-    const std::string what =
-        done ? "TIC file renamed to " + renamedName : "TIC file not renamed to " + renamedName + ": " + failure;
+    const TicState::Renamed renamed = tic.renameTo("ARE");
+    const std::string what = renamed.text();
     run.settled(run.ticOutcome(TicOutcomeKind::RejectedArea, why + "; " + what));
     run.screen.showActivityNote("Not placed: " + why + "; " + what);
     if (ui::kitInteractive()) return;
     const std::string name = dos::escapeControls(tic.name), file = dos::escapeControls(tic.fileName),
-                      reason = dos::escapeControls(why), renamedShown = dos::escapeControls(renamedName);
-    if (done)
+                      reason = dos::escapeControls(why), renamedShown = dos::escapeControls(renamed.name);
+    if (renamed.done)
         std::fprintf(stderr, log::kRejected, name.c_str(), file.c_str(), reason.c_str(), renamedShown.c_str());
     else
         std::fprintf(stderr, log::kRejectedNotRenamed, name.c_str(), file.c_str(), reason.c_str(), renamedShown.c_str(),
-                     failure.c_str());
+                     std::strerror(renamed.error));
 }
 
 }  // namespace processor

@@ -91,12 +91,10 @@ bool crcMismatch(const StatedIntegrity& stated, std::uint32_t crc) noexcept {
 void treatFailedCheck(Run& run, CopyOutcome failed, long long size, std::uint32_t crc) {
     const TicState& tic = run.tic;
     const std::string reason = reasonFor(failed, tic.stated, size, crc);
-    std::string bad = tic.path;
-    bad.replace(bad.size() - 3, 3, "BAD");
-    const bool renamed = dos::rename(tic.path.c_str(), bad.c_str()) == 0;
-    const std::string why = renamed ? std::string() : std::strerror(errno);
-    std::string badName = tic.name;
-    badName.replace(badName.size() - 3, 3, "BAD");
+    const TicState::Renamed bad = tic.renameTo("BAD");
+    const bool renamed = bad.done;
+    const std::string why = renamed ? std::string() : std::strerror(bad.error);
+    const std::string& badName = bad.name;
     run.settled(run.ticOutcome(TicOutcomeKind::BadCrc, reason, size));
 
     run.screen.showActivityNote("Not placed: " + reason);

@@ -166,8 +166,8 @@ inline constexpr char kTicFileNote[] = "ticproc: %s: %s\n";
 // A TIC file not placed for who sent it: its name, its FILE value, why
 // and what became of the TIC file.
 inline constexpr char kSenderRefused[] = "ticproc: %s: %s not placed: %s\n";
-inline constexpr char kRenamedToSec[] = "TIC file renamed to %s";
-inline constexpr char kNotRenamedToSec[] = "TIC file not renamed to %s: %s";
+inline constexpr char kTicRenamedTo[] = "TIC file renamed to %s";
+inline constexpr char kTicNotRenamedTo[] = "TIC file not renamed to %s: %s";
 // A file a placed file replaced (its DOS path): removed, or left since it
 // is gone already or another file now.
 inline constexpr char kReplacedRemoved[] = "Replaced %s: removed";

@@ -1,6 +1,7 @@
 #include "processor/run_state.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -14,6 +15,22 @@ namespace processor {
 void TicState::clearDescription() noexcept {
     std::memset(description, 0, sizeof description);
     descriptionFull = false;
+}
+
+TicState::Renamed TicState::renameTo(const char* extension) const {
+    std::string renamed = path;
+    renamed.replace(renamed.size() - 3, 3, extension);
+    Renamed result;
+    result.name = name;
+    result.name.replace(result.name.size() - 3, 3, extension);
+    result.done = dos::rename(path.c_str(), renamed.c_str()) == 0;
+    if (!result.done) result.error = errno;
+    return result;
+}
+
+std::string TicState::Renamed::text() const {
+    return done ? log::formatted(log::kTicRenamedTo, name.c_str())
+                : log::formatted(log::kTicNotRenamedTo, name.c_str(), std::strerror(error));
 }
 
 void TicState::reset() noexcept {

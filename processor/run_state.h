@@ -124,6 +124,16 @@ struct TicState {
     // Empties the description buffer: all 2450 bytes zero, room for lines
     // again.
     void clearDescription() noexcept;
+    // Gives the TIC file another extension (ARE, BAD, SEC), never replacing
+    // a file, so that no run takes it up again.
+    struct Renamed {
+        std::string name;  // the entry name it was to take
+        bool done = false;
+        int error = 0;  // the host's reason when not done
+        // "TIC file renamed to NAME", or "... not renamed to NAME: why".
+        std::string text() const;
+    };
+    Renamed renameTo(const char* extension) const;
     // Resets the per-TIC state before a TIC file is read: the flags off,
     // the signature byte 0, nothing stated, no echo lines, every byte of the
     // description buffer zero.

@@ -1,8 +1,6 @@
 #include "processor/sender.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "dos/escape.h"
 #include "processor/log_texts.h"
@@ -22,13 +20,7 @@ namespace {
 // The TIC file to .SEC, never replacing a file: it is not taken up again.
 void refuseSender(Run& run, const std::string& why) {
     TicState& tic = run.tic;
-    std::string renamed = tic.path;
-    renamed.replace(renamed.size() - 3, 3, "SEC");
-    std::string renamedName = tic.name;
-    renamedName.replace(renamedName.size() - 3, 3, "SEC");
-    const bool done = dos::rename(tic.path.c_str(), renamed.c_str()) == 0;
-    const std::string what = done ? log::formatted(log::kRenamedToSec, renamedName.c_str())
-                                  : log::formatted(log::kNotRenamedToSec, renamedName.c_str(), std::strerror(errno));
+    const std::string what = tic.renameTo("SEC").text();
     run.settled(run.ticOutcome(TicOutcomeKind::RefusedSender, why + "; " + what));
     run.screen.showActivityNote("Not placed: " + why);
     if (!ui::kitInteractive())
